@@ -1,0 +1,49 @@
+#include "core/SaveSetup.h"
+
+#include <algorithm>
+
+#include "core/Links.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+
+SaveSetupHooks TheSaveSetupHooks;
+
+namespace {
+
+// Gives a ring entry without a position the chart centre, so the next start has somewhere to centre.
+void FillEmptyEntry(TCurrentTrackPoint& entry)
+{
+    if (entry.Position.y != 0 || !TheSaveSetupHooks.mainViewCentre) return;
+    if (const auto centre = TheSaveSetupHooks.mainViewCentre()) entry.Position = *centre;
+}
+
+int16_t Limit(int32_t value, int32_t low, int32_t high)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(std::min(std::max(value, low), high), INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+bool SaveSetup(bool restoreColours)
+{
+    if (!ChartReady) return false;
+    TSetupParams& p = SetupImage.Params;
+
+    if (p.CurrentTrackNext > 0 && p.CurrentTrackNext < kCurrentTrackRingSize)
+        FillEmptyEntry(SetupImage.CurrentTrackRing[p.CurrentTrackNext - 1]);
+
+    GetShared3DRecord();
+    // Each limit in turn, as the user may have moved the viewer anywhere.
+    p.ViewerLeft = Limit(Shared3D.ViewerLeft, 0, ScreenWidth - 300);
+    p.ViewerTop = Limit(Shared3D.ViewerTop, 30, ScreenHeight - 230);
+    p.ViewerWidth = Limit(Shared3D.ViewerWidth, 300, ScreenWidth - p.ViewerLeft - 10);
+    p.ViewerHeight = Limit(Shared3D.ViewerHeight, 200, ScreenHeight - p.ViewerTop - 10);
+
+    if (TheSaveSetupHooks.copyFromDate) p.CopyFromDate = TheSaveSetupHooks.copyFromDate();
+    // Only an empty entry 0: once the ring has wrapped it holds a recorded point.
+    if (p.CurrentTrackNext == 0) FillEmptyEntry(SetupImage.CurrentTrackRing[0]);
+
+    const bool written = WriteSetupImageFile(ProgramFolder);
+    if (restoreColours && TheSaveSetupHooks.restoreColours) TheSaveSetupHooks.restoreColours();
+    return written;
+}

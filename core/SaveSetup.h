@@ -1,0 +1,18 @@
+// Writing the settings image (hourly, on setup dialogs' OK and at exit).
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/geodesy/cmgbase.h"
+
+// What SaveSetup needs from the windows; unset hooks are skipped.
+struct SaveSetupHooks {
+    std::function<std::optional<GeoPoint>()> mainViewCentre;  // the main chart view's centre
+    std::function<double()> copyFromDate;                       // the copy-from date picker
+    std::function<void()> restoreColours;                       // back to the colours found at start
+};
+extern SaveSetupHooks TheSaveSetupHooks;
+
+// Does nothing before ChartReady. Returns whether dta.res was written.
+bool SaveSetup(bool restoreColours);

@@ -1,0 +1,252 @@
+#include "core/SetupImage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+TSetupImage SetupImage{};
+TTimeWindow TrackTimeWindow;
+TTimeWindow ObjectTimeWindow;
+uint8_t PortOpenFailed = 0;
+uint8_t PortUsable[12] = {};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kImageName = "dta.res";
+
+template <typename T>
+auto AsUnsigned(T value)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return std::bit_cast<uint64_t>(value);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return std::bit_cast<uint32_t>(value);
+    } else {
+        return static_cast<std::make_unsigned_t<T>>(value);
+    }
+}
+
+template <typename T>
+T FromUnsigned(uint64_t bits)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return std::bit_cast<double>(bits);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return std::bit_cast<float>(static_cast<uint32_t>(bits));
+    } else {
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+    }
+}
+
+class Writer {
+public:
+    explicit Writer(uint8_t* out) : out_(out) {}
+    template <typename T>
+    void Put(T value)
+    {
+        const auto bits = AsUnsigned(value);
+        for (std::size_t b = 0; b < sizeof(T); ++b) out_[pos_++] = static_cast<uint8_t>(uint64_t{bits} >> (8 * b));
+    }
+    template <typename T, std::size_t N>
+    void Put(const T (&values)[N])
+    {
+        for (const T& v : values) Put(v);
+    }
+    std::size_t Position() const { return pos_; }
+
+private:
+    uint8_t* out_;
+    std::size_t pos_ = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(const uint8_t* in) : in_(in) {}
+    template <typename T>
+    void Get(T& value)
+    {
+        uint64_t bits = 0;
+        for (std::size_t b = 0; b < sizeof(T); ++b) bits |= uint64_t{in_[pos_++]} << (8 * b);
+        value = FromUnsigned<T>(bits);
+    }
+    template <typename T, std::size_t N>
+    void Get(T (&values)[N])
+    {
+        for (T& v : values) Get(v);
+    }
+    std::size_t Position() const { return pos_; }
+
+private:
+    const uint8_t* in_;
+    std::size_t pos_ = 0;
+};
+
+void PutTrackPoint(Writer& w, const TCurrentTrackPoint& p)
+{
+    w.Put(p.Longitude);
+    w.Put(p.Latitude);
+    w.Put(p.Position.x);
+    w.Put(p.Position.y);
+    w.Put(p.Cog10);
+    w.Put(p.Sog10);
+    w.Put(p.Depth10);
+    w.Put(p.WaterTemp100);
+    w.Put(p.Time);
+}
+
+void GetTrackPoint(Reader& r, TCurrentTrackPoint& p)
+{
+    r.Get(p.Longitude);
+    r.Get(p.Latitude);
+    r.Get(p.Position.x);
+    r.Get(p.Position.y);
+    r.Get(p.Cog10);
+    r.Get(p.Sog10);
+    r.Get(p.Depth10);
+    r.Get(p.WaterTemp100);
+    r.Get(p.Time);
+}
+
+// A finite value inside [low, high]; NaN and infinities count as out of range.
+bool InRange(double value, double low, double high) { return value >= low && value <= high; }
+
+}  // namespace
+
+SetupImageBytes EncodeSetupImage(const TSetupImage& image)
+{
+    SetupImageBytes bytes{};
+    Writer w(bytes.data());
+    for (const auto& point : image.CurrentTrackRing) PutTrackPoint(w, point);
+    const TSetupParams& p = image.Params;
+#define MARIVO_PUT(type, name) w.Put(p.name);
+#define MARIVO_PUT_ARRAY(type, name, count) w.Put(p.name);
+    MARIVO_SETUP_PARAMS_FIELDS(MARIVO_PUT, MARIVO_PUT_ARRAY)
+#undef MARIVO_PUT
+#undef MARIVO_PUT_ARRAY
+    return bytes;
+}
+
+void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image)
+{
+    // Start from the image as it stands so a short buffer changes only what it covers.
+    SetupImageBytes merged = EncodeSetupImage(image);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), merged.size()), merged.begin());
+    Reader r(merged.data());
+    for (auto& point : image.CurrentTrackRing) GetTrackPoint(r, point);
+    TSetupParams& p = image.Params;
+#define MARIVO_GET(type, name) r.Get(p.name);
+#define MARIVO_GET_ARRAY(type, name, count) r.Get(p.name);
+    MARIVO_SETUP_PARAMS_FIELDS(MARIVO_GET, MARIVO_GET_ARRAY)
+#undef MARIVO_GET
+#undef MARIVO_GET_ARRAY
+}
+
+bool ReadSetupImageFile(const fs::path& folder)
+{
+    const fs::path image = folder / kImageName;
+    std::ifstream in(image, std::ios::binary);
+    if (!in) {
+        // First start: take the shipped defaults, never over an existing file.
+        std::error_code ec;
+        fs::copy_file(folder / "data" / kImageName, image, fs::copy_options::none, ec);
+        in.open(image, std::ios::binary);
+        if (!in) return false;
+    }
+    std::vector<uint8_t> bytes(kSetupImageSize);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    DecodeSetupImage(bytes, SetupImage);
+    return true;
+}
+
+void SetSetupDefaults()
+{
+    SetupImage = TSetupImage{};
+    TSetupParams& p = SetupImage.Params;
+    p.ShipLength = 20;
+    p.ShipBeam = 5;
+    p.ShipDraught = 3;
+    p.DepthFactor = 1.0f;
+}
+
+void ClampSetupParams()
+{
+    TSetupParams& p = SetupImage.Params;
+    if (!InRange(p.MonitorSize, 10, 50)) p.MonitorSize = 17;
+    if (p.ShipLength == 0) p.ShipLength = 20;
+    if (p.ShipBeam == 0) p.ShipBeam = 5;
+    if (p.ConningBow > p.ShipLength) p.ConningBow = p.ShipLength;
+    if (p.GpsBow > p.ShipLength) p.GpsBow = p.ShipLength;
+    if (p.GpsStbd > p.ShipBeam) p.GpsStbd = p.ShipBeam;
+    if (!InRange(p.DepthFactor, 0.1, 10.0)) p.DepthFactor = 1.0f;
+    if (p.ChartResolution > 12) p.ChartResolution = 5;
+    if (p.DatabaseSelect == 0) p.DatabaseSelect = 1;
+    // Symbol codes run 0..49; a lower bound would lose the user's choice at every start.
+    if (p.SymbolKind > 49) p.SymbolKind = 0;
+    if (!InRange(p.SymbolColour, 1, 6)) p.SymbolColour = 1;
+    if (p.SymbolButton > 16) p.SymbolButton = 0;
+    if (p.LineShape > 3) p.LineShape = 0;
+    if (!InRange(p.LineColour, 1, 6)) p.LineColour = 1;
+    if (!InRange(p.TrackColour, 1, 6)) p.TrackColour = 1;
+    if (p.RouteSpeed < 1) p.RouteSpeed = 100;
+    if (p.RouteIndex < 0) p.RouteIndex = 10;
+    if (p.RouteTurn < 0) p.RouteTurn = 20;
+    if (!InRange(p.LoranChainIndex, 0, 1000)) p.LoranChainIndex = 0;
+    if (!InRange(p.DeccaChainIndex, 0, 1000)) p.DeccaChainIndex = 0;
+    if (!InRange(p.CurrentTrackNext, 0, kCurrentTrackRingSize - 1)) p.CurrentTrackNext = 0;
+    p.TcpHost[sizeof(p.TcpHost) - 1] = '\0';
+    p.DepthSaveMode = 0;
+}
+
+const TCurrentTrackPoint& LastTrackPoint()
+{
+    const int32_t next = SetupImage.Params.CurrentTrackNext;
+    const int32_t index = next > 0 && next < kCurrentTrackRingSize ? next - 1 : 0;
+    return SetupImage.CurrentTrackRing[index];
+}
+
+bool WriteSetupImageFile(const fs::path& folder)
+{
+    const fs::path target = folder / kImageName;
+    const fs::path temp = folder / "dta.res.tmp";
+    const SetupImageBytes bytes = EncodeSetupImage(SetupImage);
+
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void SetAsideSetupImageFile(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::rename(folder / kImageName, folder / "dta.res.bad", ec);
+}

@@ -1,0 +1,248 @@
+// The settings image: every lasting setting and the current track, kept as dta.res.
+// The file is the raw little-endian image (18586 bytes, no header); the in-memory records keep that
+// layout, and file I/O goes through the codec below all the same.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "platform/geodesy/cmgbase.h"
+
+#pragma pack(push, 1)
+
+// One point of the current track.
+struct TCurrentTrackPoint {
+    double Longitude;     // degrees, east positive
+    double Latitude;      // degrees, north positive; 0.0 marks an empty entry
+    GeoPoint Position;    // map units; latitude 0 means the entry has no position
+    uint16_t Cog10;       // course over ground x 10
+    uint16_t Sog10;       // speed over ground x 10
+    uint16_t Depth10;     // depth x 10, metres
+    int16_t WaterTemp100; // water temperature x 100, degrees Celsius
+    uint32_t Time;        // seconds since 1970
+};
+static_assert(sizeof(TCurrentTrackPoint) == 36);
+
+// F(type, name) a scalar field, A(type, name, count) an array; in file order, gaps included.
+#define MARIVO_SETUP_PARAMS_FIELDS(F, A) \
+    F(int32_t, CurrentTrackNext) \
+    F(float, CurrentTrackDistance) \
+    A(uint8_t, PortActive, 12) \
+    F(uint8_t, TcpActive) \
+    A(uint8_t, Reserved18021, 7) \
+    A(uint8_t, PortBaud, 12) \
+    F(uint8_t, TcpBaud) \
+    A(uint8_t, Reserved18041, 7) \
+    F(uint32_t, TransmitMask) \
+    A(uint8_t, Reserved18052, 136) \
+    F(uint8_t, AutoRte) \
+    F(uint8_t, AlarmPort) \
+    F(int16_t, ShipLength) \
+    F(int16_t, ShipBeam) \
+    F(int16_t, ShipDraught) \
+    F(int16_t, ShipHeight) \
+    F(int16_t, ConningBow) \
+    A(uint8_t, Reserved18200, 2) \
+    F(int16_t, GpsBow) \
+    F(int16_t, GpsStbd) \
+    A(uint8_t, Reserved18206, 4) \
+    F(int16_t, DepthBow) \
+    F(int16_t, DepthSurf) \
+    F(int16_t, RadarBow) \
+    F(int16_t, RadarStbd) \
+    A(uint8_t, Reserved18218, 4) \
+    F(uint8_t, AutoGyro) \
+    A(uint8_t, Reserved18223, 1) \
+    F(int16_t, MonitorSize) \
+    F(int32_t, LanguageIndex) \
+    F(int32_t, PersonsOnBoard) \
+    F(int16_t, AisRange) \
+    F(int16_t, CpaDistance) \
+    F(uint8_t, AisNames) \
+    F(uint8_t, RouteLegs) \
+    F(uint8_t, ShowHints) \
+    F(uint8_t, AlarmGps) \
+    F(uint8_t, AlarmWaypoint) \
+    F(uint8_t, AlarmXte) \
+    F(uint8_t, AlarmSafety) \
+    F(uint8_t, AlarmWarning) \
+    F(uint8_t, LoranReadout) \
+    A(uint8_t, Reserved18247, 1) \
+    F(int32_t, LoranChainIndex) \
+    A(uint8_t, ChartLayers, 16) \
+    A(uint8_t, Reserved18268, 14) \
+    F(float, DepthFactor) \
+    F(int16_t, ShallowContourIndex) \
+    F(int32_t, ShallowContour) \
+    F(int16_t, SafetyDepth) \
+    F(int16_t, LookAheadTime) \
+    F(int16_t, DeepContourIndex) \
+    F(int32_t, DeepContour) \
+    F(int16_t, LookAheadSector) \
+    F(int16_t, ChartResolution) \
+    F(int32_t, BoatOffset) \
+    F(int32_t, BoatSensitivity) \
+    F(int16_t, VectorLength) \
+    F(uint8_t, VectorInMinutes) \
+    F(uint8_t, TrackToRoute) \
+    F(int16_t, TrackDeviation) \
+    F(uint8_t, ShowLane) \
+    A(uint8_t, Gap18321, 1) \
+    F(int16_t, WaypointLane) \
+    F(int16_t, WheelOver) \
+    F(int16_t, MagneticVariation) \
+    F(int16_t, ReliefDataIndex) \
+    F(int16_t, ReliefPalette) \
+    F(int32_t, ReliefDepthFrom) \
+    F(int16_t, ReliefFromIndex) \
+    F(int32_t, ReliefDepthTo) \
+    F(int16_t, ReliefToIndex) \
+    F(uint8_t, ReliefContours) \
+    A(uint8_t, Gap18345, 1) \
+    F(int16_t, ContourInterval) \
+    F(int16_t, ContourIntervalIndex) \
+    F(int32_t, ContourColour) \
+    F(uint8_t, ReliefShading) \
+    F(uint8_t, MarkCells) \
+    F(int16_t, ReliefExaggeration) \
+    F(int16_t, TideCorrection) \
+    F(uint8_t, DottedLineDepth) \
+    A(uint8_t, Gap18361, 1) \
+    F(uint32_t, DatabaseSelect) \
+    F(uint32_t, DatabaseShow) \
+    F(int32_t, DataSource) \
+    F(uint32_t, DataScope) \
+    F(uint8_t, LogActive) \
+    A(uint8_t, Gap18379, 1) \
+    F(int32_t, LogInterval) \
+    F(uint32_t, ObjectColourMask) \
+    F(double, ObjectTimeFrom) \
+    F(double, ObjectTimeTo) \
+    F(double, ObjectTimeAfter) \
+    F(uint8_t, ShowSymbols) \
+    F(uint8_t, ShowLines) \
+    F(uint8_t, SymbolButton) \
+    A(uint8_t, SymbolImages, 17) \
+    F(uint8_t, SymbolKind) \
+    F(uint8_t, SymbolColour) \
+    F(uint8_t, LineShape) \
+    F(uint8_t, LineColour) \
+    F(uint32_t, TrackColourMask) \
+    F(double, TrackTimeFrom) \
+    F(double, TrackTimeTo) \
+    F(double, TrackTimeAfter) \
+    F(uint8_t, TrackShowFlag) \
+    F(uint8_t, TrackShowDate) \
+    F(uint8_t, TrackShowName) \
+    F(uint8_t, TrackSelLine) \
+    F(uint8_t, TrackLine) \
+    F(uint8_t, KeepLostArpa) \
+    F(uint8_t, TrackColour) \
+    F(uint8_t, S52Off) \
+    F(int32_t, DepthSaveMode) \
+    F(int16_t, ViewerLeft) \
+    F(int16_t, ViewerTop) \
+    F(int16_t, ViewerWidth) \
+    F(int16_t, ViewerHeight) \
+    F(int16_t, RouteFrom) \
+    F(int16_t, RouteTo) \
+    F(int16_t, RouteSpeed) \
+    F(int16_t, RouteIndex) \
+    F(int16_t, RouteTurn) \
+    F(uint8_t, RouteTemp) \
+    F(uint8_t, RouteFlag) \
+    F(int16_t, RouteEta) \
+    F(uint8_t, EtaMode) \
+    A(uint8_t, Gap18499, 1) \
+    F(int32_t, RadarAlpha) \
+    F(int32_t, RadarSea) \
+    F(int32_t, RadarRain) \
+    F(int32_t, RadarGain) \
+    F(int16_t, MiniChartSpeed) \
+    F(uint8_t, DeccaReadout) \
+    A(uint8_t, Reserved18519, 1) \
+    F(int32_t, DeccaChainIndex) \
+    F(int16_t, DeccaRedCorr) \
+    F(int16_t, DeccaGreenCorr) \
+    F(int16_t, DeccaPurpleCorr) \
+    F(uint8_t, TrueRadar) \
+    A(uint8_t, Reserved18531, 1) \
+    F(double, CopyFromDate) \
+    F(int16_t, AisRangeIndex) \
+    F(int16_t, AisTrackMinutes) \
+    F(int16_t, AisTrackIndex) \
+    F(uint8_t, AisTracks) \
+    F(uint8_t, CpaShow) \
+    F(int16_t, CpaTime) \
+    F(int16_t, CpaTimeIndex) \
+    F(int16_t, AisTrackExtra) \
+    F(uint8_t, ScreenKeyboard) \
+    A(char, TcpHost, 16) \
+    A(uint8_t, Reserved18571, 1) \
+    F(int32_t, TcpPort) \
+    F(int32_t, Mmsi) \
+    F(int16_t, ConningHeight) \
+    F(uint8_t, AisWarnings) \
+    F(uint8_t, AisMessages) \
+    F(uint8_t, AltNightColours) \
+    F(uint8_t, SymbolShowDate)
+
+struct TSetupParams {
+#define MARIVO_DECLARE_SCALAR(type, name) type name;
+#define MARIVO_DECLARE_ARRAY(type, name, count) type name[count];
+    MARIVO_SETUP_PARAMS_FIELDS(MARIVO_DECLARE_SCALAR, MARIVO_DECLARE_ARRAY)
+#undef MARIVO_DECLARE_SCALAR
+#undef MARIVO_DECLARE_ARRAY
+};
+static_assert(sizeof(TSetupParams) == 586);
+
+constexpr int kCurrentTrackRingSize = 500;
+
+struct TSetupImage {
+    TCurrentTrackPoint CurrentTrackRing[kCurrentTrackRingSize];
+    TSetupParams Params;
+};
+#pragma pack(pop)
+
+constexpr std::size_t kSetupImageSize = 18586;
+static_assert(sizeof(TSetupImage) == kSetupImageSize);
+static_assert(offsetof(TSetupImage, Params) == 18000);
+
+extern TSetupImage SetupImage;
+
+// The three limits ("from", "to", "after") of a display filter as C times.
+struct TTimeWindow {
+    int32_t From = 0;
+    int32_t To = 0;
+    int32_t After = 0;
+};
+extern TTimeWindow TrackTimeWindow;
+extern TTimeWindow ObjectTimeWindow;
+
+extern uint8_t PortOpenFailed;
+extern uint8_t PortUsable[12];
+
+using SetupImageBytes = std::array<uint8_t, kSetupImageSize>;
+SetupImageBytes EncodeSetupImage(const TSetupImage& image);
+// Lays `bytes` over `image`: a short buffer changes only its length, bytes beyond the image are ignored.
+void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image);
+
+// Reads dta.res of `folder` into SetupImage (falling back to a copy of data/dta.res).
+// Returns false when no file could be read; SetupImage is then untouched.
+bool ReadSetupImageFile(const std::filesystem::path& folder);
+// The default path: a zeroed image with the built-in ship defaults.
+void SetSetupDefaults();
+// The load clamps that need no window: ranges, non-finite values, the track index, the fixed values
+// the load sets. The ship outline and the controls are the caller's.
+void ClampSetupParams();
+// Writes SetupImage as dta.res of `folder`: a temporary file, flushed to disk, then renamed over the
+// old one, so a crash never leaves a truncated image. Returns false when nothing was written.
+bool WriteSetupImageFile(const std::filesystem::path& folder);
+// Moves an image that made the load fail aside as dta.res.bad, so the user's settings and track are kept.
+void SetAsideSetupImageFile(const std::filesystem::path& folder);
+
+// Entry `CurrentTrackNext` - 1, or entry 0 when the index is 0: the last recorded position.
+const TCurrentTrackPoint& LastTrackPoint();
