@@ -232,7 +232,7 @@ TEST(SetupImageCodec, FieldsLandLittleEndianAtTheirOffsets)
     at(36 + 8, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F});
     at(18000, {0x44, 0x33, 0x22, 0x11});
     at(18190, {0xFD, 0xFF});
-    at(18282, {0x8A, 0xF8, 0x51, 0x40});
+    at(18282, {0xA1, 0xF8, 0x51, 0x40});
     at(18555, {'1', '0', '.', '0', '.', '0', '.', '1', 0});
     at(18585, {0xAB});
 

@@ -79,7 +79,6 @@ inline constexpr int32_t TShared3DRecord::* kShared3DRecordFields[] = {
     &TShared3DRecord::Reserved112,
     &TShared3DRecord::CursorX,
     &TShared3DRecord::CursorY,
-    &TShared3DRecord::v,
 };
 static_assert(std::size(kShared3DRecordFields) * 4 == kShared3DRecordBytes);
 
