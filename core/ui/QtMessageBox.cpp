@@ -1,6 +1,7 @@
 #include "core/ui/QtMessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"

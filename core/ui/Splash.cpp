@@ -1,5 +1,6 @@
 #include "core/ui/Splash.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
