@@ -1,0 +1,3 @@
+#include "chart/ChartExtent.h"
+
+GeoRect ChartGeoRect = kWholeWorld;

@@ -1,0 +1,3 @@
+#include "chart/ClickState.h"
+
+std::array<TBearingLine, kKeptBearingLineCount> KeptBearingLines;

@@ -1,0 +1,3 @@
+#include "userdata/AisWatchZones.h"
+
+std::array<ScreenPoint, kWatchZoneMaxPoints> WatchZonePoints;

@@ -1,0 +1,52 @@
+// The one route in memory: the route being drawn, edited or followed, and its state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/ScreenPoint.h"
+#include "platform/geodesy/cmgbase.h"
+
+inline constexpr int kMaxRoutePoints = 500;
+// One slot more than a route may hold, so the own position can go in front of a full temporary route.
+inline constexpr int kWaypointTableSize = kMaxRoutePoints + 1;
+inline constexpr int32_t kTemporaryRouteId = 0xFFFF;  // a route received through NMEA; never stored
+
+// RouteMode values.
+inline constexpr int32_t kRouteModeNone = 0;
+inline constexpr int32_t kRouteModeFollowing = 1;
+inline constexpr int32_t kRouteModeDrawing = 2;
+inline constexpr int32_t kRouteModeEditing = 3;
+
+struct TWaypoint {
+    GeoPoint Pos;             // map units
+    ScreenPoint Screen;       // where the waypoint was last drawn; used by the hit tests
+    GeoPoint TurnStart;       // start of the leg leaving this waypoint
+    float LegDistance = 0.0f;  // Nm, rhumb line, of the leg leaving this waypoint
+    float LegCourse = 0.0f;    // degrees 0..360, of the leg leaving this waypoint
+    uint16_t Speed = 0;        // 0.1 kn; 0 = the default leg speed applies
+    uint16_t Lane = 0;         // 0.01 Nm; 0 = the default lane
+    uint16_t TurnRadius = 0;   // 0.01 Nm; 0 = the default turn radius
+    int16_t Delay = 0;         // minutes of a planned stop; above 0 makes a stop waypoint
+    uint8_t LegKind = 0;       // 0 rhumb line, 1 great circle, 2 point inserted on a great-circle leg
+    uint8_t CheckBits = 0;     // lane-check bits of the leg leaving this waypoint
+    uint8_t Direction = 0;     // RouteDirection when the point was loaded
+    int32_t ObjectId = 0;      // stored route object the point came from
+    int16_t PointSequence = 0; // 1-based sequence of its point record
+    std::string Text;          // the waypoint's note, empty when none
+};
+
+extern std::array<TWaypoint, kWaypointTableSize> WaypointTable;
+extern int32_t WaypointCount;       // waypoints in use; 501 only right after the own position went in
+extern int32_t CurrentWaypoint;     // the "to" waypoint while following
+extern int32_t RouteId;             // stored route object in the table; 0 none; kTemporaryRouteId
+extern int32_t LineId;              // line or area being drawn or edited
+extern int32_t RouteMode;           // kRouteMode...
+extern int32_t DrawPointCount;      // points placed so far while drawing a route or a line
+extern uint8_t RouteDirection;      // 1 as stored, 0 reversed
+extern uint8_t RouteLoadRequest;    // drawing the route object RouteId loads its points into the table
+extern uint8_t RouteStartRequest;   // start the route once its points are loaded
+extern int32_t NextStopWaypoint;    // next stop waypoint; -1 = to be computed
+extern uint8_t OwnPositionInserted; // the own position stands as waypoint 0 of a temporary route
+extern uint8_t RouteChanged;        // the route or its current waypoint changed; cleared by the output
