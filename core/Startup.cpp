@@ -4,11 +4,14 @@
 #include <cctype>
 #include <system_error>
 
+#include "chart/ClickState.h"
 #include "core/Links.h"
 #include "core/StartupState.h"
 #include "platform/os/Clock.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/MessageBox.h"
+#include "navinput/NavRecord.h"
+#include "navinput/TargetTable.h"
 #include "platform/os/Process.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +153,10 @@ void InitStartUp(const StartupEnvironment& env)
     const uint32_t colours[7] = {rgb(255, 0, 0),   rgb(0, 0, 255), rgb(0, 192, 0),  rgb(255, 240, 0),
                                  rgb(255, 0, 255), rgb(0, 0, 0),   rgb(255, 176, 0)};
     std::copy(std::begin(colours), std::end(colours), ObjectColourTable);
+
+    ResetNavRecord();
+    for (TBearingLine& line : KeptBearingLines) line.Origin.y = line.End.y = 0;  // y 0: not set
+    ResetTargetSlots();
 
     TheNavPub = NavPub::Open();
     NavPublishBound = TheNavPub ? 1 : 0;

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "chart/ClickState.h"
 #include "core/Links.h"
 #include "core/Startup.h"
 #include "core/StartupState.h"
+#include "navinput/NavRecord.h"
+#include "navinput/TargetTable.h"
 #include "platform/os/MessageBox.h"
 
 namespace fs = std::filesystem;
@@ -165,4 +168,19 @@ TEST_F(StartupFolder, PlaceNameLinkIsOffWithoutItsProgram)
     InitStartUp(OneScreen());
     EXPECT_EQ(PlaceNameLinkEnabled, 0);
     EXPECT_FALSE(ThePlcLink);
+}
+
+TEST_F(StartupFolder, GlobalTablesTakeTheirStartValues)
+{
+    NavRecord.Cog = 12.0f;
+    NavRecord.WindSpeed = 3.0f;
+    KeptBearingLines[1].Origin = {5, 6};
+    TargetTable[7].TargetId = 3;
+    TargetTable[2000].TargetId = 44;
+    InitStartUp(OneScreen());
+    EXPECT_EQ(NavRecord.Cog, 0.0f);
+    EXPECT_EQ(NavRecord.WindSpeed, -1.0f);
+    EXPECT_EQ(KeptBearingLines[1].Origin.y, 0);
+    EXPECT_EQ(TargetTable[7].TargetId, -1);
+    EXPECT_EQ(TargetTable[2000].TargetId, 44);  // the own ship's slot is left as built
 }
