@@ -108,10 +108,11 @@ BENCHMARK(BM_BatchRead500);
 void BM_AddRecordDurable(benchmark::State& state) {
     IsamLibrary& isam = Store().isam;
     uint8_t record[kRecordLength] = {};
-    int s = 0;
+    static int added = 0;  // across repetitions: every add has a new key
     for (auto _ : state) {
-        PutLe(record + 2, kObjects + 1, 4);
-        PutLe(record + 6, ++s, 2);
+        ++added;
+        PutLe(record + 2, kObjects + 1 + added / 30000, 4);
+        PutLe(record + 6, added % 30000, 2);
         if (isam.AddRecord(4, record, sizeof record) != kIsamOk) state.SkipWithError("add failed");
     }
     state.SetItemsProcessed(state.iterations());
