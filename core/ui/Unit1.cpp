@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "core/Links.h"
+#include "core/NavHelpers.h"
+#include "core/OwnShipPosition.h"
 #include "core/SaveSetup.h"
 #include "core/SetupImage.h"
 #include "core/SetupIni.h"
@@ -131,12 +133,19 @@ void TForm1::LoadSetup()
         TSetupParams& p = SetupImage.Params;
         p.DataSource = 1;
         p.DataScope = 1;
+        TrackTimeWindow = {DateToTimeT(&p.TrackTimeFrom), DateToTimeT(&p.TrackTimeTo), DateToTimeT(&p.TrackTimeAfter)};
+        ObjectTimeWindow = {DateToTimeT(&p.ObjectTimeFrom), DateToTimeT(&p.ObjectTimeTo),
+                            DateToTimeT(&p.ObjectTimeAfter)};
+        if (!(p.CurrentTrackNext >= 0 && p.CurrentTrackNext < kCurrentTrackRingSize)) p.CurrentTrackNext = 0;
+        // The chart starts where the ship was last recorded.
+        OwnShipPos = OwnShipPreviousPos = OwnShipPaintedPos = LastTrackPoint().Position;
         SetupLoadStage = 0;
     } else {
         SetSetupDefaults();
     }
     ReadSetupIni();
     ClampSetupParams();
+    ComputeShipOutline();
 
     TSetupParams& p = SetupImage.Params;
     ToolBarButtonCount = 20;
