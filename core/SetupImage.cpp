@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -55,9 +56,10 @@ public:
         for (std::size_t b = 0; b < sizeof(T); ++b) out_[pos_++] = static_cast<uint8_t>(uint64_t{bits} >> (8 * b));
     }
     template <typename T, std::size_t N>
-    void Put(const T (&values)[N])
+    void PutBytes(const T (&values)[N])
     {
-        for (const T& v : values) Put(v);
+        static_assert(sizeof(T) == 1);
+        for (const T v : values) Put(v);
     }
     std::size_t Position() const { return pos_; }
 
@@ -69,17 +71,19 @@ private:
 class Reader {
 public:
     explicit Reader(const uint8_t* in) : in_(in) {}
+    // By value: the image is packed, so no reference may bind to one of its wider fields.
     template <typename T>
-    void Get(T& value)
+    T Get()
     {
         uint64_t bits = 0;
         for (std::size_t b = 0; b < sizeof(T); ++b) bits |= uint64_t{in_[pos_++]} << (8 * b);
-        value = FromUnsigned<T>(bits);
+        return FromUnsigned<T>(bits);
     }
     template <typename T, std::size_t N>
-    void Get(T (&values)[N])
+    void GetBytes(T (&values)[N])
     {
-        for (T& v : values) Get(v);
+        static_assert(sizeof(T) == 1);
+        for (T& v : values) v = Get<T>();
     }
     std::size_t Position() const { return pos_; }
 
@@ -103,21 +107,37 @@ void PutTrackPoint(Writer& w, const TCurrentTrackPoint& p)
 
 void GetTrackPoint(Reader& r, TCurrentTrackPoint& p)
 {
-    r.Get(p.Longitude);
-    r.Get(p.Latitude);
-    r.Get(p.Position.x);
-    r.Get(p.Position.y);
-    r.Get(p.Cog10);
-    r.Get(p.Sog10);
-    r.Get(p.Depth10);
-    r.Get(p.WaterTemp100);
-    r.Get(p.Time);
+    p.Longitude = r.Get<double>();
+    p.Latitude = r.Get<double>();
+    p.Position.x = r.Get<int32_t>();
+    p.Position.y = r.Get<int32_t>();
+    p.Cog10 = r.Get<uint16_t>();
+    p.Sog10 = r.Get<uint16_t>();
+    p.Depth10 = r.Get<uint16_t>();
+    p.WaterTemp100 = r.Get<int16_t>();
+    p.Time = r.Get<uint32_t>();
 }
 
 // A finite value inside [low, high]; NaN and infinities count as out of range.
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
 }  // namespace
+
+std::vector<SetupFieldPlace> SetupParamsFileLayout()
+{
+    std::vector<SetupFieldPlace> places;
+    std::size_t offset = kCurrentTrackRingSize * kTrackPointBytes;
+#define MARIVO_PLACE(type, name)                                  \
+    places.push_back({#name, offset, sizeof(type)});              \
+    offset += sizeof(type);
+#define MARIVO_PLACE_ARRAY(type, name, count)                     \
+    places.push_back({#name, offset, sizeof(type) * (count)});    \
+    offset += sizeof(type) * (count);
+    MARIVO_SETUP_PARAMS_FIELDS(MARIVO_PLACE, MARIVO_PLACE_ARRAY)
+#undef MARIVO_PLACE
+#undef MARIVO_PLACE_ARRAY
+    return places;
+}
 
 SetupImageBytes EncodeSetupImage(const TSetupImage& image)
 {
@@ -126,10 +146,11 @@ SetupImageBytes EncodeSetupImage(const TSetupImage& image)
     for (const auto& point : image.CurrentTrackRing) PutTrackPoint(w, point);
     const TSetupParams& p = image.Params;
 #define MARIVO_PUT(type, name) w.Put(p.name);
-#define MARIVO_PUT_ARRAY(type, name, count) w.Put(p.name);
+#define MARIVO_PUT_ARRAY(type, name, count) w.PutBytes(p.name);
     MARIVO_SETUP_PARAMS_FIELDS(MARIVO_PUT, MARIVO_PUT_ARRAY)
 #undef MARIVO_PUT
 #undef MARIVO_PUT_ARRAY
+    assert(w.Position() == kSetupImageSize);
     return bytes;
 }
 
@@ -141,8 +162,8 @@ void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image)
     Reader r(merged.data());
     for (auto& point : image.CurrentTrackRing) GetTrackPoint(r, point);
     TSetupParams& p = image.Params;
-#define MARIVO_GET(type, name) r.Get(p.name);
-#define MARIVO_GET_ARRAY(type, name, count) r.Get(p.name);
+#define MARIVO_GET(type, name) p.name = r.Get<type>();
+#define MARIVO_GET_ARRAY(type, name, count) r.GetBytes(p.name);
     MARIVO_SETUP_PARAMS_FIELDS(MARIVO_GET, MARIVO_GET_ARRAY)
 #undef MARIVO_GET
 #undef MARIVO_GET_ARRAY

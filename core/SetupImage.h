@@ -1,6 +1,7 @@
 // The settings image: every lasting setting and the current track, kept as dta.res.
-// The file is the raw little-endian image (18586 bytes, no header); the in-memory records keep that
-// layout, and file I/O goes through the codec below all the same.
+// The file is the raw little-endian image (18586 bytes, no header). The records below are laid out
+// naturally in memory (packed, several fields would sit off their alignment); the codec writes and
+// reads the file layout field by field, gaps included.
 #pragma once
 
 #include <array>
@@ -8,10 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "platform/geodesy/cmgbase.h"
-
-#pragma pack(push, 1)
 
 // One point of the current track.
 struct TCurrentTrackPoint {
@@ -24,7 +24,7 @@ struct TCurrentTrackPoint {
     int16_t WaterTemp100; // water temperature x 100, degrees Celsius
     uint32_t Time;        // seconds since 1970
 };
-static_assert(sizeof(TCurrentTrackPoint) == 36);
+constexpr std::size_t kTrackPointBytes = 36;  // in the file
 
 // F(type, name) a scalar field, A(type, name, count) an array; in file order, gaps included.
 #define MARIVO_SETUP_PARAMS_FIELDS(F, A) \
@@ -197,7 +197,7 @@ struct TSetupParams {
 #undef MARIVO_DECLARE_SCALAR
 #undef MARIVO_DECLARE_ARRAY
 };
-static_assert(sizeof(TSetupParams) == 586);
+constexpr std::size_t kSetupParamsBytes = 586;  // in the file, from offset 18000
 
 constexpr int kCurrentTrackRingSize = 500;
 
@@ -205,11 +205,8 @@ struct TSetupImage {
     TCurrentTrackPoint CurrentTrackRing[kCurrentTrackRingSize];
     TSetupParams Params;
 };
-#pragma pack(pop)
-
-constexpr std::size_t kSetupImageSize = 18586;
-static_assert(sizeof(TSetupImage) == kSetupImageSize);
-static_assert(offsetof(TSetupImage, Params) == 18000);
+constexpr std::size_t kSetupImageSize = kCurrentTrackRingSize * kTrackPointBytes + kSetupParamsBytes;
+static_assert(kSetupImageSize == 18586);
 
 extern TSetupImage SetupImage;
 
@@ -227,6 +224,14 @@ extern uint8_t PortUsable[12];
 
 using SetupImageBytes = std::array<uint8_t, kSetupImageSize>;
 SetupImageBytes EncodeSetupImage(const TSetupImage& image);
+// Where each named field of TSetupParams lies in the file (offsets from the start of dta.res).
+struct SetupFieldPlace {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+};
+std::vector<SetupFieldPlace> SetupParamsFileLayout();
+
 // Lays `bytes` over `image`: a short buffer changes only its length, bytes beyond the image are ignored.
 void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image);
 
