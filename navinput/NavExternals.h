@@ -1,0 +1,13 @@
+// Program state that the navigation input reads and writes but that other parts of the program
+// own: the main tick's and the housekeeping tick's values and the alarm state.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+extern uint8_t TargetsEnabled;   // the first own position has been processed
+extern std::time_t NowSeconds;   // time() of the current housekeeping tick
+extern double TideDepthOffset;   // metres: tide height the depths are reduced by
+extern int32_t AlarmKind;        // the alarm shown; 2 no heading, 3 no water speed, 4 no depth, 5 radar, 9 datum
+extern uint8_t AlarmActive;
+extern uint8_t FullRedrawFlag;   // the ticks redraw the chart fully
