@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPushButton>
 
 #include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"

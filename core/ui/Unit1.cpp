@@ -1,12 +1,26 @@
 #include "core/ui/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "core/Links.h"
 #include "core/NavHelpers.h"
@@ -14,11 +28,19 @@
 #include "core/SaveSetup.h"
 #include "core/SetupImage.h"
 #include "core/SetupIni.h"
+#include "core/Shutdown.h"
 #include "core/Startup.h"
 #include "core/StartupState.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormRegistry.h"
+#include "core/ui/OffDlg.h"
 #include "core/ui/Splash.h"
+#include "navinput/DeccaConverter.h"
+#include "navinput/LoranConverter.h"
 #include "platform/os/MessageBox.h"
-#include "platform/os/Process.h"
+#include "platform/os/TextCodec.h"
+
+namespace fs = std::filesystem;
 
 TForm1* Form1 = nullptr;
 
@@ -43,16 +65,30 @@ StartupEnvironment ReadScreens()
     return env;
 }
 
+// Date-times in the settings are days since 30 December 1899.
+const QDate kDateBase(1899, 12, 30);
+
+double DateTimeOf(const QDate& date) { return static_cast<double>(kDateBase.daysTo(date)); }
+
+// A combo box selects the stored item; a value outside its items selects none.
+void SelectItem(QComboBox* combo, int index) { combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1); }
+
+bool Bit(uint32_t mask, int bit) { return (mask >> bit) & 1u; }
+
 }  // namespace
 
-TForm1::TForm1(QWidget* owner) : QMainWindow(owner)
+TForm1::TForm1(QWidget* owner) : QWidget(owner)
 {
     setObjectName("Form1");
-    setWindowTitle("Marivo V3");
-    resize(1024, 768);
+    setWindowTitle("Marivo");
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    resize(970, 892);
+    BuildLayout();
+    RegisterForm(this);
+
     ChartReady = 0;
     if (frmSplash) resize(frmSplash->size());
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    CM93->setAttribute(Qt::WA_OpaquePaintEvent);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -62,22 +98,46 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner)
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(1000);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    iThreadTimers1 = new QTimer(this);
+    iThreadTimers1->setObjectName("iThreadTimers1");
+    iThreadTimers1->setInterval(200);
     Timer2->start();
 
     WeatherPickToggle = 1;
     WeatherLayerDirty = 1;
+
+    ckHints->setChecked(true);
+    qApp->installEventFilter(this);
+    connect(ExitBtn, &QAbstractButton::clicked, this, [this] { ExitExecute(ExitBtn); });
+    connect(ckHide, &QAbstractButton::toggled, this, [this] { ckHideClick(ckHide); });
+    connect(ckHide2, &QAbstractButton::toggled, this, [this] { ckHide2Click(ckHide2); });
+    connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(cmbLanguage); });
+
+    TheLngMessageHooks.stopTimers = [this] {
+        Timer1->stop();
+        Timer2->stop();
+    };
+    // Ends every running event loop once control returns to it; the box has been closed by then.
+    TheLngMessageHooks.terminate = [] { QCoreApplication::exit(0); };
+    TheSaveSetupHooks.copyFromDate = [this] { return DateTimeOf(dtCopyFrom->date()); };
+
     SplashStatus("Building UI");
 }
 
 TForm1::~TForm1()
 {
-    // Relief programs still running get their grace time, then are ended by their kept pid.
-    if (ReliefLinkEnabled) {
-        EndProcess(ViewerProcess, 500);
-        EndProcess(GeneratorProcess, 500);
-    }
+    TheLngMessageHooks = {};
+    TheSaveSetupHooks.copyFromDate = nullptr;
+    unsetCursor();
+    delete TheLoranConverter;
+    TheLoranConverter = nullptr;
+    delete TheDeccaConverter;
+    TheDeccaConverter = nullptr;
+    ShutDownLinks();
     if (Form1 == this) Form1 = nullptr;
 }
+
+// --- ticks and start-up ---------------------------------------------------------------------------
 
 void TForm1::Timer1Timer()
 {
@@ -89,10 +149,22 @@ void TForm1::Timer2Timer()
     if (!StartupPending) return;
     if (!ChartReady) {
         RunFirstTick();
-        if (FatalError || !ChartReady) return;
-    } else if (!isMaximized()) {
-        showMaximized();
+        return;
     }
+    FillScreen();
+}
+
+void TForm1::FillScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    if (isMaximized() && (area.isEmpty() || geometry() == area)) return;
+    // Frameless, so maximised is the whole screen; set it outright where no window manager does.
+    showMaximized();
+    if (!area.isEmpty()) setGeometry(area);
+    MainPanel->raise();
+    ToolBar1->raise();
+    ArrangeDialogs();
 }
 
 void TForm1::RunFirstTick()
@@ -105,7 +177,24 @@ void TForm1::RunFirstTick()
     if (FatalError) return;
     SplashStatus("Initialize");
     ChartReady = 1;
+    ToolBar1->hide();
+    ToolBar1->show();
+    LoadLanguageList();
+    ToolDlg->SetActivePageIndex(kTabChart);
+
+    // The "checking data" notice in the middle of the chart (the chart centre is known once the
+    // chart has been drawn; before that the middle of the chart box stands in).
+    ScreenPoint centre = ChartCentrePoint;
+    if (centre == ScreenPoint{}) centre = {(CM93->width() + 1) / 2, (CM93->height() + 1) / 2};
+    CheckPanel->move(CM93->mapTo(this, QPoint(centre.x - 124, centre.y - 24)));
+    CheckPanel->SetColour(palette().color(QPalette::ToolTipBase));
+
+    std::error_code ec;
+    btnAisLog->setEnabled(fs::exists(LogFolder / "ais.log", ec));
+
     if (frmSplash) {
+        const QPoint ok = frmSplash->btnOK->geometry().topLeft();
+        QCursor::setPos(frmSplash->pos() + ok + QPoint(20, 15));
         frmSplash->btnOK->show();
         SplashStatus("Ready");
     }
@@ -130,15 +219,6 @@ void TForm1::LoadSetup()
             QCoreApplication::exit(0);
             return;
         }
-        TSetupParams& p = SetupImage.Params;
-        p.DataSource = 1;
-        p.DataScope = 1;
-        TrackTimeWindow = {DateToTimeT(&p.TrackTimeFrom), DateToTimeT(&p.TrackTimeTo), DateToTimeT(&p.TrackTimeAfter)};
-        ObjectTimeWindow = {DateToTimeT(&p.ObjectTimeFrom), DateToTimeT(&p.ObjectTimeTo),
-                            DateToTimeT(&p.ObjectTimeAfter)};
-        if (!(p.CurrentTrackNext >= 0 && p.CurrentTrackNext < kCurrentTrackRingSize)) p.CurrentTrackNext = 0;
-        // The chart starts where the ship was last recorded.
-        OwnShipPos = OwnShipPreviousPos = OwnShipPaintedPos = LastTrackPoint().Position;
         SetupLoadStage = 0;
     } else {
         SetSetupDefaults();
@@ -146,11 +226,153 @@ void TForm1::LoadSetup()
     ReadSetupIni();
     ClampSetupParams();
     ComputeShipOutline();
+    LoadSetupControlsAfterClamps();
 
     TSetupParams& p = SetupImage.Params;
-    ToolBarButtonCount = 20;
+    if (!TheLoranConverter) TheLoranConverter = new LoranConverter;
+    if (!TheDeccaConverter) TheDeccaConverter = new DeccaConverter;
+    if (p.LoranChainIndex >= 0 && p.LoranChainIndex < LoranConverter::kChainCount)
+        TheLoranConverter->SelectChain(p.LoranChainIndex);
+    if (p.DeccaChainIndex >= 0 && p.DeccaChainIndex < DeccaConverter::kMaxChains) {
+        const int32_t id = TheDeccaConverter->ChainIdAt(p.DeccaChainIndex);
+        if (id >= 0 && TheDeccaConverter->SelectChain(id))
+            TheDeccaConverter->SetCorrections(id, p.DeccaRedCorr * 0.01, p.DeccaGreenCorr * 0.01,
+                                              p.DeccaPurpleCorr * 0.01);
+    }
+
+    MainViewChanged = 1;
+    ZoomLevel = 16;
+    MiniZoomLevel = 16;
+    ckHideClick(this);
+    ckHide2Click(this);
+    Timer1->start();
+    iThreadTimers1->start();
+}
+
+void TForm1::LoadSetupPushControls()
+{
+    TSetupParams& p = SetupImage.Params;
+
+    SelectItem(cmbAisRange, p.AisRangeIndex);
+    SelectItem(cmbAisTrack, p.AisTrackIndex);
+    udCpaDist->SetPosition(p.CpaDistance);
+    SelectItem(cmbCpaTime, p.CpaTimeIndex);
+    udMonitor->SetPosition(p.MonitorSize);
+    ckAisNames->setChecked(p.AisNames);
+    ckAisTracks->setChecked(p.AisTracks);
+    ckAisTracks->setEnabled(p.AisRangeIndex != 7);
+    ckCpaShow->setChecked(p.CpaShow);
+    ckAisWarnings->setChecked(p.AisWarnings);
+    ckAisMsgs->setChecked(p.AisMessages);
+    ckRouteLeg->setChecked(p.RouteLegs);
+    ckHints->setChecked(p.ShowHints);
+    ckAltNight->setChecked(p.AltNightColours);
+    ckScreenKeyb->setChecked(p.ScreenKeyboard);
+    ckAlarmGps->setChecked(p.AlarmGps);
+    ckAlarmWp->setChecked(p.AlarmWaypoint);
+    ckAlarmXte->setChecked(p.AlarmXte);
+    ckAlarmSafety->setChecked(p.AlarmSafety);
+    ckAlarmWarning->setChecked(p.AlarmWarning);
+    for (int i = 0; i < 16; ++i) cklChart->SetChecked(i, p.ChartLayers[i] != 0);
+    udShallowCont->SetPosition(p.ShallowContourIndex);
+    udSafety->SetPosition(p.SafetyDepth);
+    udDeepCont->SetPosition(p.DeepContourIndex);
+    udFwd->SetPosition(p.LookAheadTime);
+    udSector->SetPosition(p.LookAheadSector);
+    udResolution->SetPosition(p.ChartResolution);
+    tbBoatOff->setValue(p.BoatOffset);
+    tbBoatSens->setValue(p.BoatSensitivity);
+    rbVectorMin->setChecked(p.VectorInMinutes != 0);
+    rbVectorNm->setChecked(p.VectorInMinutes == 0);
+    udBoatVector->SetPosition(p.VectorLength);
+    ckShowLane->setChecked(p.ShowLane);
+    udWpLane->SetPosition(p.WaypointLane);
+    udWpRadius->SetPosition(p.WheelOver);
+    udBoatMag->SetPosition(p.MagneticVariation);
+    ckTrack2Route->setChecked(p.TrackToRoute);
+    udBoatConv->SetPosition(p.TrackDeviation);
+    SelectItem(cmb3Ddata, p.ReliefDataIndex);
+    SelectItem(cmb3DPal, p.ReliefPalette);
+    ud3DFrom->SetPosition(p.ReliefFromIndex);
+    ud3DTo->SetPosition(p.ReliefToIndex);
+    ck3DCont->setChecked(p.ReliefContours);
+    SelectItem(cmb3DCont, p.ContourColour);
+    ud3DCont->SetPosition(p.ContourIntervalIndex);
+    ed3DCont->setText(QString::number(p.ContourInterval));
+    ck3DRelief->setChecked(p.ReliefShading);
+    ck3DMark->setChecked(p.MarkCells);
+    ud3DDepth->SetPosition(p.ReliefExaggeration);
+    ud3DTide->SetPosition(p.TideCorrection);
+    rb3DDot5->setChecked(p.DottedLineDepth == 5);
+    rb3DDot10->setChecked(p.DottedLineDepth == 10);
+    rb3DDot20->setChecked(p.DottedLineDepth == 20);
+    for (int i = 0; i < 6; ++i) {
+        if (Bit(p.DatabaseSelect, i)) ckDb[i]->setChecked(true);
+        ckDbx[i]->setChecked(Bit(p.DatabaseShow, i));
+    }
+
+    p.DataSource = 1;
+    rgDataData->SetItemIndex(1);
+
+    // The chain lists read the indices as soon as the read-out boxes act.
+    if (p.LoranChainIndex < 0 || p.LoranChainIndex > 1000) p.LoranChainIndex = 0;
+    if (p.DeccaChainIndex < 0 || p.DeccaChainIndex > 1000) p.DeccaChainIndex = 0;
+    ckLoranPos->setChecked(p.LoranReadout);
+    ckDeccaPos->setChecked(p.DeccaReadout);
+    csRedCorr->setValue(p.DeccaRedCorr);
+    csGreenCorr->setValue(p.DeccaGreenCorr);
+    csPurpleCorr->setValue(p.DeccaPurpleCorr);
+
+    p.DataScope = 1;
+    rbDataAll->setChecked(Bit(p.DataScope, 0));
+    rbDataShown->setChecked(Bit(p.DataScope, 1));
+    ckDataArea->setChecked(Bit(p.DataScope, 2));
+
+    // Only a date the picker can show (year 1 .. 9999).
+    if (p.CopyFromDate > 0.0 && p.CopyFromDate < 2958466.0)
+        dtCopyFrom->setDate(kDateBase.addDays(static_cast<qint64>(std::floor(p.CopyFromDate))));
+
+    ckLogActive->setChecked(p.LogActive);
+    SelectItem(cbLogInterval, p.LogInterval);
+    udMiniSpeed->SetPosition(p.MiniChartSpeed);
+
+    for (int i = 0; i < 17; ++i)
+        if (TToolButton* b = SymbBar->Button(5 + i)) b->ImageIndex = p.SymbolImages[i];
+
+    TrackTimeWindow = {DateToTimeT(&p.TrackTimeFrom), DateToTimeT(&p.TrackTimeTo), DateToTimeT(&p.TrackTimeAfter)};
+    ObjectTimeWindow = {DateToTimeT(&p.ObjectTimeFrom), DateToTimeT(&p.ObjectTimeTo), DateToTimeT(&p.ObjectTimeAfter)};
+
+    S52Btn->SetDown(p.S52Off == 0);
+
+    // The chart starts where the ship was last recorded.
+    if (p.CurrentTrackNext < 0 || p.CurrentTrackNext >= kCurrentTrackRingSize) p.CurrentTrackNext = 0;
+    OwnShipPos = OwnShipPreviousPos = OwnShipPaintedPos = LastTrackPoint().Position;
+}
+
+void TForm1::LoadSetupControlsAfterClamps()
+{
+    TSetupParams& p = SetupImage.Params;
+    if (p.ReliefDepthFrom == 0) ed3DFrom->setText("auto");
+    if (p.TideCorrection == 0) ed3DTide->setText("0.0");
+
+    if (TToolButton* b = SymbBar->Button(5 + p.SymbolButton)) b->SetDown(true);
+    if (TToolButton* b = SymbBar->Button(23 + p.SymbolColour)) b->SetDown(true);
+    if (TToolButton* b = LineBar->Button(6 + p.LineShape)) b->SetDown(true);
+    if (TToolButton* b = LineBar->Button(10 + p.LineColour)) b->SetDown(true);
+
+    cmbDepthUnit->setCurrentIndex(p.DepthFactor == 1.0f ? 0 : p.DepthFactor > 1.0f ? 1 : 2);
+
+    Daylight->setCurrentIndex(0);
+    DispMode->setCurrentIndex(0);
     LayerChangePending = 0;
     SettingsApplyCountdown = 0;
+
+    // The tool bar's buttons share its width; the optional ones count where they are shown.
+    ToolBarButtonCount = 20;
+    Show2DBtn->setVisible(ReliefLinkEnabled);
+    RadarBtn->setVisible(RadarOverlayEnabled);
+    ToolBarButtonCount += (ReliefLinkEnabled ? 1 : 0) + 1 + (RadarOverlayEnabled ? 1 : 0) + 1 + 1;
+
     if (ReliefLinkEnabled) {
         if (!TwoMonitors) {
             Shared3D.ViewerLeft = p.ViewerLeft;
@@ -159,18 +381,38 @@ void TForm1::LoadSetup()
             Shared3D.ViewerHeight = p.ViewerHeight;
         }
         if (p.ReliefExaggeration == 0) p.ReliefExaggeration = 5;
+        ud3DDepth->SetPosition(p.ReliefExaggeration);
         PutShared3DRecord();
-        TheShLink->_tPutStatA(0);
-        TheShLink->_tPutStatB(0);
-        TheShLink->_tPutStatC(0);
+        if (TheShLink) {
+            TheShLink->_tPutStatA(0);
+            TheShLink->_tPutStatB(0);
+            TheShLink->_tPutStatC(0);
+        }
+        btnTide->hide();
+        cmbDepthSave->show();
+    } else {
+        Tab3D->SetTabVisible(false);
+        cmbDepthSave->setEnabled(false);
     }
-    ToolBarWidth = ScreenWidth - 246;
-    Timer1->start();
-}
+    Tab3D->SetTabVisible(false);
 
-void TForm1::LoadSetupPushControls()
-{
-    // The controls of the tool panels take the stored values here once they exist.
+    ToolBarWidth = ScreenWidth - 246;
+    if (ToolBarButtonCount > 0 && ToolBarWidth > 0) ToolBar1->SetButtonWidth(ToolBarWidth / ToolBarButtonCount);
+    Arpa1Btn->hide();
+    Arpa2Btn->hide();
+    VoyPlanPanel->show();
+    btnListRt->hide();
+    for (TToolBar* bar : {SymbBar, LineBar, RouteBar}) bar->move(0, ToolBar1->height());
+
+    dtLogDate->setDate(QDate::currentDate());
+
+    // The list of imported files, one path a line.
+    lbFiles->clear();
+    std::ifstream files(ProgramFolder / "temp" / "paths.txt", std::ios::binary);
+    for (std::string line; std::getline(files, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lbFiles->addItem(QString::fromStdString(Cp1252ToUtf8(line)));
+    }
 }
 
 void TForm1::ExitProgram()
@@ -179,16 +421,104 @@ void TForm1::ExitProgram()
     exiting_ = true;
     Timer1->stop();
     Timer2->stop();
+    iThreadTimers1->stop();
     SaveSetup(true);
     if (ReliefLinkEnabled && TheShLink) {
         TheShLink->OrStatA(0x300);  // generator and viewer are to end
         QThread::msleep(500);
     }
-    QApplication::quit();
+    if (OffDlg) OffDlg->hide();
+    QCoreApplication::exit(0);
 }
+
+// --- layout operations ----------------------------------------------------------------------------
+
+void TForm1::ckHideClick(QObject*)
+{
+    if (ckHide->isChecked()) {
+        CM93->setGeometry(CM93->x(), 0, CM93->width(), ScreenHeight);
+    } else {
+        const int top = ToolBar1->height();
+        CM93->setGeometry(CM93->x(), top, CM93->width(), std::max(ScreenHeight - top, 0));
+    }
+    ckHide2Click(nullptr);
+}
+
+void TForm1::ckHide2Click(QObject* Sender)
+{
+    if (ckHide2->isChecked()) {
+        SlavePanel->show();
+        LoranPanel->move(width() - LoranPanel->width(), LoranPanel->y());
+    } else {
+        SlavePanel->hide();
+        LoranPanel->move(MainPanel->x() - LoranPanel->width(), LoranPanel->y());
+    }
+    SlavePanel->move(width() - SlavePanel->width(), CM93->y());
+    LoranPanel->move(LoranPanel->x(), CM93->y() + (SlavePanel->isHidden() ? 0 : SlavePanel->height()));
+    pnDR->move(LoranPanel->x() + LoranPanel->width() - pnDR->width(),
+               LoranPanel->y() + (LoranPanel->isHidden() ? 0 : LoranPanel->height()));
+    EtaPanel->move(pnDR->x(), pnDR->y() + (pnDR->isHidden() ? 0 : pnDR->height()));
+    if (!Sender) return;
+    const int chartWidth = ckHide2->isChecked() ? ScreenWidth : ScreenWidth - MainPanel->width();
+    CM93->resize(std::max(chartWidth, 0), CM93->height());
+}
+
+void TForm1::ArrangeDialogs()
+{
+    const int top = ToolBar1->isHidden() ? 0 : ToolBar1->height();
+    const bool barShown = !RouteBar->isHidden() || !SymbBar->isHidden() || !LineBar->isHidden();
+    const int left = barShown ? RouteBar->width() : 0;
+    for (const char* name : {"PositionDlg", "ArpaDlg", "DbObj", "QueryDlg", "TideWin"})
+        if (QWidget* dialog = FindForm(name)) dialog->move(mapToGlobal(QPoint(left, top)));
+}
+
+void TForm1::ExitExecute(QObject*)
+{
+    // While the place-name program is in use, it is ended first.
+    if (PlaceNameLinkEnabled && ThePlcLink) {
+        const int active = ThePlcLink->_TGetActive();
+        if (active == 1 || active == 2) return;
+    }
+    if (OffDlg) OffDlg->Open();
+}
+
+// --- window events --------------------------------------------------------------------------------
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    ExitProgram();
-    event->accept();
+    // The program ends only through the exit dialog (or the way Exit does, on a termination signal).
+    if (exiting_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (OffDlg) OffDlg->Open();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The tool bar spans the window; the side panel keeps to the right edge from top to bottom.
+    ToolBar1->resize(width(), ToolBar1->height());
+    MainPanel->setGeometry(width() - MainPanel->width(), MainPanel->y(), MainPanel->width(),
+                           std::max(height() - MainPanel->y(), 0));
+    StackSidePanel();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        // The hints follow the "Show hints" box.
+        if (!ckHints->isChecked()) return true;
+        break;
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Resize:
+        if (watched->parent() == MainPanel) StackSidePanel();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

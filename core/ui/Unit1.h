@@ -1,49 +1,332 @@
-// The main window.
+// The main window: tool bar, chart, floating panels, side panel with the read-outs and the Tools
+// panel, and the window's state that the timers, the chart display and the dialogs share.
+//
+// Controls are public members named as designed; each also carries its name as objectName.
+// Handlers and programmatic changes follow the one rule written at the top of Controls.h: check
+// boxes, radio buttons and track bars run their handler whenever their state changes (so a value
+// pushed in by code acts like the user's click); combo boxes, up-downs, tool buttons and push
+// buttons run theirs only on the user's action, and code that sets them calls the handler itself.
+// A handler that may be called "with no sender" takes a QObject* that is null then.
 #pragma once
 
-#include <QMainWindow>
+#include <QImage>
+#include <QWidget>
 
+#include <cstdint>
+#include <vector>
+
+#include "core/Language.h"
+#include "core/PixelRect.h"
+#include "core/ScreenPoint.h"
 #include "platform/geodesy/cmgbase.h"
 
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPainter;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
 class QTimer;
+class TBevel;
+class TButtonGroupAllUp;
+class TCheckListBox;
+class TPageControl;
+class TPaintBox;
+class TPanel;
+class TRadioGroup;
+class TTabSheet;
+class TToolBar;
+class TToolButton;
+class TUpDown;
 
-class TForm1 : public QMainWindow {
+// Scale denominators of the chart levels and zoom steps, index 0..17.
+inline constexpr int32_t ChartScaleTable[18] = {1500,   3000,   5000,   7500,    10000,   15000,
+                                                22000,  30000,  50000,  75000,   100000,  150000,
+                                                300000, 500000, 1000000, 3000000, 20000000, 100000000};
+
+// Page indices of the Tools panel.
+enum TToolPage { kTabSetup = 0, kTabChart = 1, kTabBoat = 2, kTab3D = 3, kTabData = 4, kTabLog = 5, kTabAis = 6 };
+
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
 
-    // The timers' handlers; callable directly (tests, the replay).
+    // --- the ticks and the start-up --------------------------------------------------------
     void Timer1Timer();
     void Timer2Timer();
-
     void LoadSetup();
-    // Ends the program the way the exit dialog's Exit does: timers off, settings saved, relief
-    // programs asked to close, then the application quits.
+    // Ends the program as the exit dialog's Exit does: timers off, settings saved, relief programs
+    // asked to close and given their time, then the application ends (the destructor follows).
     void ExitProgram();
 
-    QTimer* Timer1 = nullptr;  // 100 ms main tick, enabled by LoadSetup
-    QTimer* Timer2 = nullptr;  // 1 s housekeeping tick
+    // --- layout operations -----------------------------------------------------------------
+    // The main tool bar's "Hide" box: the chart takes the room of the tool bar or gives it back.
+    void ckHideClick(QObject* Sender);
+    // The side panel's "Hide" box and the restacking of the floating panels at the chart's right
+    // edge; with a null Sender only the panels move.
+    void ckHide2Click(QObject* Sender);
+    // Places the floating dialogs below the main tool bar and right of an open object tool bar.
+    void ArrangeDialogs();
+    // The main tool bar's Exit: the exit dialog, unless the place-name program is in use.
+    void ExitExecute(QObject* Sender);
 
+    // --- languages -------------------------------------------------------------------------
+    // The start-up language step: lists the language files, selects the stored one (the first
+    // when the stored index is outside the list) and loads it.
+    void LoadLanguageList();
+    // Loads the language selected in cmbLanguage into every control, dialog and NoticeTexts.
+    void cmbLanguageChange(QObject* Sender);
+    std::vector<TLanguageEntry> LanguageFiles;  // the items of cmbLanguage
+
+    // --- non-visual components -------------------------------------------------------------
+    QTimer* Timer1 = nullptr;          // 100 ms main tick, enabled by LoadSetup
+    QTimer* Timer2 = nullptr;          // 1 s housekeeping tick
+    QTimer* iThreadTimers1 = nullptr;  // 200 ms lights animation
+
+    // --- main tool bar ---------------------------------------------------------------------
+    TToolBar* ToolBar1 = nullptr;
+    TToolButton *ExitBtn = nullptr, *S52Btn = nullptr, *Show2DBtn = nullptr, *Show3DBtn = nullptr,
+                *WeatherBtn = nullptr, *RadarBtn = nullptr, *ZoomInBtn = nullptr, *ZoomOutBtn = nullptr;
+    QComboBox *Daylight = nullptr, *DispMode = nullptr;
+    TPanel* ZoomPanel = nullptr;
+    TToolButton *Wbtn = nullptr, *Abtn = nullptr, *Bbtn = nullptr, *Cbtn = nullptr, *Dbtn = nullptr,
+                *Ebtn = nullptr, *Fbtn = nullptr, *Gbtn = nullptr;
+    TButtonGroupAllUp* LevelButtons = nullptr;  // Wbtn..Gbtn: at most one down
+    TToolButton *AutoBtn = nullptr, *QueryBtn = nullptr, *BearingBtn = nullptr, *Arpa1Btn = nullptr,
+                *Arpa2Btn = nullptr, *AisBtn = nullptr, *EventMarkBtn = nullptr, *RouteBtn = nullptr,
+                *TrackBtn = nullptr, *SymbolBtn = nullptr, *ToolBtn = nullptr, *ToolButton2 = nullptr;
+    QCheckBox* ckHide = nullptr;
+
+    // --- object tool bars ------------------------------------------------------------------
+    TToolBar *SymbBar = nullptr, *SymbSelection = nullptr, *LineBar = nullptr, *RouteBar = nullptr;
+    TToolButton *btnSyOk = nullptr, *btnSyDraw = nullptr, *btnSyEdit = nullptr, *btnSyDel = nullptr,
+                *SymbSelBtn = nullptr;
+    TToolButton* SyBtn[17] = {};  // SyBtn1 .. SyBtn17
+    TToolButton *btnLiOk = nullptr, *btnLiDraw = nullptr, *btnLiEdit = nullptr, *btnLiDel = nullptr,
+                *btnLiList = nullptr, *btnLine = nullptr, *btnPoly = nullptr, *btnCircle = nullptr,
+                *btnRect = nullptr;
+    TToolButton *btnDrawRt = nullptr, *btnChangeRt = nullptr, *btnPickRt = nullptr, *btnAddRt = nullptr,
+                *btnDelRt = nullptr, *btnCopyRt = nullptr, *btnPrintRt = nullptr, *btnCalcRt = nullptr,
+                *btnListRt = nullptr, *btnSar = nullptr, *btnRtOk = nullptr;
+
+    // --- chart area and the panels over it -------------------------------------------------
+    TPaintBox* CM93 = nullptr;
+    TPanel* SlavePanel = nullptr;
+    QLabel *txCursor2 = nullptr, *txCursLat2 = nullptr, *txCursLon2 = nullptr, *Label8 = nullptr,
+           *txCursEBL2 = nullptr, *txCursVRM2 = nullptr, *txCurs3D2 = nullptr;
+    TToolButton* btnPosition2 = nullptr;
+    QPushButton* btnBearNm2 = nullptr;
+    TPanel* LoranPanel = nullptr;
+    QLabel *txLn2 = nullptr, *txLn3 = nullptr, *txLn4 = nullptr, *txLn5 = nullptr;
+    QLabel *txLnVal2 = nullptr, *txLnVal3 = nullptr, *txLnVal4 = nullptr, *txLnVal5 = nullptr;
+    TPanel* pnDR = nullptr;
+    QLabel *Label5 = nullptr, *Label6 = nullptr;
+    QSpinBox *csDRspd = nullptr, *csDRcrs = nullptr;
+    TPanel* EtaPanel = nullptr;
+    QLabel *Label4 = nullptr, *txEtaEta = nullptr;
+    TPanel* ChainPanel = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* cmbLoran = nullptr;
+    QPushButton* btnChainOk = nullptr;
+    QSpinBox *csRedCorr = nullptr, *csGreenCorr = nullptr, *csPurpleCorr = nullptr;
+    TPanel* CrossPanel = nullptr;
+    QLineEdit* edCross = nullptr;
+    TPanel* CheckPanel = nullptr;
+    TPanel* F1Panel = nullptr;
+    QGroupBox* gbF1 = nullptr;
+    QListWidget* F1Text = nullptr;
+    QLabel *imgRed = nullptr, *imgBlue = nullptr, *imgGreen = nullptr, *imgYellow = nullptr,
+           *imgMagenta = nullptr, *imgBlack = nullptr, *imgOrange = nullptr, *txText = nullptr, *IdPic = nullptr;
+
+    // --- side panel ------------------------------------------------------------------------
+    TPanel* MainPanel = nullptr;
+    QCheckBox* ckHide2 = nullptr;
+    QLabel* TimeLabel = nullptr;
+    TBevel *Bevel1 = nullptr, *Bevel2 = nullptr, *Bevel5 = nullptr, *TrackBevel = nullptr, *DepthBevel = nullptr,
+           *WindBevel = nullptr;
+    TPanel* GpsPanel = nullptr;
+    QLabel *txGPS = nullptr, *txSats = nullptr, *txLat = nullptr, *txLon = nullptr, *Label20 = nullptr,
+           *txCOG = nullptr, *Label22 = nullptr, *txHDT = nullptr, *Label24 = nullptr, *txSOG = nullptr,
+           *Label26 = nullptr, *txSTW = nullptr, *Label14 = nullptr, *Label19 = nullptr;
+    TPanel* CursPanel = nullptr;
+    QLabel *txCursor = nullptr, *txCursLat = nullptr, *txCursLon = nullptr, *Label10 = nullptr,
+           *txCursEBL = nullptr, *txCursVRM = nullptr, *txCurs3D = nullptr;
+    TToolButton* btnPosition = nullptr;
+    QPushButton* btnBearNm = nullptr;
+    TPanel* WindPanel = nullptr;
+    QLabel *Label9 = nullptr, *txWndSpd = nullptr, *txWndDir = nullptr, *Label25 = nullptr;
+    TPanel* DepthPanel = nullptr;
+    QLabel *Label27 = nullptr, *txDpt = nullptr, *DepthLabel = nullptr;
+    TToolButton* btnTide = nullptr;
+    QComboBox* cmbDepthSave = nullptr;
+    TPanel* TrackPanel = nullptr;
+    QLabel *Label29 = nullptr, *txTrack = nullptr, *Label30 = nullptr;
+    TToolButton* btnTrack = nullptr;
+    TPaintBox* CM93mini = nullptr;
+    TPanel* pnMiniAuto = nullptr;
+    TToolButton* btnMiniAuto = nullptr;
+    TUpDown* udMiniSpeed = nullptr;
+    QLineEdit* edMiniSpeed = nullptr;
+    TPanel* WpPanel = nullptr;
+    TPaintBox *paintXTE = nullptr, *PaintCrs = nullptr;
+    QLabel *Label2 = nullptr, *txXTE = nullptr, *Label3 = nullptr, *txDev = nullptr;
+    QGroupBox* boxETA = nullptr;
+    TPanel* pnETA = nullptr;
+    QLabel *txWpEta = nullptr, *txETA = nullptr, *txDTG = nullptr, *txDTGend = nullptr, *txEtaNm = nullptr;
+    QGroupBox* boxCTS = nullptr;
+    QLabel *Label11 = nullptr, *txCTS = nullptr, *txCTS2 = nullptr, *Label7 = nullptr, *txDTGwp = nullptr,
+           *txDTGnm = nullptr, *Label13 = nullptr, *txTTG = nullptr;
+    TBevel *Bevel3 = nullptr, *Bevel7 = nullptr;
+    QLabel* Notice = nullptr;
+
+    // --- Tools panel -----------------------------------------------------------------------
+    TPageControl* ToolDlg = nullptr;
+    TTabSheet *TabSetup = nullptr, *TabChart = nullptr, *TabBoat = nullptr, *Tab3D = nullptr, *TabData = nullptr,
+              *TabLog = nullptr, *TabAis = nullptr;
+    // Setup
+    QLabel *txVer = nullptr, *txLanguage = nullptr, *txMonitor = nullptr;
+    QComboBox *cmbLanguage = nullptr, *cmbSetup = nullptr;
+    QLineEdit* edMonitor = nullptr;
+    TUpDown* udMonitor = nullptr;
+    QGroupBox* cbSetupAlarm = nullptr;
+    QCheckBox *ckAlarmGps = nullptr, *ckAlarmWp = nullptr, *ckAlarmXte = nullptr, *ckAlarmSafety = nullptr,
+              *ckAlarmWarning = nullptr, *ckHints = nullptr, *ckLoranPos = nullptr, *ckDeccaPos = nullptr,
+              *ckRouteLeg = nullptr, *ckScreenKeyb = nullptr, *ckAltNight = nullptr;
+    // Chart
+    QLabel *txResolution = nullptr, *txShallow = nullptr, *txSafety = nullptr, *txDeep = nullptr,
+           *txDptUnit = nullptr;
+    QLineEdit *edResolution = nullptr, *edShallowCont = nullptr, *edSafety = nullptr, *edDeepCont = nullptr,
+              *edFwd = nullptr, *edSector = nullptr;
+    TUpDown *udResolution = nullptr, *udShallowCont = nullptr, *udSafety = nullptr, *udDeepCont = nullptr,
+            *udFwd = nullptr, *udSector = nullptr;
+    QComboBox* cmbDepthUnit = nullptr;
+    TCheckListBox* cklChart = nullptr;
+    QGroupBox* gbPres = nullptr;
+    QRadioButton *rbBase = nullptr, *rbStd = nullptr, *rbFull = nullptr;
+    // Boat
+    QLabel *txBoatOff = nullptr, *txBoatSens = nullptr, *txBoatConv = nullptr, *txBoatMag = nullptr,
+           *txWpRadius = nullptr, *txLane = nullptr;
+    QSlider *tbBoatOff = nullptr, *tbBoatSens = nullptr;
+    QGroupBox *gbBoatVector = nullptr, *gbBoatConv = nullptr;
+    QLineEdit *edBoatVector = nullptr, *edBoatConv = nullptr, *edBoatMag = nullptr, *edWpRadius = nullptr,
+              *edWpLane = nullptr;
+    TUpDown *udBoatVector = nullptr, *udBoatConv = nullptr, *udBoatMag = nullptr, *udWpRadius = nullptr,
+            *udWpLane = nullptr;
+    QRadioButton *rbVectorMin = nullptr, *rbVectorNm = nullptr;
+    QCheckBox *ckTrack2Route = nullptr, *ckShowLane = nullptr;
+    TPanel* VoyPlanPanel = nullptr;
+    // 2D/3D
+    QLabel *tx3DPal = nullptr, *tx3DFrom = nullptr, *tx3DTo = nullptr, *tx3Ddata = nullptr, *tx3DCont = nullptr,
+           *tx3DTideCorr = nullptr, *tx3DPrediction = nullptr, *txTide = nullptr;
+    QComboBox *cmb3DPal = nullptr, *cmb3Ddata = nullptr, *cmb3DCont = nullptr;
+    QLineEdit *ed3DFrom = nullptr, *ed3DTo = nullptr, *ed3DCont = nullptr, *ed3DTide = nullptr, *ed3DDepth = nullptr;
+    TUpDown *ud3DFrom = nullptr, *ud3DTo = nullptr, *ud3DCont = nullptr, *ud3DTide = nullptr, *ud3DDepth = nullptr;
+    QGroupBox *gb3DCont = nullptr, *gb3DTide = nullptr, *gb3DDot = nullptr;
+    QCheckBox *ck3DCont = nullptr, *ck3DRelief = nullptr, *ck3DMark = nullptr;
+    QPushButton *btn3DTide = nullptr, *btn3DCheck = nullptr;
+    QRadioButton *rb3DDot5 = nullptr, *rb3DDot10 = nullptr, *rb3DDot20 = nullptr;
+    // Data
+    TRadioGroup* rgDataData = nullptr;
+    TCheckListBox* cklDataCopy = nullptr;
+    QCheckBox* ckDataPass = nullptr;
+    QPushButton *btnDataExecute = nullptr, *btnDataInfo = nullptr, *btnFiles = nullptr;
+    QGroupBox* gbDataBase = nullptr;
+    QRadioButton* ckDb[6] = {};  // ckDbA .. ckDbF: the working data folder
+    TPanel* gbDisplayData = nullptr;
+    QCheckBox* ckDbx[6] = {};  // ckDbxA .. ckDbxF: folders also shown
+    QGroupBox* gbDataSelection = nullptr;
+    QCheckBox* ckDataArea = nullptr;
+    QRadioButton *rbDataAll = nullptr, *rbDataShown = nullptr;
+    QDateEdit* dtCopyFrom = nullptr;
+    TPanel* pnFiles = nullptr;
+    QListWidget* lbFiles = nullptr;
+    QPushButton *btnFilesOk = nullptr, *btnFilesAllDel = nullptr, *btnFilesSelDel = nullptr;
+    // Log
+    QGroupBox *gbLogFile = nullptr, *boxLogData = nullptr, *gbHistory = nullptr;
+    QCheckBox* ckLogActive = nullptr;
+    QLabel* txLogInterval = nullptr;
+    QComboBox* cbLogInterval = nullptr;
+    QDateEdit* dtLogDate = nullptr;
+    QPushButton *btnLogLog = nullptr, *btnLogRoute = nullptr, *btnScreenshots = nullptr;
+    TToolButton *btnReplay = nullptr, *btnAisDb = nullptr, *btnAisLog = nullptr;
+    TButtonGroupAllUp* HistoryButtons = nullptr;  // btnAisDb, btnAisLog
+    // Target
+    QLabel *txAisRange = nullptr, *txTrackTime = nullptr, *txCpaDist = nullptr, *txCpaTime = nullptr;
+    QComboBox *cmbAisRange = nullptr, *cmbAisTrack = nullptr, *cmbCpaTime = nullptr;
+    QCheckBox *ckAisTracks = nullptr, *ckAisNames = nullptr, *ckCpaShow = nullptr, *ckAisWarnings = nullptr,
+              *ckAisMsgs = nullptr, *ckAisLog = nullptr;
+    QGroupBox* gbCpa = nullptr;
+    QLineEdit* edCpaDist = nullptr;
+    TUpDown* udCpaDist = nullptr;
+
+    // --- window state shared with the timers, the chart display and the dialogs -------------
+    uint8_t MainViewChanged = 0;
+    uint8_t MiniViewChanged = 0;
+    uint8_t LayerChangePending = 0;
+    uint8_t VrmInMetres = 0;
+    uint8_t BearingFromPoint = 0;
+    uint8_t BearingPointFixed = 0;
+    int32_t SettingsApplyCountdown = 0;  // seconds
+    int32_t MoveChartCountdown = 0;      // seconds
+    int32_t ReliefRefreshCountdown = 0;  // seconds
+    float MiniRotation = 0.0f;           // degrees
+    int32_t HotKeyRegistered = 0;
+    ScreenPoint LastObjectScreenPoint{};
+    ScreenPoint BearingScreenPoint{};
+    ScreenPoint WheelZoomPoint{};
     GeoPoint CourseVectorEnd{};
     GeoPoint Marker3D{};
+    int32_t ToolBarButtonCount = 20;
+    int32_t ToolBarWidth = 0;
+    uint8_t StaticOverlayDirty = 0;
+    uint8_t WeatherLayerDirty = 0;
+    uint8_t WeatherPickToggle = 0;
+    float ChartRotation = 0.0f;  // degrees, 0 north up
+    double ZoomRatio = 1.0;
+    int32_t ChartLevel = 0;     // ChartScaleTable index
+    int32_t CoverageLevel = 0;  // ChartScaleTable index
+    int32_t ZoomLevel = 0;      // ChartScaleTable index, 0..17
+    int32_t MiniZoomLevel = 0;  // ChartScaleTable index
+    int32_t RedrawCountdown = 0;     // seconds
+    int32_t RouteGridCountdown = 0;  // seconds
+    int32_t PaletteIndex = 0;
+    int32_t ReplayTickCount = 0;
+    QImage ChartBitmap, OverlayBitmap, ScreenBitmap, RadarBitmap, WeatherBitmap, SymbolsBitmap, MiniBitmap;
+    QPainter* ChartDC = nullptr;  // drawing on ChartBitmap during a redraw
+    int32_t ScaleDenominator = 0;
+    int32_t MiniScaleDenominator = 0;
+    ScreenPoint ChartCentrePoint{};
     GeoPoint CursorMapPoint{};
     GeoPoint EditMapPoint{};
     GeoPoint EditMapPoint2{};
-
-    int ToolBarButtonCount = 20;
-    int ToolBarWidth = 0;
-    uint8_t WeatherPickToggle = 0;
-    uint8_t WeatherLayerDirty = 0;
-    uint8_t LayerChangePending = 0;
-    int SettingsApplyCountdown = 0;
+    PixelRect ChartRect{};
+    PixelRect MiniRect{};
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildLayout();
+    void BuildToolBar();
+    void BuildObjectBars();
+    void BuildChartArea();
+    void BuildSidePanel();
+    void BuildToolPages();
+    void StackSidePanel();
     void RunFirstTick();
     void LoadSetupPushControls();
+    void LoadSetupControlsAfterClamps();
+    void FillScreen();
     bool exiting_ = false;
 };
 

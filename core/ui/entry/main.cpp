@@ -12,6 +12,7 @@
 #include "core/SetupImage.h"
 #include "core/Startup.h"
 #include "core/StartupState.h"
+#include "core/ui/OffDlg.h"
 #include "core/ui/QtMessageBox.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
@@ -73,10 +74,12 @@ int main(int argc, char** argv)
 
         TForm1 form;
         Form1 = &form;
+        TOffDlg offDlg;
+        OffDlg = &offDlg;
         form.show();
         StartupPending = 1;
-        const int result = app.exec();
-        (void)result;
+        app.exec();
+        OffDlg = nullptr;
     } catch (const std::exception& e) {
         if (SetupLoadStage == 99) {
             ShowMessageBox("Loading defaut. RESTART Marivo !", "Corrupted setup parameters",

@@ -1,0 +1,3 @@
+#include "core/NoticeLine.h"
+
+int32_t LastHintNumber = -1;

@@ -1,0 +1,24 @@
+#include "core/Shutdown.h"
+
+#include "core/Links.h"
+#include "core/StartupState.h"
+#include "platform/os/Process.h"
+
+namespace {
+bool linksShutDown = false;
+}
+
+void ShutDownLinks()
+{
+    if (linksShutDown) return;
+    linksShutDown = true;
+    if (ReliefLinkEnabled) {
+        // Generator first, then the viewer. A program that has already ended is left alone; one
+        // that keeps running is ended through its own pid only.
+        EndProcess(GeneratorProcess, kReliefGraceMs);
+        GeneratorProcess = -1;
+        EndProcess(ViewerProcess, kReliefGraceMs);
+        ViewerProcess = -1;
+        ReliefLinkEnabled = 0;
+    }
+}
