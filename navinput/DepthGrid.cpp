@@ -40,7 +40,6 @@ constexpr LevelSpec kLevels[kDepthLevelCount] = {
 constexpr double kMaxTurnRadians = 0.872665;  // course and heading further apart: turning or drifting
 constexpr float kMinGridSpeed = 1.0f;          // knots
 constexpr int kValidityCount = 20;
-constexpr int32_t kNoDepthAlarm = 4;
 
 int ClampInt(double value, int low, int high) {
     if (!(value >= low)) {  // NaN included
@@ -172,10 +171,6 @@ int ProcessDepthReading(float depth) {
     const float d = static_cast<float>(depth - TideDepthOffset);
 
     NavRecord.DepthValid = kValidityCount;
-    if (AlarmKind == kNoDepthAlarm) {
-        AlarmKind = 0;
-        AlarmActive = 0;
-    }
 
     if (NavRecord.HeadingValid != 0 &&
         deg2rad(AngleBetweenDegrees(NavRecord.Cog, NavRecord.Heading)) > kMaxTurnRadians) {

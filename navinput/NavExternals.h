@@ -8,6 +8,10 @@
 extern uint8_t TargetsEnabled;   // the first own position has been processed
 extern std::time_t NowSeconds;   // time() of the current housekeeping tick
 extern double TideDepthOffset;   // metres: tide height the depths are reduced by
-extern int32_t AlarmKind;        // the alarm shown; 2 no heading, 3 no water speed, 4 no depth, 5 radar, 9 datum
-extern uint8_t AlarmActive;
+extern uint8_t AlarmActive;      // some alarm is raised
 extern uint8_t FullRedrawFlag;   // the ticks redraw the chart fully
+
+// Kept by the parser and its port layer.
+extern int32_t PositionSourcePort;  // port of the accepted GPS talker, -1 none
+extern float OwnHeading;            // heading of the own-ship geometry: Heading while valid, else Cog
+extern uint8_t HdtSeen;             // an HDT was received; OSD and VDO headings are then ignored

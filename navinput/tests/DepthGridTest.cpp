@@ -32,8 +32,6 @@ protected:
         DepthTileSize = 128000;
         TideDepthOffset = 0.0;
         DepthImportActive = 0;
-        AlarmKind = 0;
-        AlarmActive = 0;
     }
 
     // The centre of a level-0 cell of a tile.
@@ -138,20 +136,13 @@ TEST_F(DepthGridTest, SpikeFilterDropsAShallowEchoButRemembersIt) {
     EXPECT_FLOAT_EQ(NavRecord.Depth, 5.1f);
 }
 
-TEST_F(DepthGridTest, TideIsTakenOffAndTheNoDepthAlarmEnds) {
+TEST_F(DepthGridTest, TideIsTakenOff) {
     TideDepthOffset = 1.5;
-    AlarmKind = 4;
-    AlarmActive = 1;
     ProcessDepthReading(12.0f);
     EXPECT_FLOAT_EQ(NavRecord.Depth, 10.5f);
-    EXPECT_EQ(AlarmKind, 0);
-    EXPECT_EQ(AlarmActive, 0);
-
-    AlarmKind = 5;  // another alarm stays
-    AlarmActive = 1;
+    TideDepthOffset = -0.5;
     ProcessDepthReading(12.0f);
-    EXPECT_EQ(AlarmKind, 5);
-    EXPECT_EQ(AlarmActive, 1);
+    EXPECT_FLOAT_EQ(NavRecord.Depth, 12.5f);
 }
 
 TEST_F(DepthGridTest, NotANumberIsNoReading) {

@@ -1,0 +1,454 @@
+#include "navinput/TargetUpdate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "core/NavHelpers.h"
+#include "core/OwnShipPosition.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "navinput/AisDecode.h"
+#include "navinput/ByteOrder.h"
+#include "navinput/NavExternals.h"
+#include "navinput/NavInputHooks.h"
+#include "navinput/NavRecord.h"
+
+NavInputHooks TheNavInputHooks;
+
+namespace {
+
+constexpr float kMinRadarDistance = 0.1f;  // nautical miles
+constexpr int32_t kLostAge = 61;           // a lost report makes the target lost at the next ageing
+constexpr uint16_t kSogNotAvailable = 1023;
+constexpr uint16_t kCogNotAvailable = 3600;
+constexpr uint8_t kEpfdFromVesselFile = 99;
+constexpr int32_t kFirstNineDigitMmsi = 100000000;
+
+// StorePending: bit 0 the vessel is still to be stored; the class B parts already stored.
+constexpr uint8_t kStorePending = 0x01;
+constexpr uint8_t kStoredPartA = 0x02;
+constexpr uint8_t kStoredPartB = 0x04;
+
+bool IsAisKind(int kind) { return kind == tkAis || kind == tkAisStatic; }
+
+// The kind a slot holds for reports of `kind`: a radar number never names a sonar or simulated
+// target, and an MMSI never names a radar target.
+int SlotKindFor(int kind) { return kind == tkAisStatic ? tkAis : kind; }
+
+// No name: kind 4, "0", or a one- or two-character name beginning with '9' (radars fill the field
+// with such placeholders).
+bool IsPlaceholderName(const char* name) {
+    const size_t length = strnlen(name, kNavTargetNameSize - 1);
+    return (length == 1 && name[0] == '0') || ((length == 1 || length == 2) && name[0] == '9');
+}
+
+template <size_t N>
+void CopyText(char (&dst)[N], const char* src, size_t srcSize) {
+    const size_t length = std::min(strnlen(src, srcSize), N - 1);
+    std::memcpy(dst, src, length);
+    std::memset(dst + length, 0, N - length);
+}
+
+std::array<uint8_t, 4> MmsiKey(uint32_t mmsi) {
+    std::array<uint8_t, 4> key{};
+    byteorder::Put(std::span<uint8_t>(key), 0, mmsi);
+    CtreeStd().TransformKey(kAisInfoMmsiKey, key.data(), key.size());
+    return key;
+}
+
+// Reads the vessel's record, which becomes the file's current record.
+bool ReadVessel(uint32_t mmsi, std::array<uint8_t, kAisInfoRecordSize>& bytes) {
+    auto key = MmsiKey(mmsi);
+    return CtreeStd().GetEqual(kAisInfoMmsiKey, key.data(), key.size(), bytes.data(), bytes.size()) == kIsamOk;
+}
+
+// Stores what the slot now knows of the vessel: its merged static data, not just the message just
+// decoded, so a class B part never wipes what the other part or an earlier voyage report gave.
+void StoreVessel(const TTargetRecord& slot, uint32_t mmsi) {
+    std::array<uint8_t, kAisInfoRecordSize> bytes{};
+    const bool found = ReadVessel(mmsi, bytes);
+    TAisInfoRecord record;
+    record.Static = slot.AisStatic;
+    record.Static.Mmsi = mmsi;
+    record.Static.Epfd = kEpfdFromVesselFile;
+    record.Static.TimeRecorded = static_cast<uint32_t>(NowSeconds);
+    record.LastNavStatus = slot.AisDynamic.NavStatus;
+    record.StoredImoLow = static_cast<uint16_t>(slot.AisStatic.Imo & 0xFFFF);
+    const auto out = EncodeAisInfoRecord(record);
+    if (found) {
+        CtreeStd().RewriteRecord(kAisInfoDataFile, out.data(), out.size());
+    } else {
+        CtreeStd().AddRecord(kAisInfoDataFile, out.data(), out.size());
+    }
+}
+
+void CreateSlot(TTargetRecord& slot, int32_t number, int kind) {
+    slot.TargetId = number;
+    slot.Kind = static_cast<TTargetKind>(kind);
+    NavRecord.TargetName[kNavTargetNameSize - 1] = '\0';
+    if (kind == tkAis || IsPlaceholderName(NavRecord.TargetName)) {
+        slot.Name[0] = '\0';
+    } else {
+        CopyText(slot.Name, NavRecord.TargetName, kNavTargetNameSize);
+    }
+    slot.TrailCount = 0;
+    slot.Colour = 3;
+    slot.TrackMode = 1;
+    slot.Cpa = 0.0f;
+    slot.Tcpa = 0.0f;
+    slot.WatchZone1 = 0;
+    slot.WatchZone2 = 0;
+    slot.AisDynamic = TAisDynamic{};
+    slot.AisStatic = TAisStatic{};
+    slot.StorePending = 0;
+    if (number >= kFirstNineDigitMmsi) {
+        slot.StorePending = kStorePending;
+        if (auto record = ReadAisInfoRecord(static_cast<uint32_t>(number))) {
+            slot.AisStatic = record->Static;
+            CopyText(slot.Name, record->Static.Name, sizeof record->Static.Name);
+        }
+    }
+}
+
+void NotifyIfSelected(int slot) {
+    if (slot == SelectedTarget && TheNavInputHooks.selectedTargetChanged) {
+        TheNavInputHooks.selectedTargetChanged();
+    }
+}
+
+int UpdateAisPosition(int index) {
+    TTargetRecord& slot = TargetTable[index];
+    slot.AisDynamic = AisDecodeBuffer.Dynamic;
+    slot.Pos = {slot.AisDynamic.MapLon, slot.AisDynamic.MapLat};
+    slot.ReportedPos = slot.Pos;
+    if (TheNavInputHooks.geoToScreen) {
+        if (auto screen = TheNavInputHooks.geoToScreen(slot.Pos)) {
+            slot.ScreenPos = *screen;
+        }
+    }
+    // Without a course the target is not dead-reckoned: an unknown course would send it north.
+    const bool moving = slot.AisDynamic.Sog < kSogNotAvailable && slot.AisDynamic.Cog < kCogNotAvailable;
+    slot.Speed = moving ? slot.AisDynamic.Sog * 0.1f : 0.0f;
+    slot.Course = slot.AisDynamic.Cog < kCogNotAvailable ? slot.AisDynamic.Cog * 0.1f : 0.0f;
+    slot.Status = tsTracked;
+    double distance = 0.0;
+    double bearing = 0.0;
+    BearingDistance(&distance, &bearing, OwnShipPos, slot.Pos);
+    slot.Range = static_cast<float>(distance);
+    slot.Bearing = static_cast<float>(bearing);
+    NotifyIfSelected(index);
+    return kTargetUpdated;
+}
+
+int UpdateAisStatic(int index, uint32_t mmsi) {
+    TTargetRecord& slot = TargetTable[index];
+    const TAisStatic& decoded = AisDecodeBuffer.Static;
+    uint8_t part = 0;
+    if (decoded.Imo == 1) {  // class B part A
+        part = kStoredPartA;
+        std::memcpy(slot.AisStatic.Name, decoded.Name, sizeof decoded.Name);
+        CopyText(slot.Name, decoded.Name, sizeof decoded.Name);
+    } else if (decoded.Imo == 2) {  // class B part B
+        part = kStoredPartB;
+        std::memcpy(slot.AisStatic.CallSign, decoded.CallSign, sizeof decoded.CallSign);
+        std::memcpy(slot.AisStatic.Destination, decoded.Destination, sizeof decoded.Destination);
+        slot.AisStatic.ShipType = decoded.ShipType;
+        slot.AisStatic.ToBow = decoded.ToBow;
+        slot.AisStatic.ToStern = decoded.ToStern;
+        slot.AisStatic.ToPort = decoded.ToPort;
+        slot.AisStatic.ToStarboard = decoded.ToStarboard;
+        slot.AisStatic.Draught = decoded.Draught;
+    } else {
+        slot.AisStatic = decoded;
+        CopyText(slot.Name, decoded.Name, sizeof decoded.Name);
+    }
+    slot.AisStatic.Mmsi = mmsi;
+
+    // Stored once per slot: after a voyage report, or once per class B part.
+    if (slot.StorePending != 0 && (part == 0 || (slot.StorePending & part) == 0)) {
+        if (!ReplaySlave) {
+            StoreVessel(slot, mmsi);
+        }
+        slot.StorePending = part == 0 ? 0 : static_cast<uint8_t>(slot.StorePending | part);
+        if ((slot.StorePending & (kStoredPartA | kStoredPartB)) == (kStoredPartA | kStoredPartB)) {
+            slot.StorePending = 0;
+        }
+    }
+    NotifyIfSelected(index);
+    return kTargetNothing;
+}
+
+float AddHeading(float value) {
+    value += OwnHeading;
+    return value > 360.0f ? value - 360.0f : value;
+}
+
+int UpdateRadar(int index) {
+    TTargetRecord& slot = TargetTable[index];
+    float bearing = NavRecord.TargetBearing;
+    float course = NavRecord.TargetCourse;
+    if (NavRecord.TargetBearingRef == 'R') {
+        bearing = AddHeading(bearing);
+    }
+    if (NavRecord.TargetCourseRef == 'R') {
+        course = AddHeading(course);
+    }
+    const float distance = NavRecord.TargetDistance;
+    if (distance > 0.0f) {
+        DirPosComputation_f(&RadarAntennaPos, &slot.Pos, static_cast<float>(deg2rad(bearing)), distance, 0);
+    } else {
+        slot.Pos = RadarAntennaPos;
+    }
+    slot.ReportedPos = slot.Pos;
+    slot.Range = distance;
+    slot.Bearing = bearing;
+    slot.Speed = NavRecord.TargetSpeed;
+    slot.Course = course;
+    slot.Cpa = NavRecord.TargetCpa;
+    slot.Tcpa = NavRecord.TargetTcpa;
+    slot.Status = static_cast<TTargetStatus>(NavRecord.TargetStatus);
+    return kTargetUpdated;
+}
+
+// Radar reports come from one port at a time; a second port is learnt and offered as a second
+// source. Returns -1 when the report is to be taken, else the result for the caller.
+int CheckRadarSource(int port) {
+    switch (ArpaSourceState) {
+        case 0:
+            ArpaSourcePort1 = port;
+            ArpaSourceState = -1;
+            return -1;
+        case 1:
+            if (port == ArpaSourcePort1) {
+                return -1;
+            }
+            if (ArpaSourcePort2 >= 0) {
+                return kTargetNothing;
+            }
+            ArpaSourceState = -1;
+            if (port < ArpaSourcePort1) {
+                ArpaSourcePort2 = ArpaSourcePort1;
+                ArpaSourcePort1 = port;
+                ArpaSourceState = -2;
+            } else {
+                ArpaSourcePort2 = port;
+            }
+            return kTargetUpdated;
+        case 2:
+            return port == ArpaSourcePort2 ? -1 : kTargetNothing;
+        default:  // a port just learnt: nothing until the main tick has shown its button
+            return kTargetNothing;
+    }
+}
+
+}  // namespace
+
+int UpdateTargetTable(int port, int kind) {
+    if (!TargetsEnabled || (kind != tkRadar && kind != tkSonar && !IsAisKind(kind))) {
+        return kTargetNothing;
+    }
+    // A negative number would make its slot look free; MMSI 0 is no station.
+    const int32_t number = NavRecord.TargetNumber;
+    if (number < 0 || (IsAisKind(kind) && (number == 0 || number == SetupImage.Params.Mmsi))) {
+        return kTargetNothing;
+    }
+    if (kind == tkRadar) {
+        if (!(NavRecord.TargetDistance >= kMinRadarDistance)) {
+            return kTargetNothing;
+        }
+        if (const int result = CheckRadarSource(port); result >= 0) {
+            return result;
+        }
+    }
+
+    // Matching: an AIS vessel finds its slot by MMSI, even a freed one that nobody took since (a
+    // position report takes it back, trail included); every target by number within its kind.
+    TargetUpdateIndex = -1;
+    int match = -1;
+    for (int index = 0; index < kTargetSlotCount && match < 0; ++index) {
+        TTargetRecord& slot = TargetTable[index];
+        if (IsAisKind(kind) && slot.Kind == tkAis && slot.AisDynamic.Mmsi == static_cast<uint32_t>(number)) {
+            if (slot.TargetId == -1 && kind == tkAis) {
+                slot.TargetId = number;
+            }
+            if (slot.TargetId == number) {
+                match = index;
+            }
+        } else if (slot.TargetId == number && slot.Kind == SlotKindFor(kind)) {
+            match = index;
+        }
+    }
+
+    const char status = NavRecord.TargetStatus;
+    if (status == 'L' || status == 'E') {
+        if (match < 0) {
+            return kTargetNothing;
+        }
+        TargetTable[match].Age = kLostAge;
+        return kTargetLostReport;
+    }
+    if (kind == tkAisStatic && match < 0) {
+        return kTargetNothing;  // static data only for vessels that have a slot
+    }
+    if (match < 0) {
+        for (int index = 0; index < kTargetSlotCount; ++index) {
+            if (TargetTable[index].TargetId == -1) {
+                match = index;
+                break;
+            }
+        }
+        if (match < 0) {
+            return kTargetNothing;  // the table is full
+        }
+        CreateSlot(TargetTable[match], number, kind);
+    }
+    TargetTable[match].Age = 0;
+    TargetUpdateIndex = match;
+
+    switch (kind) {
+        case tkAis:
+            return UpdateAisPosition(match);
+        case tkAisStatic:
+            return UpdateAisStatic(match, static_cast<uint32_t>(number));
+        default:
+            return UpdateRadar(match);
+    }
+}
+
+IsamFileSetDef AisInfoFileDef(const std::filesystem::path& folder, bool shared) {
+    IsamFileSetDef def;
+    def.fileName = folder / "aisinfo";
+    def.dataFileNumber = kAisInfoDataFile;
+    def.recordLength = static_cast<int>(kAisInfoRecordSize);
+    def.dataExtent = 4096;
+    def.indexExtent = 4096;
+    def.dataMode = shared ? (kIsamModeShared | kIsamModePermanent) : (kIsamModePermanent | kIsamModeWriteThrough);
+    def.indexMode = def.dataMode;
+    def.indexes = {
+        {kAisInfoNameKey, 16, true, {{18, 12, IsamSegmentType::UpperCaseText}}},
+        {kAisInfoMmsiKey, 4, false, {{2, 4, IsamSegmentType::SignedInteger}}},
+        {kAisInfoImoKey, 8, true, {{6, 4, IsamSegmentType::SignedInteger}}},
+        {kAisInfoCallSignKey, 12, true, {{10, 8, IsamSegmentType::UpperCaseText}}},
+    };
+    return def;
+}
+
+std::optional<TAisInfoRecord> ReadAisInfoRecord(uint32_t mmsi) {
+    std::array<uint8_t, kAisInfoRecordSize> bytes{};
+    if (!ReadVessel(mmsi, bytes)) {
+        return std::nullopt;
+    }
+    return DecodeAisInfoRecord(bytes);
+}
+
+TargetAgeingResult AgeTargets(const TargetAgeingOptions& options, const std::function<void(int)>& writeLostLine) {
+    TargetAgeingResult result;
+    for (int index = 0; index < kTargetSlotCount; ++index) {
+        TTargetRecord& slot = TargetTable[index];
+        if (slot.TargetId < 0) {
+            continue;
+        }
+        slot.Age = std::max(slot.Age, 0);
+        slot.Age = options.agesFrozen ? 0 : (slot.Age < INT32_MAX ? slot.Age + 1 : slot.Age);
+        const int32_t age = slot.Age;
+
+        if (slot.Kind == tkSimulated) {
+            const uint32_t seconds = static_cast<uint32_t>(NowSeconds) - slot.StartTime;
+            DirPosComputation_f(&slot.StartPos, &slot.Pos, static_cast<float>(deg2rad(slot.Course)),
+                                static_cast<float>(slot.Speed * static_cast<double>(seconds) / 3600.0), 0);
+            if (age > 172800) {
+                slot.TargetId = -1;
+            } else if (TheNavInputHooks.geoToScreen) {
+                if (auto screen = TheNavInputHooks.geoToScreen(slot.Pos)) {
+                    slot.ScreenPos = *screen;
+                }
+            }
+            continue;
+        }
+        if (slot.Kind <= tkSonar) {
+            if (age >= 91) {
+                slot.Status = tsExpired;
+            } else if (age >= 61) {
+                slot.Status = tsLost;
+            }
+        } else {
+            const uint8_t navStatus = slot.AisDynamic.NavStatus;
+            const bool still = slot.Speed <= 3.0f && (navStatus == 1 || navStatus == 5 || navStatus == 9 ||
+                                                      slot.AisStatic.Epfd == kEpfdFromVesselFile);
+            const int32_t lostAt = still ? 421 : 121;
+            const int32_t expiredAt = still ? 601 : 181;
+            if (age >= expiredAt) {
+                slot.Status = tsExpired;
+            } else if (age >= lostAt) {
+                slot.Status = tsLost;
+            }
+        }
+        if (slot.Status != tsExpired) {
+            continue;
+        }
+        if (options.keepLostRadar && slot.Kind <= tkSonar) {
+            slot.Status = tsLost;
+            SelectedTarget = index;
+            result.showSelectedTarget = true;
+            continue;
+        }
+        if (slot.WatchZone1 != 0) {
+            if (writeLostLine) {
+                writeLostLine(index);
+            }
+            slot.WatchZone1 = 0;
+        }
+        slot.TargetId = -1;
+        if (index == SelectedTarget) {
+            result.hideTargetDialog = true;
+        }
+        if (SetupImage.Params.AisTracks && SetupImage.Params.AisRangeIndex != 7) {
+            result.repaintTrails = true;
+        }
+    }
+    return result;
+}
+
+TrailPointResult RecordTargetTrailPoint(int index, int minute, int trailExtraMinutes, uint32_t now) {
+    TrailPointResult result;
+    if (index < 0 || index >= kTargetSlotCount) {
+        return result;
+    }
+    TTargetRecord& slot = TargetTable[index];
+    const int n = std::clamp<int>(slot.TrailCount, 0, kTrailLength - 1);
+    if (!(n < 1 || minute < slot.TrailMinute || slot.TrailMinute + trailExtraMinutes < minute)) {
+        return result;
+    }
+    result.recorded = true;
+    slot.TrailMinute = static_cast<int8_t>(minute);
+    if (n > 0) {
+        result.hasLeg = true;
+        result.legEnd = slot.TrailScreen[n - 1];
+    }
+    auto tenths = [](float value) {
+        return static_cast<int16_t>(std::clamp(std::trunc(value * 10.0), -32768.0, 32767.0));
+    };
+    slot.TrailScreen[n] = slot.ScreenPos;
+    slot.TrailPos[n] = slot.Pos;
+    slot.TrailCourse[n] = std::isfinite(slot.Course) ? tenths(slot.Course) : 0;
+    slot.TrailSpeed[n] = std::isfinite(slot.Speed) ? tenths(slot.Speed) : 0;
+    slot.TrailTime[n] = now;
+    if (n < kTrailLength - 1) {
+        slot.TrailCount = static_cast<int16_t>(n + 1);
+        return result;
+    }
+    // Full: the oldest point goes, the newest stays at index 118.
+    auto shift = [](auto& trail) { std::move(trail.begin() + 1, trail.end(), trail.begin()); };
+    shift(slot.TrailScreen);
+    shift(slot.TrailPos);
+    shift(slot.TrailCourse);
+    shift(slot.TrailSpeed);
+    shift(slot.TrailTime);
+    slot.TrailCount = static_cast<int16_t>(n);
+    if (slot.TrailFirst > 0) {
+        slot.TrailFirst -= 1;
+    }
+    return result;
+}
