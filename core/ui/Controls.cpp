@@ -507,6 +507,7 @@ TCheckListBox::TCheckListBox(QWidget* parent, const char* name, QRect geometry, 
 {
     setObjectName(name);
     setGeometry(geometry);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const QString& text : items) {
         auto* item = new QListWidgetItem(text, this);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

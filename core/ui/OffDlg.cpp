@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -25,10 +26,6 @@ TOffDlg::TOffDlg(QWidget* parent) : QDialog(parent)
     // No border icons: the dialog is left through its buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(246, 69);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Highlight));
-    setPalette(p);
-    setAutoFillBackground(true);
 
     auto button = [this](const char* name, const QString& caption, const QString& hint, QRect g) {
         auto* b = new QPushButton(caption, this);
@@ -57,6 +54,13 @@ void TOffDlg::Open()
     show();
     raise();
     activateWindow();
+}
+
+// The dialog stands out in the colour of an active window's caption.
+void TOffDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 void TOffDlg::showEvent(QShowEvent* event)

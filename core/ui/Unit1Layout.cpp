@@ -528,7 +528,7 @@ void TForm1::BuildToolPages()
     txVer = Label(p, "txVer", "Marivo ver. 3.5.1.43", QRect(4, 4, 146, 16));
     txLanguage = Label(p, "txLanguage", "Language", QRect(4, 26, 62, 16));
     cmbLanguage = Combo(p, "cmbLanguage", QRect(68, 24, 82, 21));
-    txMonitor = Label(p, "txMonitor", "Screen (inch)", QRect(4, 50, 80, 16));
+    txMonitor = Label(p, "txMonitor", "Screen size", QRect(4, 50, 80, 16));
     edMonitor = Edit(p, "edMonitor", QRect(86, 48, 46, 21));
     udMonitor = UpDown(p, "udMonitor", QRect(132, 48, 16, 21), 10, 50, edMonitor);
     cmbSetup = Combo(p, "cmbSetup", QRect(4, 74, 146, 21),
@@ -546,7 +546,7 @@ void TForm1::BuildToolPages()
     ckDeccaPos = Check(p, "ckDeccaPos", "Decca position", QRect(4, 252, 146, 18));
     ckRouteLeg = Check(p, "ckRouteLeg", "Show route legs", QRect(4, 270, 146, 18));
     ckScreenKeyb = Check(p, "ckScreenKeyb", "Screen keyboard", QRect(4, 288, 146, 18));
-    ckAltNight = Check(p, "ckAltNight", "Alternative night", QRect(4, 306, 146, 18));
+    ckAltNight = Check(p, "ckAltNight", "Alt. night colours", QRect(4, 306, 146, 18));
 
     // --- Chart -----------------------------------------------------------------------------
     TabChart = ToolDlg->AddPage("Chart", "TabChart");
@@ -571,9 +571,9 @@ void TForm1::BuildToolPages()
     for (int i = 0; i < 16; ++i) layers << ".";
     cklChart = new TCheckListBox(p, "cklChart", QRect(4, 152, 146, 190), layers);
     gbPres = Group(p, "gbPres", "Display", QRect(4, 346, 146, 40));
-    rbBase = Radio(gbPres, "rbBase", "Base", QRect(4, 16, 46, 18));
-    rbStd = Radio(gbPres, "rbStd", "Std", QRect(50, 16, 44, 18));
-    rbFull = Radio(gbPres, "rbFull", "Full", QRect(96, 16, 46, 18));
+    rbBase = Radio(gbPres, "rbBase", "Base", QRect(4, 16, 50, 18));
+    rbStd = Radio(gbPres, "rbStd", "Std", QRect(54, 16, 44, 18));
+    rbFull = Radio(gbPres, "rbFull", "Full", QRect(98, 16, 44, 18));
 
     // --- Boat ------------------------------------------------------------------------------
     TabBoat = ToolDlg->AddPage("Boat", "TabBoat");
@@ -632,35 +632,35 @@ void TForm1::BuildToolPages()
     btn3DTide = Push(gb3DTide, "btn3DTide", "Station", QRect(6, 50, 60, 20));
     txTide = Label(gb3DTide, "txTide", QString(), QRect(70, 52, 70, 16));
     gb3DDot = Group(p, "gb3DDot", "Interpret dotted line", QRect(4, 270, 146, 40));
-    rb3DDot5 = Radio(gb3DDot, "rb3DDot5", "5 m", QRect(4, 17, 44, 18));
-    rb3DDot10 = Radio(gb3DDot, "rb3DDot10", "10 m", QRect(48, 17, 48, 18));
-    rb3DDot20 = Radio(gb3DDot, "rb3DDot20", "20 m", QRect(96, 17, 48, 18));
-    ed3DDepth = Edit(p, "ed3DDepth", QRect(4, 316, 46, 21));
-    ud3DDepth = UpDown(p, "ud3DDepth", QRect(50, 316, 16, 21), 1, 20, ed3DDepth);
-    ck3DMark = Check(p, "ck3DMark", "Mark cells", QRect(72, 318, 78, 18));
+    rb3DDot5 = Radio(gb3DDot, "rb3DDot5", "5m", QRect(4, 17, 44, 18));
+    rb3DDot10 = Radio(gb3DDot, "rb3DDot10", "10m", QRect(48, 17, 48, 18));
+    rb3DDot20 = Radio(gb3DDot, "rb3DDot20", "20m", QRect(96, 17, 48, 18));
+    ed3DDepth = Edit(p, "ed3DDepth", QRect(4, 316, 38, 21));
+    ud3DDepth = UpDown(p, "ud3DDepth", QRect(42, 316, 16, 21), 1, 20, ed3DDepth);
+    ck3DMark = Check(p, "ck3DMark", "Mark cells", QRect(62, 318, 88, 18));
     btn3DCheck = Push(p, "btn3DCheck", "Check data", QRect(4, 342, 146, 22));
     btn3DCheck->hide();
 
     // --- Data ------------------------------------------------------------------------------
     TabData = ToolDlg->AddPage("Data", "TabData");
     p = TabData;
-    rgDataData = new TRadioGroup("Function", p, "rgDataData", QRect(4, 2, 76, 74), {"Copy OUT", "Copy IN", "Delete"});
-    cklDataCopy = new TCheckListBox(p, "cklDataCopy", QRect(82, 4, 68, 92),
+    rgDataData = new TRadioGroup("Function", p, "rgDataData", QRect(4, 2, 146, 66), {"Copy OUT", "Copy IN", "Delete"});
+    cklDataCopy = new TCheckListBox(p, "cklDataCopy", QRect(4, 70, 146, 92),
                                     {"Routes", "Tracks", "Symbols", "Line/areas", "3D Depths"});
-    ckDataPass = Check(p, "ckDataPass", "Password", QRect(4, 78, 76, 18));
-    btnDataExecute = Push(p, "btnDataExecute", "Execute", QRect(4, 100, 64, 22));
-    btnDataInfo = Push(p, "btnDataInfo", "Info", QRect(70, 100, 38, 22));
-    btnFiles = Push(p, "btnFiles", "Files", QRect(110, 100, 40, 22));
-    gbDataBase = Group(p, "gbDataBase", "Select databases", QRect(4, 126, 146, 40));
-    gbDisplayData = new TPanel(p, "gbDisplayData", QRect(4, 168, 146, 24));
+    ckDataPass = Check(p, "ckDataPass", "Password protect", QRect(4, 164, 146, 18));
+    btnDataExecute = Push(p, "btnDataExecute", "Execute", QRect(4, 184, 64, 22));
+    btnDataInfo = Push(p, "btnDataInfo", "Info", QRect(70, 184, 38, 22));
+    btnFiles = Push(p, "btnFiles", "Files", QRect(110, 184, 40, 22));
+    gbDataBase = Group(p, "gbDataBase", "Select databases", QRect(4, 208, 146, 54));
+    gbDisplayData = new TPanel(p, "gbDisplayData", QRect(4, 264, 146, 24));
     static const char* const kDb[] = {"ckDbA", "ckDbB", "ckDbC", "ckDbD", "ckDbE", "ckDbF"};
     static const char* const kDbx[] = {"ckDbxA", "ckDbxB", "ckDbxC", "ckDbxD", "ckDbxE", "ckDbxF"};
     for (int i = 0; i < 6; ++i) {
         const QString letter(QChar('A' + i));
-        ckDb[i] = Radio(gbDataBase, kDb[i], letter, QRect(4 + i * 23, 17, 23, 18));
+        ckDb[i] = Radio(gbDataBase, kDb[i], letter, QRect(6 + (i % 3) * 46, 16 + (i / 3) * 18, 44, 18));
         ckDbx[i] = Check(gbDisplayData, kDbx[i], QString(), QRect(8 + i * 23, 3, 20, 18));
     }
-    gbDataSelection = Group(p, "gbDataSelection", "Selection", QRect(4, 196, 146, 96));
+    gbDataSelection = Group(p, "gbDataSelection", "Selection", QRect(4, 290, 146, 96));
     ckDataArea = Check(gbDataSelection, "ckDataArea", "Limited area", QRect(6, 16, 134, 18));
     rbDataAll = Radio(gbDataSelection, "rbDataAll", "All", QRect(6, 34, 134, 18));
     rbDataShown = Radio(gbDataSelection, "rbDataShown", "Display selection", QRect(6, 52, 134, 18));
@@ -701,11 +701,11 @@ void TForm1::BuildToolPages()
     // --- Target ----------------------------------------------------------------------------
     TabAis = ToolDlg->AddPage("Target", "TabAis");
     p = TabAis;
-    txAisRange = Label(p, "txAisRange", "Range", QRect(4, 6, 70, 16));
-    cmbAisRange = Combo(p, "cmbAisRange", QRect(76, 4, 74, 21),
+    txAisRange = Label(p, "txAisRange", "Range", QRect(4, 6, 54, 16));
+    cmbAisRange = Combo(p, "cmbAisRange", QRect(58, 4, 92, 21),
                         {"5 Nm", "10 Nm", "15 Nm", "20 Nm", "30 Nm", "40 Nm", "50 Nm", "no limit"});
-    txTrackTime = Label(p, "txTrackTime", "Trail", QRect(4, 30, 70, 16));
-    cmbAisTrack = Combo(p, "cmbAisTrack", QRect(76, 28, 74, 21),
+    txTrackTime = Label(p, "txTrackTime", "Trail", QRect(4, 30, 54, 16));
+    cmbAisTrack = Combo(p, "cmbAisTrack", QRect(58, 28, 92, 21),
                         {"      3 min.", "      6 min.", "    12 min.", "    20 min.", "    30 min.", "    45 min.",
                          "1 h.  (1m)", "1.5 h.(1m)", "2 h.  (1m)", "4 h.  (2m)", "6 h.  (3m)", "12 h.(6m)",
                          "24 h.(12m)"});
