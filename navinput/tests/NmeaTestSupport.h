@@ -69,6 +69,8 @@ protected:
         TcpReceiveText.clear();
         TcpReadPos = 0;
         TcpDroppedBytes = 0;
+        TcpConnected = 0;
+        TcpSilence = 0;
         NewPositionFlag = TargetUpdateFlag = DepthTileChangedFlag = PositionAlive = 0;
         std::fill(std::begin(PortOutputEnabled), std::end(PortOutputEnabled), 0);
         ClockSettingEnabled = 1;
