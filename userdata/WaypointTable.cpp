@@ -15,3 +15,81 @@ uint8_t RouteStartRequest = 0;
 int32_t NextStopWaypoint = -1;
 uint8_t OwnPositionInserted = 0;
 uint8_t RouteChanged = 0;
+
+#include <algorithm>
+
+#include "core/NavHelpers.h"
+
+void ClearWaypointTable()
+{
+    for (int i = 0; i < kMaxRoutePoints; ++i) {
+        WaypointTable[static_cast<size_t>(i)] = TWaypoint{};
+    }
+    WaypointCount = 0;
+    CurrentWaypoint = 0;
+    RouteId = 0;
+    NextStopWaypoint = -1;
+    RouteDirection = 1;
+    OwnPositionInserted = 0;
+}
+
+bool InsertWaypointSlot(int32_t index, bool intoSpareSlot)
+{
+    const int32_t capacity = intoSpareSlot ? kWaypointTableSize : kMaxRoutePoints;
+    if (WaypointCount < 0 || WaypointCount >= capacity || index < 0 || index > WaypointCount) {
+        return false;
+    }
+    const auto first = WaypointTable.begin() + index;
+    const auto end = WaypointTable.begin() + WaypointCount;
+    std::move_backward(first, end, end + 1);
+    *first = TWaypoint{};
+    ++WaypointCount;
+    return true;
+}
+
+bool RemoveWaypointSlot(int32_t index)
+{
+    if (WaypointCount <= 0 || WaypointCount > kWaypointTableSize || index < 0 || index >= WaypointCount) {
+        return false;
+    }
+    const auto end = WaypointTable.begin() + WaypointCount;
+    std::move(WaypointTable.begin() + index + 1, end, WaypointTable.begin() + index);
+    *(end - 1) = TWaypoint{};
+    --WaypointCount;
+    return true;
+}
+
+void RemoveInsertedOwnPosition()
+{
+    if (OwnPositionInserted != 0) {
+        RemoveWaypointSlot(0);
+        OwnPositionInserted = 0;
+    }
+}
+
+void ComputeRouteLegs(int32_t first, int32_t last)
+{
+    const int32_t count = std::clamp(WaypointCount, 0, kWaypointTableSize);
+    if (count == 0) return;
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    for (int32_t i = first; i <= last; ++i) {
+        TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        if (i + 1 < count) {
+            double distance = 0.0;
+            double course = 0.0;
+            BearingDistance(&distance, &course, w.Pos, WaypointTable[static_cast<size_t>(i + 1)].Pos);
+            w.LegDistance = static_cast<float>(distance);
+            w.LegCourse = static_cast<float>(course);
+        } else {
+            w.LegDistance = 0.0f;
+            if (i > 0) {
+                double course = 0.0;
+                BearingDistance(nullptr, &course, WaypointTable[static_cast<size_t>(i - 1)].Pos, w.Pos);
+                w.LegCourse = static_cast<float>(course);
+            }
+        }
+    }
+}
+
+void ComputeRouteLegs() { ComputeRouteLegs(0, kWaypointTableSize - 1); }

@@ -50,3 +50,29 @@ extern uint8_t RouteStartRequest;   // start the route once its points are loade
 extern int32_t NextStopWaypoint;    // next stop waypoint; -1 = to be computed
 extern uint8_t OwnPositionInserted; // the own position stands as waypoint 0 of a temporary route
 extern uint8_t RouteChanged;        // the route or its current waypoint changed; cleared by the output
+
+// Empties the route in memory: slots 0..499 zeroed (texts empty), no waypoints, no current waypoint,
+// no route, the next stop still to be found, the route taken as stored, no own position in front.
+void ClearWaypointTable();
+
+// Opens slot `index` by moving waypoints index..WaypointCount-1 up one slot (every field, text
+// included); the opened slot is zeroed and WaypointCount grows by one. Only `intoSpareSlot` may
+// use slot 500, the one kept for the own position in front of a full temporary route. False, and
+// nothing changed, when the index is outside 0..WaypointCount or the table is full.
+bool InsertWaypointSlot(int32_t index, bool intoSpareSlot = false);
+
+// Closes slot `index` by moving the waypoints above it down one slot; WaypointCount shrinks by one
+// and the slot freed at the top is zeroed. False, and nothing changed, for an index outside
+// 0..WaypointCount-1.
+bool RemoveWaypointSlot(int32_t index);
+
+// Takes out the own position that a route start put in front of a temporary route.
+void RemoveInsertedOwnPosition();
+
+// Leg distance (Nm, rhumb line) and leg course (degrees) of every leg of the route in memory, from
+// each waypoint to the next. The last waypoint has no leg of its own: it gets distance 0 and the
+// course of the leg arriving at it, so a reader of "the leg leaving the last waypoint" never finds
+// a stale leg of a waypoint that was deleted.
+void ComputeRouteLegs();
+// The same for the legs leaving waypoints first..last only (clamped to the route).
+void ComputeRouteLegs(int32_t first, int32_t last);
