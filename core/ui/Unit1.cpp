@@ -156,12 +156,11 @@ void TForm1::Timer2Timer()
 
 void TForm1::FillScreen()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect();
-    if (isMaximized() && (area.isEmpty() || geometry() == area)) return;
+    // A window minimised from the exit dialog stays so until the user brings it back.
+    if (isMaximized() || isMinimized()) return;
     // Frameless, so maximised is the whole screen; set it outright where no window manager does.
     showMaximized();
-    if (!area.isEmpty()) setGeometry(area);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
     MainPanel->raise();
     ToolBar1->raise();
     ArrangeDialogs();
