@@ -13,6 +13,8 @@
 #include "navinput/NavExternals.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NmeaParser.h"
 #include "navinput/TargetUpdate.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/Clock.h"

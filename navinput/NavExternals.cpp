@@ -6,6 +6,3 @@ double TideDepthOffset = 0.0;
 uint8_t AlarmActive = 0;
 uint8_t FullRedrawFlag = 0;
 
-[[gnu::weak]] int32_t PositionSourcePort = -1;
-[[gnu::weak]] float OwnHeading = 0.0f;
-[[gnu::weak]] uint8_t HdtSeen = 0;

@@ -11,7 +11,3 @@ extern double TideDepthOffset;   // metres: tide height the depths are reduced b
 extern uint8_t AlarmActive;      // some alarm is raised
 extern uint8_t FullRedrawFlag;   // the ticks redraw the chart fully
 
-// Kept by the parser and its port layer.
-extern int32_t PositionSourcePort;  // port of the accepted GPS talker, -1 none
-extern float OwnHeading;            // heading of the own-ship geometry: Heading while valid, else Cog
-extern uint8_t HdtSeen;             // an HDT was received; OSD and VDO headings are then ignored

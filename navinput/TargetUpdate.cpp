@@ -14,6 +14,8 @@
 #include "navinput/NavExternals.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NmeaParser.h"
 
 NavInputHooks TheNavInputHooks;
 

@@ -15,7 +15,9 @@
 #include "navinput/AisDecode.h"
 #include "navinput/NavExternals.h"
 #include "navinput/NavInputHooks.h"
+#include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
 
