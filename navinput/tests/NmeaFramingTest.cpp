@@ -138,6 +138,9 @@ TEST_F(NmeaFraming, ASentenceReaching120StoredCharactersIsDropped)
     for (const Case& c : cases) {
         Feed(kPort, c.text + "\r\n");
         EXPECT_EQ(ZdaHandled(), c.handled) << c.text.size() << " characters: " << c.text;
+        // Nothing was written past the buffer: the index and the terminator stay inside it.
+        EXPECT_LT(NmeaPortState[kPort].WriteIndex, kNmeaSentenceSize) << c.text.size();
+        EXPECT_LT(strnlen(NmeaPortState[kPort].Sentence, kNmeaSentenceSize), size_t(kNmeaSentenceSize)) << c.text.size();
         // The next sentence on the port is parsed normally.
         Feed(kPort, "$" + kZdaBody + "\r\n");
         EXPECT_TRUE(ZdaHandled());
