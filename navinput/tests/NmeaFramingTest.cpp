@@ -26,7 +26,7 @@ protected:
 
 TEST_F(NmeaFraming, ChecksumRules)
 {
-    const std::string good = Nmea(kZdaBody);  // ends in "*4A\r\n"... whatever the sum is
+    const std::string good = Nmea(kZdaBody);
     const std::string star = good.substr(0, good.find('*'));
     std::string wrongDigit = good;
     wrongDigit[wrongDigit.find('*') + 2] = wrongDigit[wrongDigit.find('*') + 2] == '0' ? '1' : '0';
