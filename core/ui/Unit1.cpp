@@ -1,5 +1,8 @@
 #include "core/ui/Unit1.h"
 
+#include "navinput/ComPorts.h"
+#include "navinput/ui/TcpInputClient.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -106,6 +109,12 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     WeatherPickToggle = 1;
     WeatherLayerDirty = 1;
 
+    ClientSocket1 = new TTcpInputClient(this);
+    // A new fix ends the dead-reckoning notice.
+    NewPositionHook = [] {
+        if (Form1 && Form1->pnDR->isVisible()) Form1->pnDR->hide();
+    };
+
     ckHints->setChecked(true);
     qApp->installEventFilter(this);
     connect(ExitBtn, &QAbstractButton::clicked, this, [this] { ExitExecute(ExitBtn); });
@@ -198,6 +207,7 @@ void TForm1::RunFirstTick()
         SplashStatus("Ready");
     }
     StartupPending = 1;
+    if (SetupImage.Params.TcpActive) ClientSocket1->Open();
 }
 
 void TForm1::LoadSetup()
@@ -244,6 +254,7 @@ void TForm1::LoadSetup()
     MiniZoomLevel = 16;
     ckHideClick(this);
     ckHide2Click(this);
+    OpenConfiguredPorts();
     Timer1->start();
     iThreadTimers1->start();
 }
@@ -252,6 +263,8 @@ void TForm1::LoadSetupPushControls()
 {
     TSetupParams& p = SetupImage.Params;
 
+    // The TCP address as stored; MarivoV3.ini's address reaches the client at the next start.
+    ClientSocket1->ApplySettings();
     SelectItem(cmbAisRange, p.AisRangeIndex);
     SelectItem(cmbAisTrack, p.AisTrackIndex);
     udCpaDist->SetPosition(p.CpaDistance);
@@ -421,6 +434,7 @@ void TForm1::ExitProgram()
     Timer1->stop();
     Timer2->stop();
     iThreadTimers1->stop();
+    ClientSocket1->Close();
     SaveSetup(true);
     if (ReliefLinkEnabled && TheShLink) {
         TheShLink->OrStatA(0x300);  // generator and viewer are to end

@@ -33,6 +33,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QTimer;
+class TTcpInputClient;
 class TBevel;
 class TButtonGroupAllUp;
 class TCheckListBox;
@@ -128,6 +129,7 @@ public:
     QLabel *txLn2 = nullptr, *txLn3 = nullptr, *txLn4 = nullptr, *txLn5 = nullptr;
     QLabel *txLnVal2 = nullptr, *txLnVal3 = nullptr, *txLnVal4 = nullptr, *txLnVal5 = nullptr;
     TPanel* pnDR = nullptr;
+    TTcpInputClient* ClientSocket1 = nullptr;  // the TCP input
     QLabel *Label5 = nullptr, *Label6 = nullptr;
     QSpinBox *csDRspd = nullptr, *csDRcrs = nullptr;
     TPanel* EtaPanel = nullptr;
