@@ -354,7 +354,8 @@ struct FragmentJoin {
     char text[kAisPayloadSize] = {};
 };
 
-std::array<std::array<FragmentJoin, kSequenceIds>, kFragmentPorts> Joins;
+// [mode - 1][port][sequence id]
+std::array<std::array<std::array<FragmentJoin, kSequenceIds>, kFragmentPorts>, 2> Joins;
 
 void CompletePayload(const char* text, size_t length) {
     std::memcpy(AisPayload, text, length);
@@ -487,8 +488,10 @@ void AddAisSafetyMessage(uint32_t sourceMmsi, uint32_t destinationMmsi, int mess
     }
 }
 
-bool JoinAisFragment(int port, int count, int number, int sequenceId, char channel, std::string_view payload) {
-    if (port < 0 || port >= kFragmentPorts || count < 1 || count > 9 || number < 1 || number > count) {
+bool JoinAisFragment(int port, int mode, int count, int number, int sequenceId, char channel,
+                     std::string_view payload) {
+    if (port < 0 || port >= kFragmentPorts || (mode != kAisModeVdm && mode != kAisModeVdo) || count < 1 ||
+        count > 9 || number < 1 || number > count) {
         return false;
     }
     if (payload.size() > static_cast<size_t>(kMaxPayloadChars)) {
@@ -504,7 +507,7 @@ bool JoinAisFragment(int port, int count, int number, int sequenceId, char chann
     if (sequenceId < 0 || sequenceId >= kSequenceIds) {
         return false;
     }
-    FragmentJoin& join = Joins[port][sequenceId];
+    FragmentJoin& join = Joins[mode - 1][port][sequenceId];
     if (number == 1) {
         join = FragmentJoin{};
         if (payload.empty()) {
@@ -536,9 +539,11 @@ bool JoinAisFragment(int port, int count, int number, int sequenceId, char chann
 }
 
 void ResetAisFragments() {
-    for (auto& port : Joins) {
-        for (auto& join : port) {
-            join = FragmentJoin{};
+    for (auto& mode : Joins) {
+        for (auto& port : mode) {
+            for (auto& join : port) {
+                join = FragmentJoin{};
+            }
         }
     }
 }

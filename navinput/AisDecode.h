@@ -54,10 +54,11 @@ int DecodeAisMessage(int mode, char channel, int port = 0);
 // Stores and announces one received safety message whose text is in AisSafetyText.
 void AddAisSafetyMessage(uint32_t sourceMmsi, uint32_t destinationMmsi, int messageType);
 
-// Multi-sentence messages are joined per port and sequence id. A fragment is taken only in order,
-// from the same channel, with the same count; anything else drops the message being joined.
-// Returns true when `payload` completed a message, which is then in AisPayload.
-bool JoinAisFragment(int port, int count, int number, int sequenceId, char channel, std::string_view payload);
+// Multi-sentence messages are joined per port, sentence (VDM or VDO) and sequence id. A fragment is
+// taken only in order, from the same channel, with the same count; anything else drops the message
+// being joined. Returns true when `payload` completed a message, which is then in AisPayload.
+bool JoinAisFragment(int port, int mode, int count, int number, int sequenceId, char channel,
+                     std::string_view payload);
 
 // Start-up: no message is being joined.
 void ResetAisFragments();

@@ -26,5 +26,7 @@ struct NavInputHooks {
     std::function<void(const std::string& text)> aisAlarm;
     // A short tone (frequency in Hz, duration in ms).
     std::function<void(int, int)> beep;
+    // The main chart's rotation in degrees (0 north up).
+    std::function<float()> chartRotation;
 };
 extern NavInputHooks TheNavInputHooks;

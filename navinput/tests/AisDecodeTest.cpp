@@ -266,8 +266,8 @@ TEST_F(AisDecodeTest, PublishedVoyageReportInTwoSentences) {
     p.mmsi = 351759000;
     ASSERT_EQ(Decode(p.Payload()), 2);
 
-    ASSERT_FALSE(JoinAisFragment(0, 2, 1, 1, 'A', "55?MbV02;H;s<HtKR20EHE:0@T4@Dn2222222216L961O5Gf0NSQEp6ClRp8"));
-    ASSERT_TRUE(JoinAisFragment(0, 2, 2, 1, 'A', "88888888880"));
+    ASSERT_FALSE(JoinAisFragment(0, kAisModeVdm, 2, 1, 1, 'A', "55?MbV02;H;s<HtKR20EHE:0@T4@Dn2222222216L961O5Gf0NSQEp6ClRp8"));
+    ASSERT_TRUE(JoinAisFragment(0, kAisModeVdm, 2, 2, 1, 'A', "88888888880"));
     EXPECT_EQ(DecodeAisMessage(kAisModeVdm, 'A', 0), 0);
 
     const TTargetRecord* t = Slot(351759000);
@@ -579,20 +579,28 @@ TEST(AisFieldReaders, BitsAndTextAcrossCharacters) {
 
 TEST(AisFragments, JoinedPerPortAndSequenceInOrder) {
     ResetAisFragments();
-    EXPECT_TRUE(JoinAisFragment(0, 1, 1, 0, 'A', "ABC"));
+    EXPECT_TRUE(JoinAisFragment(0, kAisModeVdm, 1, 1, 0, 'A', "ABC"));
     EXPECT_STREQ(AisPayload, "ABC");
 
     // Two messages interleaved on one port, and the same sequence id on another port.
-    EXPECT_FALSE(JoinAisFragment(0, 2, 1, 1, 'A', "one-"));
-    EXPECT_FALSE(JoinAisFragment(0, 3, 1, 2, 'B', "two-"));
-    EXPECT_FALSE(JoinAisFragment(5, 2, 1, 1, 'A', "port5-"));
-    EXPECT_FALSE(JoinAisFragment(0, 3, 2, 2, 'B', "two-"));
-    EXPECT_TRUE(JoinAisFragment(0, 2, 2, 1, 'A', "end"));
+    EXPECT_FALSE(JoinAisFragment(0, kAisModeVdm, 2, 1, 1, 'A', "one-"));
+    EXPECT_FALSE(JoinAisFragment(0, kAisModeVdm, 3, 1, 2, 'B', "two-"));
+    EXPECT_FALSE(JoinAisFragment(5, kAisModeVdm, 2, 1, 1, 'A', "port5-"));
+    EXPECT_FALSE(JoinAisFragment(0, kAisModeVdm, 3, 2, 2, 'B', "two-"));
+    EXPECT_TRUE(JoinAisFragment(0, kAisModeVdm, 2, 2, 1, 'A', "end"));
     EXPECT_STREQ(AisPayload, "one-end");
-    EXPECT_TRUE(JoinAisFragment(0, 3, 3, 2, 'B', "end"));
+    EXPECT_TRUE(JoinAisFragment(0, kAisModeVdm, 3, 3, 2, 'B', "end"));
     EXPECT_STREQ(AisPayload, "two-two-end");
-    EXPECT_TRUE(JoinAisFragment(5, 2, 2, 1, 'A', "end"));
+    EXPECT_TRUE(JoinAisFragment(5, kAisModeVdm, 2, 2, 1, 'A', "end"));
     EXPECT_STREQ(AisPayload, "port5-end");
+
+    // The own transponder's messages are joined apart from the others'.
+    EXPECT_FALSE(JoinAisFragment(0, kAisModeVdm, 2, 1, 3, 'A', "vdm-"));
+    EXPECT_FALSE(JoinAisFragment(0, kAisModeVdo, 2, 1, 3, 'A', "vdo-"));
+    EXPECT_TRUE(JoinAisFragment(0, kAisModeVdm, 2, 2, 3, 'A', "end"));
+    EXPECT_STREQ(AisPayload, "vdm-end");
+    EXPECT_TRUE(JoinAisFragment(0, kAisModeVdo, 2, 2, 3, 'A', "end"));
+    EXPECT_STREQ(AisPayload, "vdo-end");
 }
 
 TEST(AisFragments, BrokenMessagesAreDropped) {
@@ -621,19 +629,20 @@ TEST(AisFragments, BrokenMessagesAreDropped) {
         {"ten fragments", {{0, 10, 1, 1, 'A', "a"}}},
         {"no such port", {{13, 1, 1, 0, 'A', "a"}, {-1, 1, 1, 0, 'A', "a"}}},
         {"no such sequence id", {{0, 2, 1, 10, 'A', "a"}, {0, 2, 2, 10, 'A', "b"}}},
+        {"negative sequence id", {{0, 2, 1, -1, 'A', "a"}, {0, 2, 2, -1, 'A', "b"}}},
     };
     for (const auto& c : cases) {
         ResetAisFragments();
         std::strcpy(AisPayload, "before");
         for (const auto& f : c.fragments) {
-            EXPECT_FALSE(JoinAisFragment(f.port, f.count, f.number, f.sequence, f.channel, f.payload)) << c.what;
+            EXPECT_FALSE(JoinAisFragment(f.port, kAisModeVdm, f.count, f.number, f.sequence, f.channel, f.payload)) << c.what;
         }
         EXPECT_STREQ(AisPayload, "before") << c.what;
     }
     // The largest message that fits is still joined.
     ResetAisFragments();
-    EXPECT_FALSE(JoinAisFragment(0, 2, 1, 1, 'A', std::string(100, 'w')));
-    EXPECT_TRUE(JoinAisFragment(0, 2, 2, 1, 'A', std::string(99, 'w')));
+    EXPECT_FALSE(JoinAisFragment(0, kAisModeVdm, 2, 1, 1, 'A', std::string(100, 'w')));
+    EXPECT_TRUE(JoinAisFragment(0, kAisModeVdm, 2, 2, 1, 'A', std::string(99, 'w')));
     EXPECT_EQ(std::strlen(AisPayload), 199u);
 }
 
