@@ -18,8 +18,21 @@ enum class TAlarmSource : uint8_t {
     AnchorWatch,  // the ship left the anchor circle (persistent)
     Waypoint,     // the next waypoint of the followed route was reached
     Track,        // the cross-track error exceeds the lane (persistent)
+    Replay,       // a replay runs: the notice shows the replay time (display only, no relay, no sound)
 };
-inline constexpr int kAlarmSourceCount = 6;
+inline constexpr int kAlarmSourceCount = 7;
+
+// The sensor and anchor alarms' kinds, each with its notice text.
+enum TAlarmKind : int32_t {
+    akNone = 0,
+    akNoGps = 1,
+    akNoHdt = 2,
+    akNoStw = 3,
+    akNoDpt = 4,
+    akRadar = 5,
+    akDatum = 9,
+    akAnchor = 10,
+};
 
 // Raises an alarm (again). `closeRelay` false shows and sounds it without closing the relay, e.g.
 // an off-track alarm raised right after a route start. A second raise keeps the first relay choice.
@@ -30,7 +43,7 @@ bool AlarmRaised(TAlarmSource source);
 bool AnyAlarmRaised();
 // Whether some raised alarm holds the relay closed.
 bool AlarmRelayRequested();
-// Ends every alarm (program start, tests).
+// Ends every alarm and warning and the silencing (program start, tests).
 void ResetAlarms();
 
 // Called with the new relay state each time it changes (the program connects the relay on the
@@ -40,3 +53,25 @@ void SetAlarmRelayHandler(std::function<void(bool closed)> handler);
 extern uint8_t AlarmSilenced;  // the sound is muted; the alarm stays shown
 extern uint8_t WaypointAlarm;  // mirrors TAlarmSource::Waypoint (notice " New WP")
 extern uint8_t TrackAlarm;     // mirrors TAlarmSource::Track (notice " TRACK")
+extern uint8_t GroundingAlarm; // mirrors TAlarmSource::Grounding
+// The kind shown for the GPS, datum and anchor alarms: the latest raised of them that is still
+// raised, so ending one shows the next one still on; akNone when none is.
+extern int32_t AlarmKind;
+
+// Shown on the notice line but no audible alarm: a chart area of a listed kind in the look-ahead
+// sector (yellow line), with its S-57 object class, and a route turn that does not fit its legs.
+extern uint8_t AreaWarning;
+extern int32_t DangerAreaCode;
+extern uint8_t RouteTurnError;
+
+// The alarms that stay until their cause ends: an acknowledgement only silences them.
+bool PersistentAlarmRaised();
+
+// The user acknowledges (a click on the notice line, the chart or the mini chart, or the key):
+// without an audible alarm the area warning goes; a waypoint alarm ends; a persistent alarm is only
+// silenced; otherwise the other alarms end (the relay opens with the last of them). A running
+// replay keeps its display.
+void AcknowledgeAlarm();
+// Whether a click on the chart or the mini chart is taken as an acknowledgement (and does nothing
+// else): while an audible alarm shows outside a replay, or while the area warning shows.
+bool ChartClickAcknowledges(bool replayRunning);
