@@ -170,7 +170,7 @@ TNmeaOutputSnapshot CaptureNmeaOutputSnapshot()
     fix.LonHemisphere = GpsFix.LonHemisphere != 0 ? GpsFix.LonHemisphere : (NavRecord.Longitude < 0.0 ? 'W' : 'E');
     SetFixDate(fix);
 
-    s.RouteFollowed = RouteId != 0 && RouteMode == kRouteModeFollowing;
+    s.RouteFollowed = RouteIsFollowed();
     s.RouteStartPending = RouteStartRequest != 0;
     s.SwitchGraceCount = SwitchGraceCount;
     s.CurrentWaypoint = CurrentWaypoint;

@@ -137,6 +137,8 @@ void WatchOffTrack(int32_t laneHundredths)
 
 }  // namespace
 
+bool RouteIsFollowed() { return RouteId != 0 && RouteMode == kRouteModeFollowing; }
+
 int32_t NextMarkedWaypoint()
 {
     const int32_t count = RouteCount();
@@ -214,7 +216,7 @@ bool MonitorRoute(bool redrawPending)
     if (ChartReady == 0 || RouteStartRequest != 0 || redrawPending) return false;
     const int32_t count = RouteCount();
     const int32_t c = CurrentWaypoint;
-    if (RouteId == 0 || RouteMode != kRouteModeFollowing || count < 2 || c < 1 || c >= count) return false;
+    if (!RouteIsFollowed() || count < 2 || c < 1 || c >= count) return false;
 
     const TSetupParams& params = SetupImage.Params;
     ComputeRouteLegs(c - 1, c);

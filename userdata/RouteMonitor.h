@@ -19,6 +19,9 @@ extern uint8_t OffTrackFlag;         // the cross-track error exceeds the lane
 extern int32_t RouteAlarmDelay;      // passes left before the waypoint alarm and the off-track relay
 extern int32_t SwitchGraceCount;     // passes left in which a waypoint switches at any distance
 
+// A route is followed: it has an id and is monitored (RouteMode 1).
+bool RouteIsFollowed();
+
 // The smallest course change at a waypoint for which the two turn tests count; below it the line
 // of the next leg runs (almost) along the track itself, so only passing abeam switches.
 inline constexpr double kMinTurnForTurnTestsDeg = 10.0;
