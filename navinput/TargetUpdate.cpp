@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
@@ -123,6 +124,7 @@ void NotifyIfSelected(int slot) {
 int UpdateAisPosition(int index) {
     TTargetRecord& slot = TargetTable[index];
     slot.AisDynamic = AisDecodeBuffer.Dynamic;
+    slot.AisDynamic.Mmsi = static_cast<uint32_t>(slot.TargetId);  // the buffer may hold another vessel's
     slot.Pos = {slot.AisDynamic.MapLon, slot.AisDynamic.MapLat};
     slot.ReportedPos = slot.Pos;
     if (TheNavInputHooks.geoToScreen) {
@@ -214,6 +216,46 @@ int UpdateRadar(int index) {
     return kTargetUpdated;
 }
 
+// Matching: an AIS vessel finds its slot by MMSI, even a freed one that nobody took since (a
+// position report takes it back, trail included); every target by number within its kind.
+bool SlotMatches(const TTargetRecord& slot, int kind, int32_t number) {
+    if (IsAisKind(kind) && slot.Kind == tkAis && slot.AisDynamic.Mmsi == static_cast<uint32_t>(number)) {
+        return slot.TargetId == number || (slot.TargetId == -1 && kind == tkAis);
+    }
+    return slot.TargetId == number && slot.Kind == SlotKindFor(kind);
+}
+
+// Where each target was last found, so that a report need not search the whole table. The table
+// stays the truth: an entry is used only when its slot still matches, and otherwise the table is
+// searched in slot order as before.
+std::unordered_map<uint64_t, int> SlotOf;
+constexpr size_t kSlotIndexLimit = 4 * kTargetSlotCount;
+
+uint64_t SlotKey(int kind, int32_t number) {
+    return uint64_t{static_cast<uint32_t>(SlotKindFor(kind))} << 32 | static_cast<uint32_t>(number);
+}
+
+void RememberSlot(int kind, int32_t number, int index) {
+    if (SlotOf.size() >= kSlotIndexLimit) {
+        SlotOf.clear();  // targets long gone; whatever is still in use is found again by a search
+    }
+    SlotOf[SlotKey(kind, number)] = index;
+}
+
+int FindSlot(int kind, int32_t number) {
+    if (const auto it = SlotOf.find(SlotKey(kind, number));
+        it != SlotOf.end() && SlotMatches(TargetTable[it->second], kind, number)) {
+        return it->second;
+    }
+    for (int index = 0; index < kTargetSlotCount; ++index) {
+        if (SlotMatches(TargetTable[index], kind, number)) {
+            RememberSlot(kind, number, index);
+            return index;
+        }
+    }
+    return -1;
+}
+
 // Radar reports come from one port at a time; a second port is learnt and offered as a second
 // source. Returns -1 when the report is to be taken, else the result for the caller.
 int CheckRadarSource(int port) {
@@ -265,22 +307,10 @@ int UpdateTargetTable(int port, int kind) {
         }
     }
 
-    // Matching: an AIS vessel finds its slot by MMSI, even a freed one that nobody took since (a
-    // position report takes it back, trail included); every target by number within its kind.
     TargetUpdateIndex = -1;
-    int match = -1;
-    for (int index = 0; index < kTargetSlotCount && match < 0; ++index) {
-        TTargetRecord& slot = TargetTable[index];
-        if (IsAisKind(kind) && slot.Kind == tkAis && slot.AisDynamic.Mmsi == static_cast<uint32_t>(number)) {
-            if (slot.TargetId == -1 && kind == tkAis) {
-                slot.TargetId = number;
-            }
-            if (slot.TargetId == number) {
-                match = index;
-            }
-        } else if (slot.TargetId == number && slot.Kind == SlotKindFor(kind)) {
-            match = index;
-        }
+    int match = FindSlot(kind, number);
+    if (match >= 0 && TargetTable[match].TargetId == -1) {
+        TargetTable[match].TargetId = number;  // a freed AIS slot taken back
     }
 
     const char status = NavRecord.TargetStatus;
@@ -305,6 +335,7 @@ int UpdateTargetTable(int port, int kind) {
             return kTargetNothing;  // the table is full
         }
         CreateSlot(TargetTable[match], number, kind);
+        RememberSlot(kind, number, match);
     }
     TargetTable[match].Age = 0;
     TargetUpdateIndex = match;

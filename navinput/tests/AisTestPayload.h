@@ -79,7 +79,7 @@ struct ClassBPosition {
         AisBitWriter w;
         w.UInt(18, 6).UInt(0, 2).UInt(mmsi, 30).UInt(0, 8).UInt(sog, 10).UInt(accuracy, 1);
         w.Int(lon, 28).Int(lat, 27).UInt(cog, 12).UInt(heading, 9).UInt(second, 6);
-        w.UInt(0, 2).UInt(0, 5).UInt(0, 1).UInt(0, 20);
+        w.UInt(0, 2).UInt(0, 6).UInt(0, 1).UInt(0, 20);  // spare, flags, RAIM, radio
         return w.Armour();
     }
 };

@@ -329,6 +329,27 @@ TEST_F(TargetUpdateTest, AisPositionUpdate) {
     EXPECT_EQ(t.Age, 0);
 }
 
+// Other code frees and moves slots behind the table's back (replay start, dialogs): every report
+// still finds the slot the table holds now.
+TEST_F(TargetUpdateTest, ChangesMadeOutsideAreSeen) {
+    ASSERT_EQ(Ais(244000001), 2);
+    ASSERT_EQ(Ais(244000002), 2);
+    ASSERT_EQ(TargetUpdateIndex, 1);
+    for (auto& slot : TargetTable) {  // a replay starts: every slot freed, no MMSI kept
+        slot.TargetId = -1;
+        slot.AisDynamic.Mmsi = 0;
+    }
+    ASSERT_EQ(Ais(244000002), 2);
+    EXPECT_EQ(TargetUpdateIndex, 0);
+
+    TargetTable[7] = TargetTable[0];  // moved by hand
+    TargetTable[0].TargetId = -1;
+    TargetTable[0].AisDynamic.Mmsi = 0;
+    ASSERT_EQ(Ais(244000002), 2);
+    EXPECT_EQ(TargetUpdateIndex, 7);
+    EXPECT_EQ(SlotsInUse(), 1);
+}
+
 TEST_F(TargetUpdateTest, FullTableDropsNewTargetsButUpdatesKnownOnes) {
     for (int i = 0; i < kTargetSlotCount; ++i) {
         TargetTable[i].TargetId = 1000 + i;
