@@ -1,0 +1,3 @@
+#include "chart/ReliefExport.h"
+
+float AreaCosFactor = 0.0f;
