@@ -10,7 +10,7 @@ class AisBitWriter {
 public:
     AisBitWriter& UInt(uint64_t value, int width) {
         for (int i = width - 1; i >= 0; --i) {
-            bits_.push_back((value >> i) & 1);
+            bits_.push_back(i < 64 && ((value >> i) & 1));  // wider fields are zero-extended
         }
         return *this;
     }

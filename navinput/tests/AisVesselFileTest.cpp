@@ -55,20 +55,20 @@ TEST_F(AisVesselFileTest, VoyageReportIsStoredOncePerSlot) {
 
     auto record = ReadAisInfoRecord(244123456);
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->Static.Mmsi, 244123456u);
-    EXPECT_EQ(record->Static.Imo, 9134270u);
+    EXPECT_EQ(+record->Static.Mmsi, 244123456u);
+    EXPECT_EQ(+record->Static.Imo, 9134270u);
     EXPECT_STREQ(record->Static.CallSign, "PBAB");
     EXPECT_STREQ(record->Static.Name, "NORTHERN STAR");
     EXPECT_STREQ(record->Static.Destination, "ROTTERDAM");
-    EXPECT_EQ(record->Static.ShipType, 70);
-    EXPECT_EQ(record->Static.ToBow, 120);
-    EXPECT_EQ(record->Static.Draught, 122);
-    EXPECT_EQ(record->Static.EtaDay, 15);
-    EXPECT_EQ(record->Static.Epfd, 99);  // marks data from the file
-    EXPECT_EQ(record->Static.TimeRecorded, 1700000100u);
-    EXPECT_EQ(record->Static.Dte, 1);
-    EXPECT_EQ(record->LastNavStatus, 5);
-    EXPECT_EQ(record->StoredImoLow, 9134270u & 0xFFFF);
+    EXPECT_EQ(+record->Static.ShipType, 70);
+    EXPECT_EQ(+record->Static.ToBow, 120);
+    EXPECT_EQ(+record->Static.Draught, 122);
+    EXPECT_EQ(+record->Static.EtaDay, 15);
+    EXPECT_EQ(+record->Static.Epfd, 99);  // marks data from the file
+    EXPECT_EQ(+record->Static.TimeRecorded, 1700000100u);
+    EXPECT_EQ(+record->Static.Dte, 1);
+    EXPECT_EQ(+record->LastNavStatus, 5);
+    EXPECT_EQ(+record->StoredImoLow, 9134270u & 0xFFFF);
 
     v.name = "RENAMED";
     EXPECT_EQ(Decode(v.Payload()), 0);
@@ -86,9 +86,9 @@ TEST_F(AisVesselFileTest, ClassBPartsAreStoredMergedNeverAsPartMarks) {
     auto afterA = ReadAisInfoRecord(b.mmsi);
     ASSERT_TRUE(afterA.has_value());
     EXPECT_STREQ(afterA->Static.Name, "SEA BREEZE");
-    EXPECT_EQ(afterA->Static.Imo, 0u);
-    EXPECT_EQ(afterA->Static.Mmsi, b.mmsi);
-    EXPECT_EQ(afterA->LastNavStatus, 9);
+    EXPECT_EQ(+afterA->Static.Imo, 0u);
+    EXPECT_EQ(+afterA->Static.Mmsi, b.mmsi);
+    EXPECT_EQ(+afterA->LastNavStatus, 9);
 
     EXPECT_EQ(Decode(ClassBStaticB(b.mmsi, 1, 37, "SRT", "MABC9", 8, 4, 2, 1)), 0);
     auto afterB = ReadAisInfoRecord(b.mmsi);
@@ -96,12 +96,12 @@ TEST_F(AisVesselFileTest, ClassBPartsAreStoredMergedNeverAsPartMarks) {
     EXPECT_STREQ(afterB->Static.Name, "SEA BREEZE");  // part B does not wipe the name
     EXPECT_STREQ(afterB->Static.CallSign, "MABC9");
     EXPECT_STREQ(afterB->Static.Destination, "SRT AiS class B");
-    EXPECT_EQ(afterB->Static.ShipType, 37);
-    EXPECT_EQ(afterB->Static.ToBow, 8);
-    EXPECT_EQ(afterB->Static.ToStarboard, 1);
-    EXPECT_EQ(afterB->Static.Draught, 255);
-    EXPECT_EQ(afterB->Static.Imo, 0u);
-    EXPECT_EQ(afterB->StoredImoLow, 0);
+    EXPECT_EQ(+afterB->Static.ShipType, 37);
+    EXPECT_EQ(+afterB->Static.ToBow, 8);
+    EXPECT_EQ(+afterB->Static.ToStarboard, 1);
+    EXPECT_EQ(+afterB->Static.Draught, 255);
+    EXPECT_EQ(+afterB->Static.Imo, 0u);
+    EXPECT_EQ(+afterB->StoredImoLow, 0);
     EXPECT_EQ(RecordCount(), 1);
 
     // Both parts are in: the vessel is not written again while its slot lives.
@@ -147,8 +147,8 @@ TEST_F(AisVesselFileTest, KnownVesselIsShownFromTheFileUntilItsOwnVoyageReport) 
     EXPECT_EQ(t->AisStatic.Epfd, 1);
     auto record = ReadAisInfoRecord(244123456);
     EXPECT_STREQ(record->Static.Destination, "HAMBURG");  // rewritten, not added twice
-    EXPECT_EQ(record->Static.TimeRecorded, 1700000200u);
-    EXPECT_EQ(record->LastNavStatus, 3);
+    EXPECT_EQ(+record->Static.TimeRecorded, 1700000200u);
+    EXPECT_EQ(+record->LastNavStatus, 3);
     EXPECT_EQ(RecordCount(), 1);
 }
 
