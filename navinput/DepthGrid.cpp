@@ -20,7 +20,7 @@ uint8_t DepthRecordingOn = 0;
 
 namespace {
 
-struct LevelSpec {
+struct LevelGeometry {
     int cellSize;     // map units
     int cellsPerEdge;
     int lowerDm;      // depth band, decimetres: lower <= value < upper
@@ -30,7 +30,7 @@ struct LevelSpec {
     int baseSpacing;  // tile cells
 };
 
-constexpr LevelSpec kLevels[kDepthLevelCount] = {
+constexpr LevelGeometry kLevels[kDepthLevelCount] = {
     {500, 256, 0, 600, 1, 0, 2},
     {1000, 128, 600, 1200, 2, 1, 3},
     {2000, 64, 1200, 2000, 4, 2, 5},
@@ -55,14 +55,14 @@ double AngleBetweenDegrees(double a, double b) {
 
 // Writes a finished level-cell value into the tile cell it stands for, unless the spacing rule of
 // the recording mode keeps that empty cell free.
-void WriteFinishedCell(const LevelSpec& spec, int cellX, int cellY, int value) {
-    const int x = std::clamp(spec.scale * cellX + spec.offset, 0, kDepthTileCells - 1);
-    const int y = std::clamp(spec.scale * cellY + spec.offset, 0, kDepthTileCells - 1);
+void WriteFinishedCell(const LevelGeometry& geometry, int cellX, int cellY, int value) {
+    const int x = std::clamp(geometry.scale * cellX + geometry.offset, 0, kDepthTileCells - 1);
+    const int y = std::clamp(geometry.scale * cellY + geometry.offset, 0, kDepthTileCells - 1);
     TDepthCell& cell = DepthTile.Cells[x][y];
     const int n = cell.Count;
     const int32_t mode = SetupImage.Params.DepthSaveMode;
 
-    int spacing = spec.baseSpacing;
+    int spacing = geometry.baseSpacing;
     if (mode == 1) {
         spacing *= 2;
         const double change =
@@ -109,7 +109,7 @@ void AddDepthSounding(int level, int cellSize, float depth) {
         !(DepthLatFactor > 0.0f) || !std::isfinite(DepthLatFactor)) {
         return;
     }
-    const LevelSpec& spec = kLevels[level];
+    const LevelGeometry& geometry = kLevels[level];
     TDepthLevelState& state = DepthLevelState[level];
     const double lon = DepthSensorPos.x;
     const double lat = DepthSensorPos.y;
@@ -134,8 +134,8 @@ void AddDepthSounding(int level, int cellSize, float depth) {
     }
 
     // 3. The level cell, computed in double and kept inside the tile whatever rounding gives.
-    const int x = ClampInt((lon - column * tileWidth) / (double(cellSize) * DepthLatFactor), 0, spec.cellsPerEdge - 1);
-    const int y = ClampInt((lat - double(row) * DepthTileSize) / cellSize, 0, spec.cellsPerEdge - 1);
+    const int x = ClampInt((lon - column * tileWidth) / (double(cellSize) * DepthLatFactor), 0, geometry.cellsPerEdge - 1);
+    const int y = ClampInt((lat - double(row) * DepthTileSize) / cellSize, 0, geometry.cellsPerEdge - 1);
     state.CellX = x;
     state.CellY = y;
 
@@ -150,8 +150,8 @@ void AddDepthSounding(int level, int cellSize, float depth) {
     // the one the cell lies in (after a tile change it has already been stored).
     if (state.Count > 0 && state.PrevTileColumn == DepthTile.Column && state.PrevTileRow == DepthTile.Row) {
         const double value = std::trunc(double(state.DepthSum) * 10.0 / state.Count);
-        if (value >= spec.lowerDm && value < spec.upperDm) {
-            WriteFinishedCell(spec, state.PrevCellX, state.PrevCellY, static_cast<int>(value));
+        if (value >= geometry.lowerDm && value < geometry.upperDm) {
+            WriteFinishedCell(geometry, state.PrevCellX, state.PrevCellY, static_cast<int>(value));
         }
     }
 
