@@ -26,13 +26,8 @@ std::string AisSafetyText;
 namespace {
 
 constexpr int kMaxPayloadChars = static_cast<int>(kAisPayloadSize) - 1;
-constexpr int32_t kLonNotAvailable = 181 * 600000;
-constexpr int32_t kLatNotAvailable = 91 * 600000;
 constexpr int32_t kLonLimit = 180 * 600000;
 constexpr int32_t kLatLimit = 90 * 600000;
-constexpr uint16_t kCogNotAvailable = 3600;
-constexpr uint16_t kSogNotAvailable = 1023;
-constexpr uint16_t kHeadingNotAvailable = 511;
 constexpr int16_t kAllRanges = 9999;
 constexpr int kInfoDataFile = 6;
 constexpr size_t kInfoTextLimit = 4800;
@@ -107,11 +102,10 @@ uint32_t OwnMmsi() { return static_cast<uint32_t>(SetupImage.Params.Mmsi); }
 
 enum class PositionOutcome { Accepted, NotAvailable, OutOfRange };
 
-// Signed 1/10000 minutes from the raw fields; outside the earth (the "not available" values 181
-// and 91 degrees among them) the position is not available.
+// A position in signed 1/10000 minutes. 181 and 91 degrees say "not available"; like anything else
+// off the earth they give no position.
 PositionOutcome ConvertPosition(int mode, int32_t lon, int32_t lat, TAisDynamic& d) {
-    if (lon == kLonNotAvailable || lat == kLatNotAvailable || lon < -kLonLimit || lon > kLonLimit ||
-        lat < -kLatLimit || lat > kLatLimit) {
+    if (lon < -kLonLimit || lon > kLonLimit || lat < -kLatLimit || lat > kLatLimit) {
         return PositionOutcome::NotAvailable;
     }
     const long double lonDeg = lon / 600000.0L;
@@ -139,9 +133,9 @@ PositionOutcome ConvertPosition(int mode, int32_t lon, int32_t lat, TAisDynamic&
     return PositionOutcome::Accepted;
 }
 
-uint16_t CheckedCog(uint32_t cog) { return static_cast<uint16_t>(cog > kCogNotAvailable ? kCogNotAvailable : cog); }
+uint16_t CheckedCog(uint32_t cog) { return static_cast<uint16_t>(cog > kAisCogNotAvailable ? kAisCogNotAvailable : cog); }
 uint16_t CheckedHeading(uint32_t heading) {
-    return static_cast<uint16_t>(heading >= 360 ? kHeadingNotAvailable : heading);
+    return static_cast<uint16_t>(heading >= 360 ? kAisHeadingNotAvailable : heading);
 }
 
 void SetTargetName(const char* name) {
@@ -204,8 +198,8 @@ int DecodePositionReport(const AisBits& bits, int mode, char channel, int port) 
     // The transponder's position stands in for a GPS only while no GPS talker is known, and a
     // report without a position does not move the ship.
     if (PositionSourcePort == -1 && position == PositionOutcome::Accepted) {
-        NavRecord.Cog = d.Cog < kCogNotAvailable ? d.Cog * 0.1f : 0.0f;
-        NavRecord.Sog = d.Sog < kSogNotAvailable ? d.Sog * 0.1f : 0.0f;
+        NavRecord.Cog = d.Cog < kAisCogNotAvailable ? d.Cog * 0.1f : 0.0f;
+        NavRecord.Sog = d.Sog < kAisSogNotAvailable ? d.Sog * 0.1f : 0.0f;
         return 1;
     }
     return 0;

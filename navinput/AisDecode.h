@@ -13,6 +13,11 @@ inline constexpr size_t kAisPayloadSize = 200;  // at most 199 characters and th
 inline constexpr int kAisModeVdm = 1;           // reports of other stations
 inline constexpr int kAisModeVdo = 2;           // reports of the own transponder
 
+// The values a station sends for what it does not know.
+inline constexpr uint16_t kAisCogNotAvailable = 3600;     // 0.1 degree
+inline constexpr uint16_t kAisSogNotAvailable = 1023;     // 0.1 knot
+inline constexpr uint16_t kAisHeadingNotAvailable = 511;  // degrees
+
 // The payload of the last complete message, NUL-terminated.
 extern char AisPayload[kAisPayloadSize];
 

@@ -15,7 +15,6 @@
 #include "navinput/NavExternals.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
-#include "navinput/ComPorts.h"
 #include "navinput/NmeaParser.h"
 
 NavInputHooks TheNavInputHooks;
@@ -24,8 +23,6 @@ namespace {
 
 constexpr float kMinRadarDistance = 0.1f;  // nautical miles
 constexpr int32_t kLostAge = 61;           // a lost report makes the target lost at the next ageing
-constexpr uint16_t kSogNotAvailable = 1023;
-constexpr uint16_t kCogNotAvailable = 3600;
 constexpr uint8_t kEpfdFromVesselFile = 99;
 constexpr int32_t kFirstNineDigitMmsi = 100000000;
 
@@ -133,9 +130,9 @@ int UpdateAisPosition(int index) {
         }
     }
     // Without a course the target is not dead-reckoned: an unknown course would send it north.
-    const bool moving = slot.AisDynamic.Sog < kSogNotAvailable && slot.AisDynamic.Cog < kCogNotAvailable;
+    const bool moving = slot.AisDynamic.Sog < kAisSogNotAvailable && slot.AisDynamic.Cog < kAisCogNotAvailable;
     slot.Speed = moving ? slot.AisDynamic.Sog * 0.1f : 0.0f;
-    slot.Course = slot.AisDynamic.Cog < kCogNotAvailable ? slot.AisDynamic.Cog * 0.1f : 0.0f;
+    slot.Course = slot.AisDynamic.Cog < kAisCogNotAvailable ? slot.AisDynamic.Cog * 0.1f : 0.0f;
     slot.Status = tsTracked;
     double distance = 0.0;
     double bearing = 0.0;
