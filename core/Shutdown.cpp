@@ -2,6 +2,7 @@
 
 #include "core/Links.h"
 #include "core/StartupState.h"
+#include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
 #include "platform/os/Process.h"
 
@@ -14,6 +15,7 @@ void ShutDownLinks()
     if (linksShutDown) return;
     linksShutDown = true;
     CloseComPorts();
+    StopComOutThread();
     if (ReliefLinkEnabled) {
         // Generator first, then the viewer. A program that has already ended is left alone; one
         // that keeps running is ended through its own pid only.

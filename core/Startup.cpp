@@ -5,11 +5,13 @@
 #include <system_error>
 
 #include "chart/ClickState.h"
+#include "core/AlarmState.h"
 #include "core/Links.h"
 #include "core/StartupState.h"
 #include "platform/os/Clock.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/MessageBox.h"
+#include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
 #include "platform/os/Process.h"
@@ -154,6 +156,8 @@ void InitStartUp(const StartupEnvironment& env)
                                  rgb(255, 0, 255), rgb(0, 0, 0),   rgb(255, 176, 0)};
     std::copy(std::begin(colours), std::end(colours), ObjectColourTable);
 
+    // The alarm relay on the alarm port follows the set of raised alarms.
+    SetAlarmRelayHandler([](bool closed) { SetAlarmContact(closed); });
     ResetNavRecord();
     for (TBearingLine& line : KeptBearingLines) line.Origin.y = line.End.y = 0;  // y 0: not set
     ResetTargetSlots();

@@ -1,5 +1,6 @@
 #include "core/ui/Unit1.h"
 
+#include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
 #include "navinput/ui/TcpInputClient.h"
 
@@ -254,6 +255,7 @@ void TForm1::LoadSetup()
     MiniZoomLevel = 16;
     ckHideClick(this);
     ckHide2Click(this);
+    StartComOutThread();
     OpenConfiguredPorts();
     Timer1->start();
     iThreadTimers1->start();
