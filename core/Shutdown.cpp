@@ -5,6 +5,7 @@
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
 #include "platform/os/Process.h"
+#include "userdata/UserDatabase.h"
 
 namespace {
 bool linksShutDown = false;
@@ -16,6 +17,7 @@ void ShutDownLinks()
     linksShutDown = true;
     CloseComPorts();
     StopComOutThread();
+    CloseUserDatabase();
     if (ReliefLinkEnabled) {
         // Generator first, then the viewer. A program that has already ended is left alone; one
         // that keeps running is ended through its own pid only.

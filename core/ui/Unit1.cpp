@@ -1,6 +1,7 @@
 #include "core/ui/Unit1.h"
 
 #include "navinput/ComOutThread.h"
+#include "userdata/UserDatabase.h"
 #include "navinput/ComPorts.h"
 #include "navinput/ui/TcpInputClient.h"
 
@@ -257,6 +258,9 @@ void TForm1::LoadSetup()
     ckHide2Click(this);
     StartComOutThread();
     OpenConfiguredPorts();
+    // The AIS vessel file; the object files of the data folders open with their editors.
+    OpenAisVesselFile();
+    if (FatalError) return;
     Timer1->start();
     iThreadTimers1->start();
 }
