@@ -1,0 +1,83 @@
+#include "core/ReliefMarkers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Links.h"
+#include "core/MainTick.h"
+#include "core/StartupState.h"
+
+namespace {
+
+constexpr uint32_t kStatAMarkersWritten = 0x2;
+constexpr uint32_t kStatCChartLock = 0x1;
+constexpr uint32_t kStatCViewerLock = 0x2;
+constexpr uint32_t kStatCGeneratorLock = 0x4;
+constexpr int32_t kCursorUncoupled = 0x100;  // the viewer's cursor follows the ship, not the user
+constexpr int kMarkerBytes = 32;              // the record up to the two markers
+
+int32_t Clamp32(double v)
+{
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+int32_t ReliefAreaX(int32_t mapX, int32_t originX, float factor)
+{
+    const int64_t dx = static_cast<int64_t>(mapX) - originX;
+    return Clamp32(std::trunc(static_cast<double>(dx) * factor));
+}
+
+int32_t ReliefAreaY(int32_t mapY, int32_t originY)
+{
+    return Clamp32(static_cast<double>(static_cast<int64_t>(mapY) - originY));
+}
+
+std::optional<GeoPoint> MapPointOfArea(int32_t areaX, int32_t areaY, GeoPoint origin, float factor)
+{
+    if (!(factor != 0.0f) || !std::isfinite(factor)) return std::nullopt;
+    const double x = std::trunc(areaX / static_cast<double>(factor)) + origin.x;
+    const double y = static_cast<double>(areaY) + origin.y;
+    return GeoPoint{Clamp32(x), Clamp32(y)};
+}
+
+std::optional<GeoPoint> ExchangeReliefMarkers(const TMarkerExchangeInputs& in, GeoPoint& marker3D)
+{
+    if (!ReliefLinkEnabled || !TheShLink || !ReliefPictureShown || !in.show3DDown || in.zoomLevel > 12)
+        return std::nullopt;
+    if ((TheShLink->_tGetStatC() & (kStatCViewerLock | kStatCGeneratorLock)) != 0) return std::nullopt;
+    TheShLink->OrStatC(kStatCChartLock);
+    GetShared3DRecord();
+
+    bool write = false;
+    if (in.ownShipOnChart) {
+        Shared3D.OwnShipX = ReliefAreaX(in.ownShip.x, in.origin.x, in.factor);
+        Shared3D.OwnShipY = ReliefAreaY(in.ownShip.y, in.origin.y);
+        Shared3D.VectorEndX = ReliefAreaX(in.courseVectorEnd.x, in.origin.x, in.factor);
+        Shared3D.VectorEndY = ReliefAreaY(in.courseVectorEnd.y, in.origin.y);
+        write = true;
+    } else if (Shared3D.OwnShipX != -1) {
+        Shared3D.OwnShipX = Shared3D.OwnShipY = Shared3D.VectorEndX = Shared3D.VectorEndY = -1;
+        write = true;
+    }
+    if (write) {
+        const Shared3DRecordBytes bytes = EncodeShared3DRecord(Shared3D);
+        TheShLink->_tPutRec(bytes.data(), kMarkerBytes);
+        TheShLink->OrStatA(kStatAMarkersWritten);
+    }
+
+    if (MarkerExchangeCount < 3) ++MarkerExchangeCount;
+    std::optional<GeoPoint> cursor;
+    if (MarkerExchangeCount == 3 && in.show3DDown && (Shared3D.ViewerFlags & kCursorUncoupled) == 0) {
+        cursor = MapPointOfArea(Shared3D.CursorX, Shared3D.CursorY, in.origin, in.factor);
+    }
+    if (cursor) {
+        marker3D = *cursor;
+    } else {
+        marker3D.x = 0;
+    }
+    TheShLink->AndStatC(~kStatCChartLock);
+    return cursor;
+}
