@@ -45,7 +45,8 @@ TEST_F(VesselFileFolder, CreatedOnFirstStartAndKeptAcrossStarts)
     ASSERT_TRUE(OpenAisVesselFile());
     const auto found = ReadAisInfoRecord(257000001);
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->Static.Mmsi, 257000001u);
+    const uint32_t mmsi = found->Static.Mmsi;  // a packed field: copied before it is compared
+    EXPECT_EQ(mmsi, 257000001u);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
