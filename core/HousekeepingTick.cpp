@@ -21,6 +21,7 @@ int32_t TcpRetryCount = 0;
 int32_t LastMinute = -1;
 float LastWindSpeed = -1.0f;
 int32_t NearestTideStation = -1;
+int32_t RouteBarIdle = 0;
 int32_t LocalYear2 = 0;
 std::function<std::optional<TNearestTide>(GeoPoint)> TheTideLookup;
 

@@ -16,6 +16,7 @@ extern int32_t TcpRetryCount;    // ticks since the last TCP connect window
 extern int32_t LastMinute;       // minute of the last minute step; -1 before the first
 extern float LastWindSpeed;      // true wind speed at the last wind read-out; -1 none yet
 extern int32_t NearestTideStation;  // -1 none
+extern int32_t RouteBarIdle;     // seconds until an idle route bar confirms itself; the route action sets 60
 // The two-digit year of LocalTime for dates in texts and file names. LocalTime itself keeps the
 // full year, so converting it back to a time stays right.
 extern int32_t LocalYear2;

@@ -42,7 +42,9 @@
 #include "core/ui/Splash.h"
 #include "navinput/DeccaConverter.h"
 #include "navinput/LoranConverter.h"
+#include "navinput/NavInputHooks.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/Sound.h"
 #include "platform/os/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -108,13 +110,18 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     iThreadTimers1->setInterval(200);
     Timer2->start();
 
+    TheNavInputHooks.beep = [](int hz, int ms) { PlayTone(hz, ms); };
     WeatherPickToggle = 1;
     WeatherLayerDirty = 1;
 
     ClientSocket1 = new TTcpInputClient(this);
-    // A new fix ends the dead-reckoning notice.
+    ClientSocket1->setObjectName("ClientSocket1");
+    // A new fix ends the dead reckoning; the panels below it move up.
     NewPositionHook = [] {
-        if (Form1 && Form1->pnDR->isVisible()) Form1->pnDR->hide();
+        if (Form1 && !Form1->pnDR->isHidden()) {
+            Form1->pnDR->hide();
+            Form1->ckHide2Click(nullptr);
+        }
     };
 
     ckHints->setChecked(true);
@@ -139,6 +146,8 @@ TForm1::~TForm1()
 {
     TheLngMessageHooks = {};
     TheSaveSetupHooks.copyFromDate = nullptr;
+    TheNavInputHooks.beep = nullptr;
+    NewPositionHook = nullptr;
     unsetCursor();
     delete TheLoranConverter;
     TheLoranConverter = nullptr;
@@ -149,21 +158,6 @@ TForm1::~TForm1()
 }
 
 // --- ticks and start-up ---------------------------------------------------------------------------
-
-void TForm1::Timer1Timer()
-{
-    if (!ChartReady) return;
-}
-
-void TForm1::Timer2Timer()
-{
-    if (!StartupPending) return;
-    if (!ChartReady) {
-        RunFirstTick();
-        return;
-    }
-    FillScreen();
-}
 
 void TForm1::FillScreen()
 {
@@ -530,6 +524,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ToolTip:
         // The hints follow the "Show hints" box.
         if (!ckHints->isChecked()) return true;
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == Notice) NoticeClick(Notice);
         break;
     case QEvent::ShowToParent:
     case QEvent::HideToParent:

@@ -13,9 +13,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/Language.h"
+#include "core/NoticeLine.h"
 #include "core/PixelRect.h"
 #include "core/ScreenPoint.h"
 #include "platform/geodesy/cmgbase.h"
@@ -61,8 +64,17 @@ public:
     ~TForm1() override;
 
     // --- the ticks and the start-up --------------------------------------------------------
+    // The main tick (100 ms): repaint requests, route start, the input passes with every fix they
+    // bring, the depth read-out, the alarms on the message line and the chart pointer. The replay
+    // runs it from inside the housekeeping tick; any other nested call (a timer firing inside a
+    // modal box the tick opened) returns at once.
     void Timer1Timer();
+    // The housekeeping tick (1 s); its first run is the program's start-up.
     void Timer2Timer();
+    // Called with each step's name as the ticks run it (tests follow the order with it).
+    std::function<void(const char* step)> TickTrace;
+    // A click on the message line acknowledges the alarm.
+    void NoticeClick(QObject* Sender);
     void LoadSetup();
     // Ends the program as the exit dialog's Exit does: timers off, settings saved, relief programs
     // asked to close and given their time, then the application ends (the destructor follows).
@@ -330,6 +342,49 @@ private:
     void LoadSetupControlsAfterClamps();
     void FillScreen();
     bool exiting_ = false;
+
+    // Steps of the main tick, in their order.
+    void EdgePan();
+    void ServeRepaintRequests();
+    void StartRequestedRoute();
+    void WriteGpsLabels();
+    void PumpInput();
+    void ProcessFix();
+    void ShowArpaSourceButtons();
+    void RecordTargetTrail();
+    void ShowDepth();
+    void EndRouteAlarmsWithoutRoute();
+    void ShowReplayOnNotice();
+    void ShowNotice();
+    void SetChartPointer();
+    void FollowPlaceNameLink();
+    void BlinkLights();
+    // Parts of a fix, in their order.
+    void ShowFixReadouts();
+    void PlaceOwnShip();
+    void CheckLookAhead();
+    void ManualDeadReckoning();
+    void FollowRouteOnFix();
+    void ExchangeMarkers();
+
+    // Steps of the housekeeping tick, in their order.
+    void KeepClock();
+    void MonitorRouteWithoutFix();
+    void EnableToolButtons();
+    void AutoCentre();
+    void RunCountdowns();
+    void TenSecondStep();
+    void WatchTcp();
+    void ShowWind();
+    void AgeTargetsStep();
+    void MinuteStep();
+    void WatchGps();
+
+    void Trace(const char* step);
+    void ApplyNoticeLook(TNoticeLook look);
+    bool inTimer1_ = false;
+    bool inTimer2_ = false;
+    std::optional<TChartPointer> chartPointer_;  // the pointer CM93 shows
 };
 
 extern TForm1* Form1;

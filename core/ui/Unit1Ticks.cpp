@@ -1,0 +1,751 @@
+// The main window's two ticks: the main tick every 100 ms and the housekeeping tick every second.
+// Each runs its steps in a fixed order; the computations live in the model (MainTick,
+// HousekeepingTick, SafetyChecks, ReliefMarkers, NoticeLine), the steps here apply them to the
+// window. Steps whose work belongs to parts of the program not present yet are marked where they
+// go.
+#include "core/ui/Unit1.h"
+
+#include <QBitmap>
+#include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+
+#include <cmath>
+
+#include "chart/ChartExtent.h"
+#include "chart/ChartMouseModes.h"
+#include "chart/ReliefExport.h"
+#include "core/AlarmState.h"
+#include "core/HousekeepingTick.h"
+#include "core/Links.h"
+#include "core/MainTick.h"
+#include "core/NoticeLine.h"
+#include "core/OwnShipPosition.h"
+#include "core/RedrawRequests.h"
+#include "core/ReliefMarkers.h"
+#include "core/SafetyChecks.h"
+#include "core/SaveSetup.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormRegistry.h"
+#include "core/ui/Splash.h"
+#include "navinput/ComOutThread.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NavExternals.h"
+#include "navinput/NavInputHooks.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "navinput/SentenceHandlers.h"
+#include "navinput/TargetTable.h"
+#include "navinput/TargetUpdate.h"
+#include "navinput/ui/TcpInputClient.h"
+#include "platform/os/Sound.h"
+#include "platform/os/TextCodec.h"
+#include "userdata/RouteMonitor.h"
+#include "userdata/WaypointTable.h"
+
+namespace {
+
+QString FromCp1252(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+// Sets a flag for the duration of a scope.
+class Busy {
+public:
+    explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Busy() { flag_ = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& flag_;
+};
+
+bool Shown(const QWidget* w) { return w && !w->isHidden(); }
+
+bool FormShown(const char* name)
+{
+    const QWidget* form = FindForm(name);
+    return form && form->isVisible();
+}
+
+std::optional<ScreenPoint> OnChart(GeoPoint p)
+{
+    if (!TheNavInputHooks.geoToScreen) return std::nullopt;
+    return TheNavInputHooks.geoToScreen(p);
+}
+
+bool Inside(const PixelRect& r, ScreenPoint p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// A pointer of the chart's own, drawn once: black strokes with a white rim.
+QCursor DrawnCursor(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::white, 3));
+    draw(p);
+    p.setPen(QPen(Qt::black, 1));
+    draw(p);
+    p.end();
+    return QCursor(pixmap, 15, 15);
+}
+
+QCursor CursorOf(TChartPointer pointer)
+{
+    using P = TChartPointer;
+    switch (pointer) {
+    case P::Arrow: return QCursor(Qt::ArrowCursor);
+    case P::Drag: return QCursor(Qt::DragMoveCursor);
+    case P::Help: return QCursor(Qt::WhatsThisCursor);
+    case P::Cross: return QCursor(Qt::CrossCursor);
+    case P::None: return QCursor(Qt::BlankCursor);
+    case P::Delete: {
+        static const QCursor c = DrawnCursor([](QPainter& p) {
+            p.drawLine(9, 9, 21, 21);
+            p.drawLine(21, 9, 9, 21);
+        });
+        return c;
+    }
+    case P::Cut: {
+        static const QCursor c = DrawnCursor([](QPainter& p) {
+            p.drawLine(15, 4, 15, 26);
+            p.drawEllipse(8, 20, 5, 5);
+            p.drawEllipse(17, 20, 5, 5);
+        });
+        return c;
+    }
+    case P::Hook: {
+        static const QCursor c = DrawnCursor([](QPainter& p) {
+            p.drawLine(15, 4, 15, 20);
+            p.drawArc(9, 14, 12, 12, 180 * 16, 180 * 16);
+        });
+        return c;
+    }
+    case P::DelArea: {
+        static const QCursor c = DrawnCursor([](QPainter& p) {
+            p.drawRect(6, 6, 18, 18);
+            p.drawLine(10, 10, 20, 20);
+            p.drawLine(20, 10, 10, 20);
+        });
+        return c;
+    }
+    case P::Ecs:
+    default: {
+        // The chart cursor: a cross with an open centre, so the chart under it stays visible.
+        static const QCursor c = DrawnCursor([](QPainter& p) {
+            p.drawLine(15, 2, 15, 11);
+            p.drawLine(15, 19, 15, 28);
+            p.drawLine(2, 15, 11, 15);
+            p.drawLine(19, 15, 28, 15);
+            p.drawEllipse(11, 11, 8, 8);
+        });
+        return c;
+    }
+    }
+}
+
+// A runaway input (a port that never stops delivering) must not hold the window for ever.
+constexpr int kMaxPassesPerTick = 200;
+
+}  // namespace
+
+void TForm1::Trace(const char* step)
+{
+    if (TickTrace) TickTrace(step);
+}
+
+// --- the main tick ----------------------------------------------------------------------------------
+
+void TForm1::Timer1Timer()
+{
+    if (inTimer1_) return;
+    Busy busy(inTimer1_);
+    EdgePan();
+    ServeRepaintRequests();
+    StartRequestedRoute();
+    for (int pass = 0; pass < kMaxPassesPerTick; ++pass) {
+        WriteGpsLabels();
+        PumpInput();
+        if (NewPositionFlag && NavRecord.Latitude < 90.0) {
+            ProcessFix();
+            continue;
+        }
+        ShowArpaSourceButtons();
+        if (TargetUpdateFlag) {
+            RecordTargetTrail();
+            continue;
+        }
+        break;
+    }
+    TargetUpdateFlag = 0;
+    // Here the depth tile the sounder left is stored and the one it entered loaded (depth tiles).
+    ShowDepth();
+    // Here the automatic sounding marks are stored (event marks).
+    EndRouteAlarmsWithoutRoute();
+    ShowReplayOnNotice();
+    ShowNotice();
+    SetChartPointer();
+    FollowPlaceNameLink();
+    // Here the relief generator's picture is taken (relief exchange).
+    BlinkLights();
+}
+
+void TForm1::EdgePan()
+{
+    Trace("EdgePan");
+    const QPoint pointer = QCursor::pos();
+    const bool drawing = ObjectToolActive != 0 || BearingBtn->Down();
+    if (EdgePanStep(pointer.x(), pointer.y(), ScreenWidth, ScreenHeight, drawing)) {
+        if (AutoBtn->Down()) AutoBtn->SetDown(false);
+        // The chart view centres on the last chart point under the pointer, and the pointer moves to
+        // the chart's centre, once the chart view exists.
+    }
+}
+
+void TForm1::ServeRepaintRequests()
+{
+    Trace("ServeRepaintRequests");
+    if (FullRedrawFlag || (RadarDisplayChanged && RadarBtn->Down())) {
+        // The full chart redraw goes here (chart painting).
+        FullRedrawFlag = 0;
+        Check3DRequest = 0;
+    }
+    if (RedrawRequest > 0 && --RedrawRequest == 0) {
+        StaticOverlayDirty = 1;
+        CM93->update();
+    }
+    if (DynamicRepaintCountdown > 0 && --DynamicRepaintCountdown == 0) CM93->update();
+    // A changed mini chart is rendered again here (chart painting).
+}
+
+void TForm1::StartRequestedRoute()
+{
+    Trace("StartRequestedRoute");
+    if (!RouteStartRequest || RouteLoadRequest) return;
+    RouteStartRequest = 0;
+    if (ObjectEditAction != 2) {
+        WpPanel->show();
+        ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
+    }
+    const TStartRouteResult r = StartRoute(ObjectEditAction);
+    if (r.ShowSidePanel) MainPanel->show();
+    RedrawRequest = 1;
+}
+
+void TForm1::WriteGpsLabels()
+{
+    Trace("WriteGpsLabels");
+    const TGpsLabelKey key = CurrentGpsLabelKey();
+    if (GpsLabelKey == key) return;
+    GpsLabelKey = key;
+    const TGpsLabels labels = GpsLabelsFor(key, ReplayFixMark);
+    QPalette pal = txGPS->palette();
+    pal.setColor(QPalette::WindowText, labels.alarmColour ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+    txGPS->setPalette(pal);
+    txSats->setPalette(pal);
+    txSats->setText(QString::fromStdString(labels.sats));
+    txGPS->setText(QString::fromStdString(labels.gps));
+}
+
+void TForm1::PumpInput()
+{
+    Trace("PumpInput");
+    PumpPortInput();
+}
+
+void TForm1::ProcessFix()
+{
+    Trace("ProcessFix");
+    TargetBlinkPhase ^= 1;
+    FixAge = 0;
+    NewPositionFlag = 0;
+    TargetsEnabled = 1;
+    AutoBtn->setEnabled(true);
+    btnMiniAuto->setEnabled(true);
+    const bool fromReceiver = pnDR->isHidden();
+    for (QLabel* l : {txLat, txLon, txCOG, txSOG}) l->setEnabled(fromReceiver);
+    ShowFixReadouts();
+    PlaceOwnShip();
+    // The radar overlay gets the radar antenna's position here (radar overlay).
+    LookAheadDistance = static_cast<float>(SetupImage.Params.LookAheadTime) * NavRecord.Sog / 60.0f;
+    CheckLookAhead();
+    Trace("AnchorWatch");
+    CheckAnchorWatch(OwnShipPos, RouteAlarmDelay);
+    // The own ship is drawn at the new fix and the current track point recorded here (chart painting);
+    // then the replay's dead reckoning (replay).
+    if (AisBtn->Down() || Arpa1Btn->Down() || Arpa2Btn->Down()) {
+        Trace("DeadReckonTargets");
+        DeadReckonTargets();
+    }
+    ManualDeadReckoning();
+    // The mini chart's own-ship marker goes here (chart painting).
+    if (ChartReady) {
+        Trace("SignalComOutThread");
+        SignalComOutThread();
+    }
+    if (AlarmRaised(TAlarmSource::GpsLost) && pnDR->isHidden()) ClearAlarm(TAlarmSource::GpsLost);
+    FollowRouteOnFix();
+    EventMarkBtn->setEnabled(NavRecord.Sog > 1.0f);
+    ExchangeMarkers();
+}
+
+void TForm1::ShowFixReadouts()
+{
+    Trace("ShowFixReadouts");
+    const TFixReadouts r = FixReadoutsOf(NavRecord);
+    txLat->setText(FromCp1252(r.lat));
+    txLon->setText(FromCp1252(r.lon));
+    txCOG->setText(FromCp1252(r.cog));
+    txSOG->setText(FromCp1252(r.sog));
+    txHDT->setText(FromCp1252(r.hdt));
+    txSTW->setText(FromCp1252(r.stw));
+}
+
+void TForm1::PlaceOwnShip()
+{
+    Trace("PlaceOwnShip");
+    const GeoPoint fix{deg2nrm(NavRecord.Longitude), deg2nrm(NavRecord.Latitude)};
+    const TFixPositions p = ComputeFixPositions(fix, OwnHeading, NavRecord.Sog, PositionRepeated != 0, ShipOutline);
+    AntennaPoint = p.antenna;
+    OwnShipPos = p.ownShip;
+    DepthSensorPos = p.sounder;
+    RadarAntennaPos = p.radar;
+    if (auto screen = OnChart(OwnShipPos)) OwnShipScreen = *screen;
+}
+
+void TForm1::CheckLookAhead()
+{
+    Trace("LookAhead");
+    const TSetupParams& s = SetupImage.Params;
+    TLookAheadInputs in;
+    in.alarmSafety = s.AlarmSafety != 0;
+    in.alarmWarning = s.AlarmWarning != 0;
+    in.antiGroundingOn = btnMiniAuto->Down();
+    in.miniZoomLevel = MiniZoomLevel;
+    in.sog = NavRecord.Sog;
+    in.miniChartSpeed = s.MiniChartSpeed;
+    in.cog = NavRecord.Cog;
+    in.sectorDeg = s.LookAheadSector;
+    in.safetyDepth = s.SafetyDepth;
+    in.shipHeight = s.ShipHeight;
+    in.ownShip = OwnShipPos;
+    in.routeStartGrace = RouteAlarmDelay;
+    // The chart follows the ship into the danger (auto-centre on; its action comes with the chart view).
+    if (RunLookAhead(in).groundingStarted) AutoBtn->SetDown(true);
+}
+
+void TForm1::ManualDeadReckoning()
+{
+    if (pnDR->isHidden() || btnReplay->Down()) return;
+    Trace("ManualDeadReckoning");
+    const GeoPoint from{deg2nrm(NavRecord.Longitude), deg2nrm(NavRecord.Latitude)};
+    const GeoPoint to = DeadReckon(from, NavRecord.Cog, NavRecord.Sog, 1.0);
+    NavRecord.Longitude = nrm2deg(to.x);
+    NavRecord.Latitude = nrm2deg(to.y);
+}
+
+void TForm1::FollowRouteOnFix()
+{
+    if (RouteId == 0 || RouteMode != kRouteModeFollowing) return;
+    Trace("MonitorRoute");
+    if (MonitorRoute(RedrawRequest > 0)) RedrawRequest = 1;
+}
+
+void TForm1::ExchangeMarkers()
+{
+    TMarkerExchangeInputs in;
+    in.show3DDown = Show3DBtn->Down();
+    in.zoomLevel = ZoomLevel;
+    in.ownShipOnChart = Inside(ChartRect, OwnShipScreen);
+    in.ownShip = OwnShipPos;
+    in.courseVectorEnd = CourseVectorEnd;
+    in.origin = {ChartGeoRect.west, ChartGeoRect.south};
+    in.factor = AreaCosFactor;
+    // The 3D cursor's position goes to the cursor read-outs once the chart shows them.
+    ExchangeReliefMarkers(in, Marker3D);
+}
+
+void TForm1::ShowArpaSourceButtons()
+{
+    Trace("ShowArpaSourceButtons");
+    if (ArpaSourceState >= 0) return;
+    ArpaSourceState = -ArpaSourceState;
+    if (Arpa1Btn->isHidden() || (Arpa2Btn->isHidden() && ArpaSourcePort2 >= 0)) {
+        ++ToolBarButtonCount;
+        if (Arpa1Btn->isHidden()) {
+            Arpa1Btn->show();
+        } else {
+            Arpa2Btn->show();
+        }
+        if (ToolBarButtonCount > 0) ToolBar1->SetButtonWidth(ToolBarWidth / ToolBarButtonCount);
+    }
+}
+
+void TForm1::RecordTargetTrail()
+{
+    Trace("RecordTargetTrail");
+    const int32_t slot = TargetUpdateIndex;
+    if (slot >= 0 && slot < kTargetSlotCount) {
+        TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+        if (auto screen = OnChart(t.Pos)) t.ScreenPos = *screen;
+        RecordTargetTrailPoint(slot, LocalTime.tm_min, SetupImage.Params.AisTrackExtra, static_cast<uint32_t>(NowSeconds));
+        // The new leg is drawn on the overlay here (chart painting).
+        if (slot == SelectedTarget && FormShown("ArpaDlg") && TheNavInputHooks.selectedTargetChanged)
+            TheNavInputHooks.selectedTargetChanged();
+    }
+    TargetUpdateFlag = 0;
+}
+
+void TForm1::ShowDepth()
+{
+    Trace("ShowDepth");
+    if (NavRecord.Depth == LastDepthShown) return;
+    LastDepthShown = NavRecord.Depth;
+    if (DepthPanel->isHidden()) {
+        // The side panel stacks the wind read-out below the depth by itself.
+        DepthPanel->show();
+        DepthBevel->show();
+        // The user-object dialog's sounding control appears here (symbol dialog).
+    }
+    const TDepthReadout r = DepthReadoutOf(NavRecord.Depth, NavRecord.DepthValid, TideDepthOffset,
+                                           SetupImage.Params.DepthFactor);
+    if (!r.unit.empty()) DepthLabel->setText(QString::fromStdString(r.unit));
+    txDpt->setText(QString::fromStdString(r.value));
+}
+
+void TForm1::EndRouteAlarmsWithoutRoute()
+{
+    Trace("EndRouteAlarmsWithoutRoute");
+    const bool noRoute = RouteId == 0 || RouteMode == kRouteModeDrawing || RouteMode == kRouteModeEditing;
+    if (noRoute && (TrackAlarm || WaypointAlarm)) ClearRouteAlarms();
+}
+
+void TForm1::ShowReplayOnNotice()
+{
+    Trace("ShowReplayOnNotice");
+    if (btnReplay->Down()) {
+        RaiseAlarm(TAlarmSource::Replay, false);
+    } else {
+        ClearAlarm(TAlarmSource::Replay);
+    }
+}
+
+void TForm1::ShowNotice()
+{
+    Trace("ShowNotice");
+    TNoticeInputs in;
+    in.alarmActive = AlarmActive != 0;
+    in.alarmSilenced = AlarmSilenced != 0;
+    in.areaWarning = AreaWarning != 0;
+    in.routeTurnError = RouteTurnError != 0;
+    in.replay = btnReplay->Down();
+    in.alarmKind = AlarmKind;
+    in.waypointAlarm = WaypointAlarm != 0;
+    in.trackAlarm = TrackAlarm != 0;
+    in.groundingAlarm = GroundingAlarm != 0;
+    in.dangerAreaCode = DangerAreaCode;
+    if (in.replay) {
+        if (const QWidget* replay = FindForm("ReplayDlg")) in.replayCaption = Utf8ToCp1252(replay->windowTitle().toStdString());
+    }
+    const TNoticeStep step = NoticeLineStep(in);
+    if (step.showSidePanel && ckHide2->isChecked()) MainPanel->show();
+    if (step.look) ApplyNoticeLook(*step.look);
+    if (step.playSound) PlaySoundFile(ProgramFolder / "alarm.wav");
+    if (step.text) Notice->setText(FromCp1252(*step.text));
+}
+
+void TForm1::ApplyNoticeLook(TNoticeLook look)
+{
+    QPalette pal = Notice->palette();
+    QFont font = Notice->font();
+    switch (look) {
+    case TNoticeLook::Alarm:
+        pal.setColor(QPalette::Window, Qt::red);
+        pal.setColor(QPalette::WindowText, Qt::yellow);
+        font.setPointSize(24);
+        break;
+    case TNoticeLook::Warning:
+        pal.setColor(QPalette::Window, Qt::yellow);
+        pal.setColor(QPalette::WindowText, Qt::black);
+        font.setPointSize(12);
+        break;
+    case TNoticeLook::Idle:
+        pal.setColor(QPalette::Window, palette().color(QPalette::Button));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        font.setPointSize(8);
+        break;
+    }
+    Notice->setPalette(pal);
+    Notice->setFont(font);
+}
+
+void TForm1::SetChartPointer()
+{
+    Trace("SetChartPointer");
+    TPointerInputs in;
+    in.dataAreaSelect = DataAreaSelectMode != 0;
+    in.dataFunction = rgDataData->ItemIndex();
+    in.queryDown = QueryBtn->Down();
+    in.objectEditAction = ObjectEditAction;
+    in.trackCut = TrackCutMode != 0;
+    in.symbolPlace = SymbolPlaceMode != 0;
+    in.symbolEdit = SymbolEditMode != 0;
+    in.symbolPicked = SymbolEditPicked != 0;
+    in.selectObjectKind = SelectObjectKind;
+    in.pickRouteDown = btnPickRt->Down();
+    in.addRouteDown = btnAddRt->Down();
+    in.bearingDown = BearingBtn->Down();
+    in.bearingFromPoint = BearingFromPoint != 0;
+    in.drawRouteDown = btnDrawRt->Down();
+    in.changeRouteDown = btnChangeRt->Down();
+    in.editLineDown = btnLiEdit->Down();
+    in.drawLineDown = btnLiDraw->Down();
+    in.weatherDialogShown = FormShown("WeatherDlg");
+    in.weatherPickToggle = WeatherPickToggle != 0;
+    in.drawPointCount = DrawPointCount;
+    in.routeMode = RouteMode;
+    in.lineMode = LineMode;
+    in.pointPicked = EditPointIndex > 0;
+    const THintChoice choice = ChooseHintAndPointer(in);
+    if (chartPointer_ != choice.pointer) {
+        chartPointer_ = choice.pointer;
+        CM93->setCursor(CursorOf(choice.pointer));
+    }
+    if (choice.hint != LastHintNumber && !AlarmActive && !AreaWarning && !RouteTurnError) {
+        Notice->setText(FromCp1252(HintText(choice.hint)));
+        LastHintNumber = choice.hint;
+    }
+}
+
+void TForm1::FollowPlaceNameLink()
+{
+    Trace("FollowPlaceNameLink");
+    if (!PlaceNameLinkEnabled || !ThePlcLink) return;
+    // The mark is drawn by the dynamic overlay (chart painting); here it only blinks and moves.
+    PlaceMarkBlinkStep(ThePlcLink->_TGetActive() != 0);
+    int32_t lon = 0, lat = 0;
+    ThePlcLink->_TGetMark(&lon, &lat);
+    PlaceMarkMoved(lon, lat);
+}
+
+void TForm1::BlinkLights()
+{
+    Trace("BlinkLights");
+    LightBlink ^= 1;
+    // Every second tick the chart's lights animate here (chart lights).
+}
+
+void TForm1::NoticeClick(QObject*) { AcknowledgeAlarm(); }
+
+// --- the housekeeping tick ------------------------------------------------------------------------
+
+void TForm1::Timer2Timer()
+{
+    if (!StartupPending || inTimer2_) return;
+    Busy busy(inTimer2_);
+    const bool startUp = !ChartReady;
+    if (startUp) {
+        RunFirstTick();
+        if (FatalError || !ChartReady) return;
+    } else {
+        Trace("KeepWindow");
+        FillScreen();
+    }
+    KeepClock();
+    MonitorRouteWithoutFix();
+    EnableToolButtons();
+    AutoCentre();
+    // The mini chart follows the ship here (chart view).
+    RunCountdowns();
+    TenSecondStep();
+    WatchTcp();
+    // A pending list file is imported here (backup and transfer).
+    ShowWind();
+    AgeTargetsStep();
+    MinuteStep();
+    WatchGps();
+    // Then the own-ship log (logs), the replay frame or the replay's next minute (replay), and the
+    // port setup after a failed port (port setup dialog).
+}
+
+void TForm1::KeepClock()
+{
+    Trace("KeepClock");
+    TakeClock();
+}
+
+void TForm1::MonitorRouteWithoutFix()
+{
+    Trace("MonitorRouteWithoutFix");
+    if (PositionAlive || RouteId == 0 || RouteMode != kRouteModeFollowing) return;
+    if (MonitorRoute(RedrawRequest > 0)) RedrawRequest = 1;
+}
+
+void TForm1::EnableToolButtons()
+{
+    Trace("EnableToolButtons");
+    ZoomOutBtn->setEnabled(ZoomRatio <= 2.0);
+    ZoomInBtn->setEnabled(ZoomRatio > 0.3 && ScaleDenominator > 1500);
+    QueryBtn->setEnabled(!ObjectToolActive);
+    if (!QueryBtn->isEnabled() && QueryBtn->Down()) {
+        QueryBtn->SetDown(false);
+        if (QWidget* inspector = FindForm("CM93Inspector")) inspector->hide();
+    }
+    if (TrackCutMode && chartPointer_ != TChartPointer::Cut) TrackCutMode = 0;
+
+    // A route appended to the one in memory and waypoints marked for stops come with route editing.
+    const bool routeMerged = false;
+    if (Shown(RouteBar)) {
+        if (ObjectToolActive) {
+            RouteBarIdle = 60;
+        } else if (CountDown(RouteBarIdle)) {
+            // The idle route bar confirms itself here (route editing).
+        }
+        const bool route = RouteId != 0;
+        for (TToolButton* b : {btnPrintRt, btnCopyRt, btnAddRt}) b->setEnabled(route && RouteMode < 2);
+        btnListRt->setEnabled(RouteMode > 1);
+        btnCalcRt->setEnabled(route || RouteMode == kRouteModeDrawing);
+        btnPickRt->setEnabled(RouteMode < 2 && ObjectEditAction != 2);
+        btnDelRt->setEnabled(!routeMerged && !RouteLoadRequest && RouteMode < 2);
+        btnChangeRt->setEnabled(RouteMode == kRouteModeFollowing && !routeMerged);
+        const bool drawAllowed = !(route && ObjectToolActive) && ObjectEditAction != 2 && !RouteLoadRequest;
+        btnDrawRt->setEnabled(drawAllowed);
+        btnSar->setEnabled(drawAllowed);
+    }
+    if (Shown(SymbBar)) {
+        for (TToolButton* b : {btnSyDel, btnSyDraw, btnSyEdit}) b->setEnabled(!ObjectToolActive);
+    }
+    if (Shown(LineBar)) {
+        for (TToolButton* b : {btnLiDel, btnLiDraw, btnLine, btnPoly, btnCircle, btnRect}) b->setEnabled(!ObjectToolActive);
+        btnLiList->setEnabled(LineMode > 1);
+        btnLiEdit->setEnabled(!ObjectToolActive && (btnLine->Down() || btnPoly->Down()));
+    }
+}
+
+void TForm1::AutoCentre()
+{
+    Trace("AutoCentre");
+    // The chart centres on the ship here while AutoBtn is down (chart view).
+    RecentrePending = 0;
+}
+
+void TForm1::RunCountdowns()
+{
+    Trace("RunCountdowns");
+    if (PaintDeferCount == 1) {
+        PaintDeferCount = 0;
+        CM93->update();
+    }
+    // At 0 the settings countdown applies the chart font and presentation (chart display).
+    CountDown(SettingsApplyCountdown);
+    if (CountDown(MoveChartCountdown) && AutoBtn->Down()) PaintDeferCount = 2;
+    // At 0 the relief countdown sends the chart's state to the relief programs (relief exchange).
+    CountDown(ReliefRefreshCountdown);
+    if (CountDown(RedrawCountdown)) RedrawRequest = 1;
+    if (CountDown(RouteGridCountdown)) RedrawRequest = 1;
+    // An event mark asked for by the alarm port's push button is stored here at 5 (event marks);
+    // further requests wait until the count has run out.
+    if (EventMarkCountdown > 0) --EventMarkCountdown;
+}
+
+void TForm1::TenSecondStep()
+{
+    Trace("TenSecondStep");
+    if (!TenSecondStepDue()) return;
+    if (frmSplash && TargetsEnabled) {
+        frmSplash->btnOKClick();
+        repaint();
+        AutoBtn->SetDown(true);
+    }
+    // The chart's coverage buttons follow the ship here while AutoBtn is down (chart view).
+}
+
+void TForm1::WatchTcp()
+{
+    Trace("WatchTcp");
+    ClientSocket1->Watch(TcpRetryWindow());
+}
+
+void TForm1::ShowWind()
+{
+    Trace("ShowWind");
+    if (NavRecord.WindSpeed == LastWindSpeed) return;
+    LastWindSpeed = NavRecord.WindSpeed;
+    if (WindPanel->isHidden()) {
+        WindPanel->show();
+        WindBevel->show();
+    }
+    const TWindReadout r = WindReadoutOf(NavRecord.WindSpeed, NavRecord.WindDirection);
+    txWndSpd->setText(FromCp1252(r.speed));
+    txWndDir->setText(FromCp1252(r.direction));
+}
+
+void TForm1::AgeTargetsStep()
+{
+    Trace("AgeTargets");
+    // Without the replay player a pressed replay button means a paused replay: ages stand still.
+    const bool frozen = btnReplay->Down();
+    const bool keepLost = SetupImage.Params.KeepLostArpa != 0 && (Arpa1Btn->Down() || Arpa2Btn->Down());
+    const TAgeingOutcome r = AgeTargetsOneSecond(frozen, keepLost);
+    if (r.showSelectedTarget && TheNavInputHooks.showSelectedTarget) TheNavInputHooks.showSelectedTarget();
+    if (r.hideTargetDialog) {
+        if (QWidget* dialog = FindForm("ArpaDlg")) dialog->hide();
+    }
+    if (r.repaintTrails) {
+        StaticOverlayDirty = 1;
+        CM93->update();
+    }
+}
+
+void TForm1::MinuteStep()
+{
+    Trace("MinuteStep");
+    if (!MinuteStepDue(btnReplay->Down())) return;
+    TimeLabel->setText(QString::fromStdString(TimeLabelText(LocalTime)));
+    // The AIS watch zones are checked here when the AIS log is on (watch zones).
+    std::optional<TNearestTide> tide;
+    if (TheTideLookup) tide = TheTideLookup(OwnShipPos);
+    const TTideReadout t = TideReadoutOf(tide, SetupImage.Params.DepthFactor, SetupImage.Params.TideCorrection);
+    TideDepthOffset = t.depthOffset;
+    NearestTideStation = t.station;
+    txTide->setText(FromCp1252(t.text));
+    btn3DTide->setText(FromCp1252(t.stationName));
+    if (LocalTime.tm_min == 0) {
+        DbtSeen = 0;
+        if (!FormShown("SetupSensor")) NavRecord.RadarRange = 0;
+        RecentrePending = 1;
+        SaveSetup(false);
+    }
+}
+
+void TForm1::WatchGps()
+{
+    Trace("WatchGps");
+    TGpsWatchInputs in;
+    in.alarmGps = SetupImage.Params.AlarmGps != 0;
+    in.replayDialogShown = FormShown("ReplayDlg");
+    in.portSetupOpen = FormShown("SetupPort");
+    const TGpsWatchOutcome out = GpsWatchStep(in);
+    if (out.startDeadReckoning) {
+        csDRcrs->setValue(out.drCourse);
+        csDRspd->setValue(out.drSpeed);
+        pnDR->SetColour(QColor(255, 255, 128));
+        pnDR->show();
+        ckHide2Click(nullptr);
+    }
+    if (out.positionLost) {
+        AutoBtn->setEnabled(false);
+        btnMiniAuto->setEnabled(false);
+        for (QLabel* l : {txLat, txLon, txCOG}) l->setText("---    ");
+        txSOG->setText("---");
+    }
+}
