@@ -237,6 +237,7 @@ void TForm1::StartRequestedRoute()
         ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
     }
     const TStartRouteResult r = StartRoute(ObjectEditAction);
+    // A pending route deletion is carried out here instead of the start (route editing).
     if (r.ShowSidePanel) MainPanel->show();
     RedrawRequest = 1;
 }

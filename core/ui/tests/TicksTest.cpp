@@ -362,6 +362,21 @@ TEST_F(Ticks, DeadReckoningMovesTheShipOnceASecond)
     EXPECT_FALSE(form->txLat->isEnabled()) << "dead-reckoned read-outs are shown dimmed";
 }
 
+TEST_F(Ticks, FirstDepthShowsTheDepthPanel)
+{
+    EXPECT_TRUE(form->DepthPanel->isHidden());
+    for (int i = 0; i < 3; ++i) Receive(Nmea("SDDPT,12.34,0.0"));
+    Tick(3);
+    ASSERT_GT(NavRecord.DepthValid, 0);
+    EXPECT_FALSE(form->DepthPanel->isHidden());
+    EXPECT_EQ(form->txDpt->text(), "12.3");
+    EXPECT_EQ(form->DepthLabel->text(), "mtr.");
+
+    // The sounder falls silent: once its validity has run out the read-out shows no depth.
+    Second(30);
+    EXPECT_EQ(form->txDpt->text(), "---");
+}
+
 TEST_F(Ticks, TargetsAgeEverySecondAndStandStillWhileAReplayIsPaused)
 {
     TTargetRecord& t = TargetTable[42];
