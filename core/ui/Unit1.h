@@ -352,6 +352,7 @@ private:
     void ProcessFix();
     void ShowArpaSourceButtons();
     void RecordTargetTrail();
+    void SendTcpOutput();
     void ShowDepth();
     void EndRouteAlarmsWithoutRoute();
     void ShowReplayOnNotice();

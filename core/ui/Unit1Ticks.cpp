@@ -46,6 +46,7 @@
 #include "navinput/SentenceHandlers.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
+#include "navinput/ui/NmeaTcpOutput.h"
 #include "navinput/ui/TcpInputClient.h"
 #include "platform/os/Sound.h"
 #include "platform/os/TextCodec.h"
@@ -187,6 +188,7 @@ void TForm1::Timer1Timer()
         break;
     }
     TargetUpdateFlag = 0;
+    SendTcpOutput();
     // Here the depth tile the sounder left is stored and the one it entered loaded (depth tiles).
     ShowDepth();
     // Here the automatic sounding marks are stored (event marks).
@@ -356,7 +358,7 @@ void TForm1::ManualDeadReckoning()
 
 void TForm1::FollowRouteOnFix()
 {
-    if (RouteId == 0 || RouteMode != kRouteModeFollowing) return;
+    if (!RouteIsFollowed()) return;
     Trace("MonitorRoute");
     if (MonitorRoute(RedrawRequest > 0)) RedrawRequest = 1;
 }
@@ -404,6 +406,12 @@ void TForm1::RecordTargetTrail()
             TheNavInputHooks.selectedTargetChanged();
     }
     TargetUpdateFlag = 0;
+}
+
+void TForm1::SendTcpOutput()
+{
+    Trace("SendTcpOutput");
+    SendNmeaTcpOutput(*ClientSocket1);
 }
 
 void TForm1::ShowDepth()
@@ -587,7 +595,7 @@ void TForm1::KeepClock()
 void TForm1::MonitorRouteWithoutFix()
 {
     Trace("MonitorRouteWithoutFix");
-    if (PositionAlive || RouteId == 0 || RouteMode != kRouteModeFollowing) return;
+    if (PositionAlive || !RouteIsFollowed()) return;
     if (MonitorRoute(RedrawRequest > 0)) RedrawRequest = 1;
 }
 

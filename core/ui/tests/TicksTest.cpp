@@ -32,6 +32,7 @@
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavExternals.h"
 #include "navinput/NavRecord.h"
@@ -502,6 +503,12 @@ TEST_F(TcpTicks, ConnectsEvery31SecondsAndClosesAfter60SecondsWithoutData)
     EXPECT_EQ(PositionSourcePort, kTcpInputPort);
     EXPECT_EQ(form->txLat->text(), Utf8(" 48\xB0 07.039' N"));
 
+    // Sentences the output worker left for the TCP connection go out with the next main tick.
+    ASSERT_TRUE(QueueTcpOutput("!AIVDO,1,1,,A,B,0*00\r\n"));
+    Tick();
+    ASSERT_TRUE(WaitUntil([&] { return peer->bytesAvailable() > 0; }));
+    EXPECT_EQ(peer->readAll().toStdString(), "!AIVDO,1,1,,A,B,0*00\r\n");
+
     for (int s = 32; s <= 91; ++s) HousekeepingSecond();
     EXPECT_EQ(TcpConnected, 1) << "60 silent seconds are allowed";
     HousekeepingSecond();  // 92: the 61st silent second
@@ -533,7 +540,7 @@ TEST_F(Ticks, OneTickWithAFixRunsItsStepsInOrder)
         "ProcessFix", "ShowFixReadouts", "PlaceOwnShip", "LookAhead", "AnchorWatch", "DeadReckonTargets",
         "SignalComOutThread", "MonitorRoute",
         "WriteGpsLabels", "PumpInput", "ShowArpaSourceButtons",
-        "ShowDepth", "EndRouteAlarmsWithoutRoute", "ShowReplayOnNotice", "ShowNotice", "SetChartPointer",
+        "SendTcpOutput", "ShowDepth", "EndRouteAlarmsWithoutRoute", "ShowReplayOnNotice", "ShowNotice", "SetChartPointer",
         "FollowPlaceNameLink", "BlinkLights",
     };
     EXPECT_EQ(steps, expected);
