@@ -195,6 +195,7 @@ void SetSetupDefaults()
     p.ShipBeam = 5;
     p.ShipDraught = 3;
     p.DepthFactor = 1.0f;
+    p.AlarmPort = 255;  // no alarm relay: a zero would turn COM1 into the event-mark button
 }
 
 void ClampSetupParams()
@@ -223,6 +224,9 @@ void ClampSetupParams()
     if (!InRange(p.DeccaChainIndex, 0, 1000)) p.DeccaChainIndex = 0;
     if (!InRange(p.CurrentTrackNext, 0, kCurrentTrackRingSize - 1)) p.CurrentTrackNext = 0;
     p.TcpHost[sizeof(p.TcpHost) - 1] = '\0';
+    // The alarm port is the one whose baud code marks it (code 3); a port that is not marked so
+    // (a zeroed or short image) keeps reading sentences instead of serving as the event-mark button.
+    if (p.AlarmPort < 12 && p.PortBaud[p.AlarmPort] != 3) p.AlarmPort = 255;
     p.DepthSaveMode = 0;
 }
 

@@ -297,6 +297,7 @@ TEST(SetupImageDefaults, ZeroedImageWithShipDefaults)
     EXPECT_EQ(SetupImage.Params.ShipBeam, 5);
     EXPECT_EQ(SetupImage.Params.ShipDraught, 3);
     EXPECT_EQ(SetupImage.Params.DepthFactor, 1.0f);
+    EXPECT_EQ(SetupImage.Params.AlarmPort, 255);
 }
 
 TEST(SetupImageClamps, RepairOutOfRangeValues)
@@ -338,6 +339,10 @@ TEST(SetupImageClamps, RepairOutOfRangeValues)
         {"CurrentTrackNext 500", [](TSetupParams& p) { p.CurrentTrackNext = 500; }, [](const TSetupParams& p) { return p.CurrentTrackNext == 0; }},
         {"CurrentTrackNext -3", [](TSetupParams& p) { p.CurrentTrackNext = -3; }, [](const TSetupParams& p) { return p.CurrentTrackNext == 0; }},
         {"DepthSaveMode", [](TSetupParams& p) { p.DepthSaveMode = 2; }, [](const TSetupParams& p) { return p.DepthSaveMode == 0; }},
+        {"AlarmPort on a port not marked as alarm port", [](TSetupParams& p) { p.AlarmPort = 0; },
+         [](const TSetupParams& p) { return p.AlarmPort == 255; }},
+        {"AlarmPort on a marked port kept", [](TSetupParams& p) { p.AlarmPort = 4; p.PortBaud[4] = 3; },
+         [](const TSetupParams& p) { return p.AlarmPort == 4; }},
         {"TcpHost unterminated", [](TSetupParams& p) { std::memset(p.TcpHost, 'a', sizeof p.TcpHost); },
          [](const TSetupParams& p) { return std::strlen(p.TcpHost) == 15; }},
     };
