@@ -385,7 +385,9 @@ TargetAgeingResult AgeTargets(const TargetAgeingOptions& options, const std::fun
         const int32_t age = slot.Age;
 
         if (slot.Kind == tkSimulated) {
-            const uint32_t seconds = static_cast<uint32_t>(NowSeconds) - slot.StartTime;
+            // Signed: a clock set back before the start time gives 0, not billions of seconds.
+            const int64_t elapsed = static_cast<int64_t>(NowSeconds) - static_cast<int64_t>(slot.StartTime);
+            const int64_t seconds = std::max<int64_t>(elapsed, 0);
             DirPosComputation_f(&slot.StartPos, &slot.Pos, static_cast<float>(deg2rad(slot.Course)),
                                 static_cast<float>(slot.Speed * static_cast<double>(seconds) / 3600.0), 0);
             if (age > 172800) {

@@ -140,6 +140,15 @@ TEST_F(TargetAgeingTest, SimulatedTargetsMoveAndGoAfterTwoDays) {
     EXPECT_TRUE(lostLines.empty());
 }
 
+TEST_F(TargetAgeingTest, SimulatedTargetStaysAtItsStartWhenTheClockWentBack) {
+    TTargetRecord& sim = Use(6, tkSimulated, 6.0f);
+    sim.Course = 90.0f;
+    sim.StartPos = OwnShipPos;
+    sim.StartTime = static_cast<uint32_t>(NowSeconds + 600);
+    Age(1);
+    EXPECT_EQ(sim.Pos, OwnShipPos);
+}
+
 TEST_F(TargetAgeingTest, FreeSlotsAndTheOwnSlotDoNotAge) {
     TargetTable[kOwnTransponderSlot].TargetId = 211000000;
     TargetTable[kOwnTransponderSlot].Kind = tkAis;
