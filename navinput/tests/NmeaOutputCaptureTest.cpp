@@ -1,6 +1,8 @@
 // What the GUI thread hands the output worker, and the worker writing to real serial ports.
 #include <gtest/gtest.h>
 
+#include "platform/os/testing/PseudoTerminal.h"
+
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -190,40 +192,11 @@ TEST_F(CaptureTest, SignalHandsTheRouteChangeToTheWorker)
 
 // --- real serial ports ------------------------------------------------------------------------
 
-class Pty {
-public:
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
-        if (master_ >= 0) ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty()
-    {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    const std::string& Path() const { return path_; }
-    std::string ReadAvailable()
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-        return text;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
-
 // Closing the ports while the worker writes to them: a write either happens before the close or
 // finds the port closed; nothing is written to a closed port and nothing breaks.
 TEST_F(CaptureTest, PortClosedWhileTheWorkerWrites)
 {
-    Pty pty;
+    PseudoTerminal pty;
     ASSERT_FALSE(pty.Path().empty());
     SetComDevicePath(0, pty.Path());
     SetupImage.Params.PortBaud[0] = 1;

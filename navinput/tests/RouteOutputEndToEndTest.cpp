@@ -3,6 +3,8 @@
 // to a second serial line are read back, by this test and by an independent NMEA reader.
 #include <gtest/gtest.h>
 
+#include "platform/os/testing/PseudoTerminal.h"
+
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -35,36 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kPi = 3.14159265358979323846;
-
-class Pty {
-public:
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
-        if (master_ >= 0) ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    }
-    ~Pty()
-    {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    const std::string& Path() const { return path_; }
-    void Write(const std::string& text) { ASSERT_EQ(::write(master_, text.data(), text.size()), ssize_t(text.size())); }
-    std::string ReadAvailable()
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(master_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-        return text;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
 
 std::string WithChecksum(const std::string& body)
 {
@@ -156,7 +128,7 @@ protected:
     // own position start a requested route, wake the output worker and monitor the route.
     bool FixArrives(const std::string& sentence)
     {
-        gps.Write(sentence);
+        gps.Send(sentence);
         for (int i = 0; i < 500 && !NewPositionFlag; ++i) {
             ReadComPort(0);
             if (!NewPositionFlag) std::this_thread::sleep_for(1ms);
@@ -180,8 +152,8 @@ protected:
     }
 
     FakeClock clock;
-    Pty gps;
-    Pty autopilot;
+    PseudoTerminal gps;
+    PseudoTerminal autopilot;
     int32_t signalledWaypoint = 0;
     double signalledXte = 0.0;
     bool signalledFollowed = false;

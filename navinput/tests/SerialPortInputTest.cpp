@@ -2,6 +2,8 @@
 // master side what a receiver would send, the program reads the slave through its COM port.
 #include <gtest/gtest.h>
 
+#include "platform/os/testing/PseudoTerminal.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,55 +21,6 @@
 #include "platform/os/tests/TempFolder.h"
 
 namespace {
-
-class Pty {
-public:
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
-    }
-    ~Pty()
-    {
-        CloseMaster();
-        if (slave_ >= 0) ::close(slave_);
-    }
-    const std::string& SlavePath() const { return path_; }
-    int Master() const { return master_; }
-    void Send(const std::string& bytes) const
-    {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    std::string Receive() const  // what the program wrote, without waiting long
-    {
-        std::string out;
-        char buffer[256];
-        pollfd p{master_, POLLIN, 0};
-        while (::poll(&p, 1, 200) > 0) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            out.append(buffer, static_cast<size_t>(n));
-        }
-        return out;
-    }
-    void Drain() const  // whatever is there now
-    {
-        char buffer[4096];
-        pollfd p{master_, POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0 && ::read(master_, buffer, sizeof buffer) > 0) {
-        }
-    }
-    void CloseMaster()
-    {
-        if (master_ >= 0) ::close(master_);
-        master_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;  // kept open so the line never hangs up under the test
-    std::string path_;
-};
 
 // Bytes waiting on an open port.
 int Queued(int port)
@@ -93,9 +46,9 @@ protected:
     void SetUp() override
     {
         NavInputTest::SetUp();
-        ASSERT_FALSE(pty.SlavePath().empty());
+        ASSERT_FALSE(pty.Path().empty());
         ProgramFolder = folder.Path();
-        WriteBytes(folder / "Startup.ini", "[Ports]\r\nCOM1=" + pty.SlavePath() + "\r\nCOM2=/nonexistent/ttyQ9\r\n");
+        WriteBytes(folder / "Startup.ini", "[Ports]\r\nCOM1=" + pty.Path() + "\r\nCOM2=/nonexistent/ttyQ9\r\n");
     }
 
     // Sends the bytes and lets the main tick's passes take them in.
@@ -107,7 +60,7 @@ protected:
     }
 
     TempFolder folder;
-    Pty pty;
+    PseudoTerminal pty;
 };
 
 TEST_F(SerialInput, SentencesArriveInPiecesAcrossTicks)
@@ -179,7 +132,7 @@ TEST_F(SerialInput, DevicePathsComeFromStartupIni)
         std::string path;
     };
     const Case cases[] = {
-        {0, pty.SlavePath()}, {1, "/nonexistent/ttyQ9"}, {2, "/dev/ttyS2"}, {11, "/dev/ttyS11"}, {12, ""}, {-1, ""},
+        {0, pty.Path()}, {1, "/nonexistent/ttyQ9"}, {2, "/dev/ttyS2"}, {11, "/dev/ttyS11"}, {12, ""}, {-1, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ComDevicePath(c.port).string(), c.path) << c.port;
     SetComDevicePath(2, "/dev/ttyUSB0");
@@ -245,7 +198,7 @@ TEST_F(SerialInput, AnOpenPortIsOursAlone)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser may open an exclusive line anyway";
     ASSERT_TRUE(OpenComPort(0));
-    const int other = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int other = ::open(pty.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     EXPECT_LT(other, 0);
     EXPECT_EQ(errno, EBUSY);
     if (other >= 0) ::close(other);

@@ -2,6 +2,8 @@
 // COM1 read through the serial port layer, and a loopback TCP server for the TCP input.
 #include <gtest/gtest.h>
 
+#include "platform/os/testing/PseudoTerminal.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -90,30 +92,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
     }
     return true;
 }
-
-class Pty {
-public:
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
-    }
-    ~Pty()
-    {
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    const std::string& Path() const { return path_; }
-    void Send(const std::string& bytes) const
-    {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-};
 
 // Counts the sounds the player starts.
 class SoundCounter : public SoundOutput {
@@ -218,7 +196,7 @@ protected:
     MainWindowFixture w;
     TForm1* form = nullptr;
     FakeClock clock;
-    Pty pty;
+    PseudoTerminal pty;
     std::mutex soundMutex;
     int sounds = 0;
     std::vector<bool> relay;
