@@ -127,6 +127,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     ckHints->setChecked(true);
     qApp->installEventFilter(this);
     connect(ExitBtn, &QAbstractButton::clicked, this, [this] { ExitExecute(ExitBtn); });
+    connect(ToolBtn, &QAbstractButton::clicked, this, [this] { ToolsExecute(ToolBtn); });
     connect(ckHide, &QAbstractButton::toggled, this, [this] { ckHideClick(ckHide); });
     connect(ckHide2, &QAbstractButton::toggled, this, [this] { ckHide2Click(ckHide2); });
     connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(cmbLanguage); });
@@ -496,6 +497,17 @@ void TForm1::ExitExecute(QObject*)
 }
 
 // --- window events --------------------------------------------------------------------------------
+
+void TForm1::ToolsExecute(QObject*)
+{
+    if (!ToolBtn->Down()) {
+        ToolDlg->hide();
+        return;
+    }
+    ToolDlg->show();
+    StackSidePanel();  // places it 2 px above the route panel or the notice line
+    ToolDlg->raise();
+}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -90,6 +90,8 @@ public:
     void ArrangeDialogs();
     // The main tool bar's Exit: the exit dialog, unless the place-name program is in use.
     void ExitExecute(QObject* Sender);
+    // Shows the Tools pages above the route panel (or the notice line) while ToolBtn is down.
+    void ToolsExecute(QObject* Sender);
 
     // --- languages -------------------------------------------------------------------------
     // The start-up language step: lists the language files, selects the stored one (the first

@@ -309,6 +309,21 @@ TEST_F(MainWindow, ClickingAHideBoxRunsItsHandler)
     EXPECT_EQ(form->CM93->geometry(), QRect(0, 30, 1280, 994));
 }
 
+TEST_F(MainWindow, ToolsButtonShowsThePagesAboveTheRouteOrNoticePanel)
+{
+    form->ToolBtn->click();
+    ASSERT_FALSE(form->ToolDlg->isHidden());
+    EXPECT_EQ(form->ToolDlg->geometry().bottom() + 1 + 2, form->Notice->y());
+
+    form->WpPanel->show();
+    form->ToolBtn->click();
+    form->ToolBtn->click();
+    EXPECT_EQ(form->ToolDlg->geometry().bottom() + 1 + 2, form->WpPanel->y());
+
+    form->ToolBtn->click();
+    EXPECT_TRUE(form->ToolDlg->isHidden());
+}
+
 TEST_F(MainWindow, ArrangeDialogsPlacesTheDialogsThatExist)
 {
     std::vector<std::unique_ptr<QWidget>> dialogs;
