@@ -419,9 +419,9 @@ void TForm1::LoadSetupControlsAfterClamps()
 
     dtLogDate->setDate(QDate::currentDate());
 
-    // The list of imported files, one path a line.
+    // The list of imported files, one path a line, in the work folder start-up creates.
     lbFiles->clear();
-    std::ifstream files(ProgramFolder / "temp" / "paths.txt", std::ios::binary);
+    std::ifstream files(ProgramFolder / "Temp" / "paths.txt", std::ios::binary);
     for (std::string line; std::getline(files, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lbFiles->addItem(QString::fromStdString(Cp1252ToUtf8(line)));

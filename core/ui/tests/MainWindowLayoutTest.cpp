@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/SetupImage.h"
+#include "core/Startup.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/tests/UiTestSupport.h"
@@ -423,4 +425,19 @@ TEST_F(MainWindow, LoadSetupPushesTheStoredSettings)
     EXPECT_EQ(form->SymbBar->pos(), QPoint(0, form->ToolBar1->height()));
     EXPECT_EQ(form->CM93->geometry(), QRect(0, 30, 1120, 994));
     EXPECT_TRUE(form->Timer1->isActive());
+}
+
+// The Files page lists what the last run imported, from the work folder that start-up creates.
+TEST_F(MainWindow, LoadSetupListsTheImportedFilesFromTheWorkFolder)
+{
+    CreateStartupFolders();
+    ASSERT_TRUE(std::filesystem::is_directory(folder.Path() / "Temp"));
+    folder.Write("Temp/paths.txt", "C:\\charts\\one.lst\r\n->route \xE9t\xE9.rte\r\n");
+    ReliefLinkEnabled = 0;
+
+    form->LoadSetup();
+
+    ASSERT_EQ(form->lbFiles->count(), 2);
+    EXPECT_EQ(form->lbFiles->item(0)->text(), "C:\\charts\\one.lst");
+    EXPECT_EQ(form->lbFiles->item(1)->text(), QString::fromUtf8("->route \xC3\xA9t\xC3\xA9.rte"));
 }
