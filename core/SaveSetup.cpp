@@ -32,12 +32,15 @@ bool SaveSetup(bool restoreColours)
     if (p.CurrentTrackNext > 0 && p.CurrentTrackNext < kCurrentTrackRingSize)
         FillEmptyEntry(SetupImage.CurrentTrackRing[p.CurrentTrackNext - 1]);
 
-    GetShared3DRecord();
-    // Each limit in turn, as the user may have moved the viewer anywhere.
-    p.ViewerLeft = Limit(Shared3D.ViewerLeft, 0, ScreenWidth - 300);
-    p.ViewerTop = Limit(Shared3D.ViewerTop, 30, ScreenHeight - 230);
-    p.ViewerWidth = Limit(Shared3D.ViewerWidth, 300, ScreenWidth - p.ViewerLeft - 10);
-    p.ViewerHeight = Limit(Shared3D.ViewerHeight, 200, ScreenHeight - p.ViewerTop - 10);
+    // Without the relief link the shared record never held the stored rectangle: keep it as it is.
+    if (ReliefLinkEnabled) {
+        GetShared3DRecord();
+        // Each limit in turn, as the user may have moved the viewer anywhere.
+        p.ViewerLeft = Limit(Shared3D.ViewerLeft, 0, ScreenWidth - 300);
+        p.ViewerTop = Limit(Shared3D.ViewerTop, 30, ScreenHeight - 230);
+        p.ViewerWidth = Limit(Shared3D.ViewerWidth, 300, ScreenWidth - p.ViewerLeft - 10);
+        p.ViewerHeight = Limit(Shared3D.ViewerHeight, 200, ScreenHeight - p.ViewerTop - 10);
+    }
 
     if (TheSaveSetupHooks.copyFromDate) p.CopyFromDate = TheSaveSetupHooks.copyFromDate();
     // Only an empty entry 0: once the ring has wrapped it holds a recorded point.

@@ -454,6 +454,7 @@ TEST_F(SaveSetupFolder, WrappedRingKeepsItsRecordedEntryZero)
 
 TEST_F(SaveSetupFolder, ViewerRectangleIsLimitedToTheScreen)
 {
+    ReliefLinkEnabled = 1;  // no segment bound: the local copy of the record stands
     Shared3D.ViewerLeft = -50;
     Shared3D.ViewerTop = 10;
     Shared3D.ViewerWidth = 100;
@@ -464,6 +465,21 @@ TEST_F(SaveSetupFolder, ViewerRectangleIsLimitedToTheScreen)
     EXPECT_EQ(p.ViewerTop, 30);
     EXPECT_EQ(p.ViewerWidth, 300);
     EXPECT_EQ(p.ViewerHeight, 984);
+}
+
+TEST_F(SaveSetupFolder, WithoutTheReliefLinkTheStoredViewerRectangleStays)
+{
+    TSetupParams& p = SetupImage.Params;
+    p.ViewerLeft = 40;
+    p.ViewerTop = 50;
+    p.ViewerWidth = 640;
+    p.ViewerHeight = 480;
+    Shared3D = TShared3DRecord{};
+    SaveSetup(false);
+    EXPECT_EQ(p.ViewerLeft, 40);
+    EXPECT_EQ(p.ViewerTop, 50);
+    EXPECT_EQ(p.ViewerWidth, 640);
+    EXPECT_EQ(p.ViewerHeight, 480);
 }
 
 TEST_F(SaveSetupFolder, RestoresColoursOnlyWhenAsked)
