@@ -128,9 +128,9 @@ void ResetPositionSource()
     PositionSourcePort = -1;
 }
 
-void ReadComPort(int port)
+size_t ReadComPort(int port)
 {
-    if (!IsComPort(port) || !PortHandle[port].IsOpen()) return;
+    if (!IsComPort(port) || !PortHandle[port].IsOpen()) return 0;
     TNmeaPortState& st = NmeaPortState[port];
     // Reads never wait: a port that delivers nothing, or fails (unplugged), costs one call.
     const size_t n = PortHandle[port].Read(st.RawChunk, kNmeaChunkSize);
@@ -142,11 +142,12 @@ void ReadComPort(int port)
             if (EventMarkCountdown == 0 && NavRecord.Sog >= 1.0f) EventMarkCountdown = 5;
             PortHandle[port].PurgeInput();
         }
-        return;
+        return 0;
     }
-    if (n == 0) return;
+    if (n == 0) return 0;
     NmeaChunkLength = static_cast<uint32_t>(n);
     DispatchNmeaResult(ParseNmeaInput(port));
+    return n;
 }
 
 bool ReadTcpInput()
@@ -163,8 +164,13 @@ bool ReadTcpInput()
 
 void PumpPortInput()
 {
+    // A full chunk means more may be queued: at 19200 baud and up a port delivers more than one
+    // chunk per tick, and what the driver queue cannot hold is lost. Bounded by the queue's size.
+    constexpr int kReadsPerPass = kDriverQueueSize / kNmeaChunkSize + 1;
     for (int port = 0; port < kComPortCount; ++port) {
-        if (PortOpen[port]) ReadComPort(port);
+        for (int read = 0; PortOpen[port] && read < kReadsPerPass; ++read) {
+            if (ReadComPort(port) < static_cast<size_t>(kNmeaChunkSize)) break;
+        }
     }
     while (ReadTcpInput()) {
     }

@@ -30,6 +30,7 @@ extern int32_t TcpSilence;    // seconds without data while connected
 extern uint64_t TcpDroppedBytes;  // unparsed text dropped because the buffer was full
 // Beyond this much unparsed text the oldest is dropped: the newest positions matter most.
 inline constexpr size_t kTcpReceiveLimit = 64 * 1024;
+inline constexpr int kDriverQueueSize = 4096;  // receive queue of a serial driver
 
 // Request flags for the main tick.
 extern uint8_t NewPositionFlag;
@@ -60,12 +61,12 @@ void OpenConfiguredPorts();
 // Forgets the position source (GPS time-out).
 void ResetPositionSource();
 
-// One read-parse-dispatch step of an open COM port.
-void ReadComPort(int port);
+// One read-parse-dispatch step of an open COM port: at most one chunk; returns the bytes parsed.
+size_t ReadComPort(int port);
 // One step of at most 120 characters over TcpReceiveText; true while unread text remains.
 bool ReadTcpInput();
-// One input pass of the main tick: every open COM port in order, then the TCP text until it is
-// used up; the parsed text is then removed.
+// One input pass of the main tick: every open COM port in order, each read until it has delivered
+// what its driver queue held, then the TCP text until it is used up; the parsed text is then removed.
 void PumpPortInput();
 
 // The results of one chunk become the request flags and counters; a new own position is published.

@@ -107,6 +107,21 @@ TEST_F(SerialInput, EverySentenceOfAChunkCounts)
     NewPositionHook = nullptr;
 }
 
+// A 38400-baud AIS receiver delivers 3840 bytes a second; one read per 100 ms tick takes only
+// 1200, so the driver queue would fill and drop sentences. One pass works off what is queued.
+TEST_F(SerialInput, OnePassTakesInAFastPortsWholeBacklog)
+{
+    ASSERT_TRUE(OpenComPort(0));
+    std::string burst;
+    int sentences = 0;
+    for (; burst.size() < 1500; ++sentences) burst += Nmea("HEHDT," + std::to_string(100 + sentences) + ".0,T");
+    pty.Send(burst);
+    ASSERT_TRUE(WaitForInput(0, static_cast<int>(burst.size())));
+    PumpPortInput();
+    EXPECT_EQ(Queued(0), 0);
+    EXPECT_FLOAT_EQ(NavRecord.Heading, 100.0f + (sentences - 1));
+}
+
 TEST_F(SerialInput, AnUnpluggedPortNeitherSpinsNorCrashes)
 {
     ASSERT_TRUE(OpenComPort(0));
