@@ -3,8 +3,8 @@
 #include <bitset>
 #include <utility>
 
-#include "navinput/NavExternals.h"
 
+uint8_t AlarmActive = 0;
 uint8_t AlarmSilenced = 0;
 uint8_t WaypointAlarm = 0;
 uint8_t TrackAlarm = 0;

@@ -4,8 +4,6 @@
 // Every producer raises and clears through these functions; the flags below are kept in step with
 // the set for the notice line. GUI thread only.
 //
-// `AlarmActive` itself is declared with the navigation input's shared state (navinput/NavExternals.h);
-// the set here decides its value.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +48,7 @@ void ResetAlarms();
 // alarm port here). Without a handler only the request is kept.
 void SetAlarmRelayHandler(std::function<void(bool closed)> handler);
 
+extern uint8_t AlarmActive;    // some alarm is raised; follows the set
 extern uint8_t AlarmSilenced;  // the sound is muted; the alarm stays shown
 extern uint8_t WaypointAlarm;  // mirrors TAlarmSource::Waypoint (notice " New WP")
 extern uint8_t TrackAlarm;     // mirrors TAlarmSource::Track (notice " TRACK")

@@ -9,13 +9,14 @@
 #include "core/MainTick.h"
 #include "core/StartupState.h"
 #include "navinput/ComPorts.h"
-#include "navinput/NavExternals.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
 #include "platform/os/Clock.h"
 
+std::time_t NowSeconds = 0;
+double TideDepthOffset = 0.0;
 int32_t TenSecondCount = 0;
 int32_t TcpRetryCount = 0;
 int32_t LastMinute = -1;

@@ -11,6 +11,8 @@
 
 #include "platform/geodesy/cmgbase.h"
 
+extern std::time_t NowSeconds;   // time() of the current housekeeping tick: the program's clock
+extern double TideDepthOffset;   // metres the sounder depths are reduced by (the tide height)
 extern int32_t TenSecondCount;   // ticks since the last 10-second step
 extern int32_t TcpRetryCount;    // ticks since the last TCP connect window
 extern int32_t LastMinute;       // minute of the last minute step; -1 before the first

@@ -11,6 +11,7 @@
 #include "navinput/NavInputHooks.h"
 #include "navinput/TargetTable.h"
 
+uint8_t FullRedrawFlag = 0;
 int32_t RedrawRequest = 0;
 int32_t PaintDeferCount = 0;
 uint8_t RecentrePending = 0;

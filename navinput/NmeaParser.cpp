@@ -21,6 +21,7 @@ char NmeaFieldText[33] = {};
 char NmeaLonLetter[2] = {'X', '\0'};
 char NmeaLatLetter[2] = {};
 char NmeaStatusLetter[2] = {};
+uint8_t TargetsEnabled = 0;
 int32_t NmeaQuality = 0;
 int32_t NmeaSatellites = 0;
 char LastTalkerLetter = 0;

@@ -29,6 +29,7 @@ struct TNmeaPortState {
 };
 
 extern TNmeaPortState NmeaPortState[kNmeaPortCount];
+extern uint8_t TargetsEnabled;    // the first own position has been processed
 extern uint32_t NmeaChunkLength;  // bytes in the chunk being parsed; chunks are parsed one at a time
 
 // Result codes of the sentence handlers.

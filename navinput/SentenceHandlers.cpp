@@ -13,7 +13,7 @@
 #include "navinput/AisDecode.h"
 #include "navinput/ComPorts.h"
 #include "navinput/DepthGrid.h"
-#include "navinput/NavExternals.h"
+#include "core/RedrawRequests.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"

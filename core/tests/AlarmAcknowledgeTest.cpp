@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/AlarmState.h"
-#include "navinput/NavExternals.h"
 
 namespace {
 

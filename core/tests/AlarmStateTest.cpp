@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "navinput/NavExternals.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "navinput/ComPorts.h"
-#include "navinput/NavExternals.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "platform/os/Clock.h"

@@ -5,7 +5,6 @@
 
 #include "core/AlarmState.h"
 #include "core/SafetyChecks.h"
-#include "navinput/NavExternals.h"
 #include "platform/os/Clock.h"
 
 namespace {

@@ -39,7 +39,6 @@
 #include "core/ui/Splash.h"
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
-#include "navinput/NavExternals.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"

@@ -11,7 +11,6 @@
 #include "navinput/AisDecode.h"
 #include "navinput/ComPorts.h"
 #include "navinput/DepthGrid.h"
-#include "navinput/NavExternals.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/SentenceHandlers.h"

@@ -8,7 +8,7 @@
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
-#include "navinput/NavExternals.h"
+#include "core/HousekeepingTick.h"
 #include "navinput/NavRecord.h"
 #include "userdata/DepthTile.h"
 

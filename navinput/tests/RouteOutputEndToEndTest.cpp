@@ -25,7 +25,6 @@
 #include "core/StartupState.h"
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
-#include "navinput/NavExternals.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/os/Clock.h"

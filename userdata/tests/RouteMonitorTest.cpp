@@ -15,7 +15,8 @@
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
-#include "navinput/NavExternals.h"
+#include "core/HousekeepingTick.h"
+#include "navinput/NmeaParser.h"
 #include "navinput/NavRecord.h"
 #include "userdata/WaypointTable.h"
 

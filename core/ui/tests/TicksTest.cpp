@@ -36,7 +36,6 @@
 #include "core/ui/tests/UiTestSupport.h"
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
-#include "navinput/NavExternals.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
