@@ -80,6 +80,9 @@ protected:
         TheShLink.reset();
         ShLink::Unlink();
         TheNavPub.reset();
+        NavPub::Unlink();
+        ThePlcLink.reset();
+        PlcLink::Unlink();
     }
     StartupEnvironment OneScreen() const
     {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +41,10 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
         fs::remove_all(folder);
+        // The programs' shared segments outlive them by design; these names were the test's own.
+        const std::string id = std::to_string(::getpid());
+        for (const char* kind : {"shlink", "navpub", "plclink"})
+            ::shm_unlink(("/marivo-prog-" + std::string(kind) + "-" + id).c_str());
     }
 
     pid_t Start(std::vector<std::string> args = {})
