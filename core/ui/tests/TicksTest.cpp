@@ -2,6 +2,8 @@
 // COM1 read through the serial port layer, and a loopback TCP server for the TCP input.
 #include <gtest/gtest.h>
 
+#include "core/ui/tests/EventLoopWait.h"
+
 #include "platform/os/testing/PseudoTerminal.h"
 
 #include <QCoreApplication>
@@ -78,18 +80,6 @@ QString Utf8(const char* cp1252Bytes)
         }
     }
     return QString::fromStdString(out);
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 // Counts the sounds the player starts.

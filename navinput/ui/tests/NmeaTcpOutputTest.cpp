@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ui/tests/EventLoopWait.h"
+
 #include <functional>
 #include <string>
 
@@ -25,18 +27,6 @@ QCoreApplication& App()
     static char* argv[] = {name, nullptr};
     static auto* app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 TEST(NmeaTcpOutput, WaitingSentencesGoOutOnTheConnection)

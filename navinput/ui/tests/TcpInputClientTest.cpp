@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ui/tests/EventLoopWait.h"
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,18 +27,6 @@ QCoreApplication& App()
     static char* argv[] = {name, nullptr};
     static auto* app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 class TcpInputClient : public NavInputTest {
