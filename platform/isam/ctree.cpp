@@ -244,20 +244,29 @@ int IsamLibrary::GetPrevious(int keyNumber, void* record, size_t recordSize) {
 
 // ---- writes ----
 
+// The file set a write goes to and the number of record bytes it takes, after the checks every
+// write shares.
+int IsamLibrary::CheckWrite(int dataFileNumber, const void* record, size_t size, bool variable,
+                            IsamFileSet** set, size_t* length) {
+    if (int code = FindDataFile(dataFileNumber, set); code != kIsamOk) return code;
+    if ((*set)->Variable() != variable) return kIsamWrongFileKind;
+    if (!record) return kIsamBadParameter;
+    const auto recordLength = static_cast<size_t>((*set)->Def().recordLength);
+    *length = recordLength;
+    if (variable) {
+        if (size < recordLength || size > static_cast<size_t>(kIsamMaxVariableLength)) return kIsamBadRecordLength;
+        *length = size;
+    } else if (size < recordLength) {
+        return kIsamBufferTooSmall;
+    }
+    return kIsamOk;
+}
+
 int IsamLibrary::Add(int dataFileNumber, const void* record, size_t size, bool variable) {
     IsamFileSet* set = nullptr;
-    if (int code = FindDataFile(dataFileNumber, &set); code != kIsamOk) return Fail(code);
-    if (set->Variable() != variable) return Fail(kIsamWrongFileKind);
-    if (!record) return Fail(kIsamBadParameter);
-    const auto recordLength = static_cast<size_t>(set->Def().recordLength);
-    size_t length = recordLength;
-    if (variable) {
-        if (size < recordLength || size > static_cast<size_t>(kIsamMaxVariableLength))
-            return Fail(kIsamBadRecordLength);
-        length = size;
-    } else if (size < recordLength) {
-        return Fail(kIsamBufferTooSmall);
-    }
+    size_t length = 0;
+    if (int code = CheckWrite(dataFileNumber, record, size, variable, &set, &length); code != kIsamOk)
+        return Fail(code);
     int64_t position = 0;
     std::vector<Bytes> keys;
     if (int code = set->Insert(static_cast<const uint8_t*>(record), length, &position, &keys); code != kIsamOk)
@@ -268,18 +277,9 @@ int IsamLibrary::Add(int dataFileNumber, const void* record, size_t size, bool v
 
 int IsamLibrary::Rewrite(int dataFileNumber, const void* record, size_t size, bool variable) {
     IsamFileSet* set = nullptr;
-    if (int code = FindDataFile(dataFileNumber, &set); code != kIsamOk) return Fail(code);
-    if (set->Variable() != variable) return Fail(kIsamWrongFileKind);
-    if (!record) return Fail(kIsamBadParameter);
-    const auto recordLength = static_cast<size_t>(set->Def().recordLength);
-    size_t length = recordLength;
-    if (variable) {
-        if (size < recordLength || size > static_cast<size_t>(kIsamMaxVariableLength))
-            return Fail(kIsamBadRecordLength);
-        length = size;
-    } else if (size < recordLength) {
-        return Fail(kIsamBufferTooSmall);
-    }
+    size_t length = 0;
+    if (int code = CheckWrite(dataFileNumber, record, size, variable, &set, &length); code != kIsamOk)
+        return Fail(code);
     if (!set->current.valid || set->current.deleted) return Fail(kIsamNoCurrentRecord);
     std::vector<Bytes> keys;
     int code = set->Update(set->current.position, static_cast<const uint8_t*>(record), length, &keys);

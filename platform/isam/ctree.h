@@ -204,6 +204,8 @@ private:
     int ReadKeyed(int keyNumber, int op, const void* value, size_t valueSize, void* record,
                   size_t recordSize);
     int ReadStep(int keyNumber, int op, void* record, size_t recordSize);
+    int CheckWrite(int dataFileNumber, const void* record, size_t size, bool variable, IsamFileSet** set,
+                   size_t* length);
     int Add(int dataFileNumber, const void* record, size_t size, bool variable);
     int Rewrite(int dataFileNumber, const void* record, size_t size, bool variable);
     int Delete(int dataFileNumber, bool variable);
