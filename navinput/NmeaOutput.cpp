@@ -25,6 +25,17 @@ std::string WithChecksum(std::string sentence)
     return sentence;
 }
 
+// A course or bearing to the tenth shown, in 0..359.9: one that rounds up to 360.0 (or comes as 360
+// for due north) goes out as 0.0, the range an autopilot accepts.
+double Course(float degrees)
+{
+    if (!std::isfinite(degrees)) return 0.0;
+    double tenths = std::round(static_cast<double>(degrees) * 10.0);
+    tenths = std::fmod(tenths, 3600.0);
+    if (tenths < 0.0) tenths += 3600.0;
+    return tenths / 10.0 + 0.0;  // no "-0.0"
+}
+
 const char* Status(const TNmeaOutputSnapshot& s) { return s.GpsQuality == 0 ? "V" : "A"; }
 
 // A position of the route as "DDMM.mmm,H,DDDMM.mmm,H".
@@ -89,7 +100,7 @@ std::string FormatRmc(const TNmeaOutputSnapshot& s)
     const float course = s.Sog >= 3.0f ? s.Cog : s.OwnHeading;
     const TNmeaFixOut& f = s.Fix;
     return WithChecksum(Format("$GPRMC,%02d%02d%02d,%s,", f.Hour, f.Minute, f.Second, Status(s)) + FixPosition(f) +
-                        Format(",%.1f,%.1f,%02d%02d%02d,%.1f,%s", s.Sog, course, f.Day, f.Month, f.Year % 100,
+                        Format(",%.1f,%.1f,%02d%02d%02d,%.1f,%s", s.Sog, Course(course), f.Day, f.Month, f.Year % 100,
                                std::abs(s.MagneticVariation * 0.1), s.MagneticVariation >= 0 ? "W" : "E"));
 }
 
@@ -104,7 +115,7 @@ std::string FormatRmb(const TNmeaOutputSnapshot& s)
     return WithChecksum(Format("$GPRMB,%s,", Status(s)) + CrossTrackText(s) +
                         Format(",%d,%d,", origin, NmeaWaypointNumber(s, c)) +
                         RoutePosition(s.Waypoints[static_cast<size_t>(c)].Pos) +
-                        Format(",%.2f,%.1f,%.1f,%s", range, s.CourseToSteer, s.Sog, arrival));
+                        Format(",%.2f,%.1f,%.1f,%s", range, Course(s.CourseToSteer), s.Sog, arrival));
 }
 
 std::string FormatApb(const TNmeaOutputSnapshot& s)
@@ -113,8 +124,8 @@ std::string FormatApb(const TNmeaOutputSnapshot& s)
     const char ref[2] = {s.ApbReference, 0};
     return WithChecksum(Format("$GPAPB,%s,A,", Status(s)) + CrossTrackText(s) +
                         Format(",N,%s,%s,", s.NearNextLeg ? "A" : "V", s.PassedPerpendicular ? "A" : "V") +
-                        Format("%05.1f,%s,%d,%05.1f,%s,,", s.ApbOriginBearing, ref,
-                               NmeaWaypointNumber(s, s.CurrentWaypoint), s.ApbWaypointBearing, ref));
+                        Format("%05.1f,%s,%d,%05.1f,%s,,", Course(s.ApbOriginBearing), ref,
+                               NmeaWaypointNumber(s, s.CurrentWaypoint), Course(s.ApbWaypointBearing), ref));
 }
 
 std::string FormatRouteSentences(const TNmeaOutputSnapshot& s)

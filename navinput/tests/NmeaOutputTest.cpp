@@ -121,6 +121,35 @@ TEST(NmeaSentences, FieldsFollowTheState)
     EXPECT_NE(FormatRmb(with([](auto& s) { s.DistanceToGo = -0.2f; })).find(",E,0.00,"), std::string::npos);
 }
 
+// A course or bearing at or just below north goes out as 0.0, never as 360.0, which lies outside the
+// 0..359.9 an autopilot accepts; due north comes from the bearing computation as 360.
+TEST(NmeaSentences, CoursesNearNorthGoOutBelow360)
+{
+    const struct {
+        float value;
+        const char* rmc;  // course over ground in RMC
+        const char* rmb;  // bearing to the waypoint in RMB
+        const char* apb;  // both bearings in APB
+    } cases[] = {
+        {360.0f, ",5.5,0.0,", ",1.23,0.0,", ",000.0,T,2,000.0,T,,"},
+        {359.96f, ",5.5,0.0,", ",1.23,0.0,", ",000.0,T,2,000.0,T,,"},
+        {359.94f, ",5.5,359.9,", ",1.23,359.9,", ",359.9,T,2,359.9,T,,"},
+        {0.04f, ",5.5,0.0,", ",1.23,0.0,", ",000.0,T,2,000.0,T,,"},
+        {0.05f, ",5.5,0.1,", ",1.23,0.1,", ",000.1,T,2,000.1,T,,"},
+        {-0.01f, ",5.5,0.0,", ",1.23,0.0,", ",000.0,T,2,000.0,T,,"},
+    };
+    for (const auto& c : cases) {
+        TNmeaOutputSnapshot s = Known();
+        s.Cog = c.value;
+        s.CourseToSteer = c.value;
+        s.ApbOriginBearing = c.value;
+        s.ApbWaypointBearing = c.value;
+        EXPECT_NE(FormatRmc(s).find(c.rmc), std::string::npos) << c.value << " " << FormatRmc(s);
+        EXPECT_NE(FormatRmb(s).find(c.rmb), std::string::npos) << c.value << " " << FormatRmb(s);
+        EXPECT_NE(FormatApb(s).find(c.apb), std::string::npos) << c.value << " " << FormatApb(s);
+    }
+}
+
 TEST(NmeaSentences, RouteNotYetBegun)
 {
     TNmeaOutputSnapshot s = Known();
