@@ -39,6 +39,11 @@ protected:
         NavRecord = TNavRecord{};
         SetupImage.Params = TSetupParams{};
         SetupImage.Params.TransmitMask = 15;
+        // Each test opens the ports it writes to; none is left over from another test.
+        std::fill(std::begin(PortOutputEnabled), std::end(PortOutputEnabled), 0);
+        RouteId = 0;
+        RouteMode = kRouteModeNone;
+        RouteChanged = 0;
     }
     void TearDown() override
     {
