@@ -208,3 +208,39 @@ TEST(ShippedEnglishFile, HoldsEveryKeyTheProgramReads)
     for (int key : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) EXPECT_TRUE(file.Has("C-Map", key)) << "C-Map " << key;
     EXPECT_TRUE(file.Has("cTree", 301));
 }
+
+// Where the windows' design gives a text, the shipped English file gives that same text, so the
+// first language load does not change what the user sees.
+TEST(ShippedEnglishFile, KeepsTheDesignedTexts)
+{
+    const fs::path path = fs::path(MARIVO_SOURCE_DIR) / "data" / "english.lng";
+    const TLanguageFile file(path);
+    struct Case {
+        const char* section;
+        int key;
+        const char* text;
+    };
+    const Case cases[] = {
+        // main window
+        {"BtnHint", 1, "Window dialog"}, {"BtnHint", 7, "Zone"}, {"BtnHint", 13, "Berthing"},
+        {"BtnHint", 27, "AntiGrounding"}, {"BtnHint", 30, "Chart presentation"}, {"EditHint", 2, "Day/Night mode"},
+        {"PanelHint", 2, "GPS and sensor data"}, {"PanelHint", 7, "Help / message area"}, {"Labels", 2, "Setup"},
+        {"Labels", 55, "Hide"}, {"Labels", 73, "Critical CPA"}, {"ColorList", 10, "blue-red"},
+        {"ComboList", 14, "Mnea data ports"}, {"DataList", 5, "3D Depths"}, {"ToolDlg", 7, "Display selection"},
+        // dialogs
+        {"ArpaDlg", 1, "No track"}, {"ArpaDlg", 5, "Delete taget track"}, {"ArpaDlg", 9, "Arpa target"},
+        {"ArpaDlg", 10, "Cpa"}, {"ArpaDlg", 13, "Close"}, {"ListDlg", 1, "Select by name/id"},
+        {"OffDlg", 3, "Shut down Marivo AND computer"}, {"PosDlg", 1, "Enter position"},
+        {"QueryDlg", 2, "Additonal text"}, {"QueryDlg", 3, "Query chart"}, {"QueryDlg", 9, "Ais activity log"},
+        {"SensorDlg", 1, "Setup Sensors"}, {"SensorDlg", 2, "Ship size (m.)"}, {"SensorDlg", 8, "m. from stbd."},
+        {"SensorDlg", 15, "Radar cursor true ebl"}, {"PortDlg", 1, "Setup Ports"}, {"PortDlg", 3, "<-- Tramsmit"},
+        {"PortDlg", 5, "Load and run route from RTE/WPS input"}, {"SimDlg", 1, "Simulated target"},
+        {"SymbolDlg", 7, "User Objects"}, {"SymbolDlg", 13, "Edit Line/Area"}, {"TrackDlg", 10, "Track"},
+        {"TrackDlg", 15, "? for lost target"}, {"SarDlg", 1, "Type"}, {"SarDlg", 2, "Sector"},
+        {"SarDlg", 4, "Parallell"}, {"SarDlg", 7, "Chart centre"}, {"SarDlg", 9, "Leg distanse"},
+        {"ReplayDlg", 1, "Show positions"}, {"ReplayDlg", 7, "Use DR"}, {"ReplayDlg", 8, "Ais data"},
+        {"WeatherDlg", 3, "Percipitation"}, {"WeatherDlg", 17, "Get Status"}, {"WeatherDlg", 20, "<-- Update include"},
+        {"WeatherDlg", 24, "Get one prediction per day (Lowest datasize)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(file.Text(c.section, c.key), c.text) << "[" << c.section << "] " << c.key;
+}
