@@ -204,7 +204,9 @@ TStartRouteResult StartRoute(int32_t objectEditAction)
                 ComputeRouteLegs(0, 1);
             }
         }
-        if (!ValidStop(NextStopWaypoint)) NextStopWaypoint = NextMarkedWaypoint();
+        // Found afresh: a route received while another is followed replaces the table without the
+        // old route being ended, and the old route's stop means nothing in the new one.
+        NextStopWaypoint = NextMarkedWaypoint();
         RouteChanged = 1;
     }
     if (CurrentWaypoint == 0) CurrentWaypoint = 1;

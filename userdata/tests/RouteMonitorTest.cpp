@@ -538,6 +538,32 @@ TEST_F(RouteMonitorTest, NextStopIsTheFirstWaypointWithADelayFromTheCurrentOn)
     EXPECT_EQ(NextMarkedWaypoint(), -1);
 }
 
+// A route received while another is followed replaces the table and starts again without the route
+// being ended first: its arrival is worked out for its own stops, not for the stop of the old route.
+TEST_F(RouteMonitorTest, RouteReplacedWhileFollowedFindsItsOwnNextStop)
+{
+    Route(kRightAngles);
+    WaypointTable[1].Delay = 30;
+    Start({1, 0});
+    ASSERT_EQ(NextStopWaypoint, 1);
+
+    // As a received route arrives: the table overwritten, no stops, a temporary route.
+    const std::vector<Nm> received{{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+    for (size_t i = 0; i < received.size(); ++i) {
+        WaypointTable[i] = TWaypoint{};
+        WaypointTable[i].Pos = At(received[i]);
+    }
+    WaypointCount = static_cast<int32_t>(received.size());
+    RouteId = kTemporaryRouteId;
+    ASSERT_EQ(Start({19, 0}).Outcome, TStartRouteOutcome::Started);
+    ASSERT_EQ(CurrentWaypoint, 2);
+    EXPECT_EQ(NextStopWaypoint, 3);
+    NavRecord.Sog = 10.0f;
+    Pass({19, 0});
+    EXPECT_EQ(RoutePanelTexts.boxETA, "To wp 4 (end) ");
+    EXPECT_EQ(RoutePanelTexts.txDTGend, "11.0");  // 1 Nm to waypoint 2, then the 10 Nm leg to the end
+}
+
 TEST_F(RouteMonitorTest, PanelSumsTheLegsToTheNextStopForTheArrival)
 {
     Route(kRightAngles);
