@@ -253,7 +253,8 @@ bool MonitorRoute(bool redrawPending)
     }
     PassedPerpendicular = passed ? 1 : 0;
 
-    if (params.WheelOver < 0 || std::abs(Wrap180(courseNext - courseIn)) < kMinTurnForTurnTestsDeg) {
+    const double turn = std::abs(Wrap180(courseNext - courseIn));
+    if (params.WheelOver < 0 || turn < kMinTurnForTurnTestsDeg || turn > kMaxTurnForTurnTestsDeg) {
         NearNextLeg = 0;
         AcrossNextLeg = 0;
     }

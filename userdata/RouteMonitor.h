@@ -22,9 +22,12 @@ extern int32_t SwitchGraceCount;     // passes left in which a waypoint switches
 // A route is followed: it has an id and is monitored (RouteMode 1).
 bool RouteIsFollowed();
 
-// The smallest course change at a waypoint for which the two turn tests count; below it the line
-// of the next leg runs (almost) along the track itself, so only passing abeam switches.
+// The smallest course change at a waypoint for which the two turn tests count, and how near a full
+// reversal it may come; outside that the line of the next leg runs (almost) along the track itself,
+// a ship a little to one side of it would count as across it anywhere on the leg, so only passing
+// abeam switches.
 inline constexpr double kMinTurnForTurnTestsDeg = 10.0;
+inline constexpr double kMaxTurnForTurnTestsDeg = 180.0 - kMinTurnForTurnTestsDeg;
 
 // The route panel's texts as monitoring last wrote them (single-byte text, degree sign 0xB0).
 struct TRoutePanelTexts {

@@ -47,6 +47,9 @@ const std::vector<Nm> kSharpTurn{{0, 0}, {10, 0}, {10 - 7.071, 7.071}};
 // A 5 degree turn to starboard at waypoint 1.
 const std::vector<Nm> kSlightTurn{{0, 0}, {10, 0}, {10 + 9.962, 0.872}};
 const std::vector<Nm> kStraight{{0, 0}, {10, 0}, {20, 0}};
+// Out to a mark and back the same way, and back along a line slightly to the east.
+const std::vector<Nm> kOutAndBack{{0, 0}, {10, 0}, {0, 0}};
+const std::vector<Nm> kNearlyBack{{0, 0}, {10, 0}, {0, 0.87}};
 
 constexpr std::time_t kNoon20240101 = 1704110400;
 
@@ -123,6 +126,12 @@ const PassCase kPassCases[] = {
     {"SlightTurnOutsideTheTrackDoesNotSwitch", &kSlightTurn, 50, {1, 0}, {2, 0}, {9, -0.15}, 1, 0, 0, 0, 0},
     {"SlightTurnSwitchesAbeam", &kSlightTurn, 50, {1, 0}, {2, 0}, {10.05, -0.05}, 2, 0, 0, 1, 0},
     {"StraightOnDoesNotSwitchBeforeAbeam", &kStraight, 50, {1, 0}, {2, 0}, {9.9, 0.02}, 1, 0, 0, 0, 0},
+    // Doubling back, the line of the next leg runs along the track: a ship a little to one side of
+    // it, far from the mark, has not reached the mark.
+    {"OutAndBackShipToStarboardFarFromTheMark", &kOutAndBack, 50, {1, 0}, {2, 0}, {5, 0.05}, 1, 0, 0, 0, 0},
+    {"OutAndBackShipToPortFarFromTheMark", &kOutAndBack, 50, {1, 0}, {2, 0}, {5, -0.05}, 1, 0, 0, 0, 0},
+    {"NearlyBackShipInsideShortOfTheMark", &kNearlyBack, 50, {1, 0}, {2, 0}, {8, 0.3}, 1, 0, 0, 0, 0},
+    {"OutAndBackSwitchesAbeam", &kOutAndBack, 50, {1, 0}, {2, 0}, {10.05, 0.05}, 2, 0, 0, 1, 0},
     // The last waypoint has no next leg: a ship to port of the final leg has not reached the end.
     {"LastWaypointShipToPortOfTheFinalLeg", &kRightAngles, 50, {19, 10}, {15, 10}, {12, 9.9}, 3, 0, 0, 0, 0},
     {"LastWaypointPassed", &kRightAngles, 50, {19, 10}, {15, 10}, {20.1, 10}, 3, 0, 0, 1, 1},
