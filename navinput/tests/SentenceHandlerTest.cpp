@@ -66,6 +66,12 @@ protected:
         SetupImage.Params.AutoRte = 1;
         SetupImage.Params.AisWarnings = 1;
     }
+    // The hooks hold this fixture; none may outlive it.
+    void TearDown() override
+    {
+        TheNavInputHooks = NavInputHooks{};
+        NavInputTest::TearDown();
+    }
 
     static TNmeaChunkResult Send(const std::string& body, int port = kPort, char start = '$')
     {
