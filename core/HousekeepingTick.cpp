@@ -15,16 +15,11 @@
 #include "navinput/TargetUpdate.h"
 #include "platform/os/Clock.h"
 
-std::time_t NowSeconds = 0;
-double TideDepthOffset = 0.0;
 int32_t TenSecondCount = 0;
 int32_t TcpRetryCount = 0;
 int32_t LastMinute = -1;
 float LastWindSpeed = -1.0f;
-int32_t NearestTideStation = -1;
 int32_t RouteBarIdle = 0;
-int32_t LocalYear2 = 0;
-std::function<std::optional<TNearestTide>(GeoPoint)> TheTideLookup;
 
 namespace {
 
@@ -79,21 +74,6 @@ bool MinuteStepDue(bool replayDown)
     if (replayDown || LocalTime.tm_min == LastMinute) return false;
     LastMinute = LocalTime.tm_min;
     return true;
-}
-
-TTideReadout TideReadoutOf(const std::optional<TNearestTide>& tide, float depthFactor, int32_t tideCorrection)
-{
-    TTideReadout out;
-    const double height = tide ? tide->heightMetres : 0.0;
-    const double value = (std::isfinite(height) ? height : 0.0) * depthFactor;
-    const char* format = depthFactor < 1.0f ? "%.1f fath." : depthFactor > 1.0f ? "%.1f feet." : "%.1f mtr.";
-    out.text = Format(format, value);
-    out.depthOffset = value + tideCorrection * 0.1;
-    if (tide) {
-        out.stationName = tide->name;
-        out.station = tide->station;
-    }
-    return out;
 }
 
 TAgeingOutcome AgeTargetsOneSecond(bool agesFrozen, bool keepLostRadar)

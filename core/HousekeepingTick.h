@@ -9,19 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "core/ProgramClock.h"
+#include "core/Tide.h"
 #include "platform/geodesy/cmgbase.h"
 
-extern std::time_t NowSeconds;   // time() of the current housekeeping tick: the program's clock
-extern double TideDepthOffset;   // metres the sounder depths are reduced by (the tide height)
 extern int32_t TenSecondCount;   // ticks since the last 10-second step
 extern int32_t TcpRetryCount;    // ticks since the last TCP connect window
 extern int32_t LastMinute;       // minute of the last minute step; -1 before the first
 extern float LastWindSpeed;      // true wind speed at the last wind read-out; -1 none yet
-extern int32_t NearestTideStation;  // -1 none
 extern int32_t RouteBarIdle;     // seconds until an idle route bar confirms itself; the route action sets 60
-// The two-digit year of LocalTime for dates in texts and file names. LocalTime itself keeps the
-// full year, so converting it back to a time stays right.
-extern int32_t LocalYear2;
 
 // --- clock and counters -------------------------------------------------------------------------
 
@@ -37,26 +33,6 @@ bool TcpRetryWindow();
 bool CountDown(int32_t& counter);
 // True on the first tick of a new minute (held back while a replay shows its own time).
 bool MinuteStepDue(bool replayDown);
-
-// --- tide -----------------------------------------------------------------------------------------
-
-struct TNearestTide {
-    int32_t station = -1;
-    std::string name;
-    double heightMetres = 0.0;  // now
-};
-// The chart engine's nearest tide station with its height now; nothing when the chart data hold
-// no station (or no chart engine is installed).
-extern std::function<std::optional<TNearestTide>(GeoPoint)> TheTideLookup;
-
-struct TTideReadout {
-    std::string text;        // "%.1f mtr." / "feet." / "fath."
-    std::string stationName; // empty without a station
-    int32_t station = -1;
-    double depthOffset = 0.0;  // the new TideDepthOffset
-};
-// Without a station the tide counts as 0 m: only the user's correction (tenths of a metre) is added.
-TTideReadout TideReadoutOf(const std::optional<TNearestTide>& tide, float depthFactor, int32_t tideCorrection);
 
 // --- targets ----------------------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "navinput/ByteOrder.h"
-#include "core/HousekeepingTick.h"
+#include "core/ProgramClock.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/ComPorts.h"

@@ -6,7 +6,7 @@
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
-#include "core/HousekeepingTick.h"
+#include "core/Tide.h"
 #include "navinput/NavRecord.h"
 #include "userdata/DepthTile.h"
 

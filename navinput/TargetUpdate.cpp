@@ -12,7 +12,7 @@
 #include "core/StartupState.h"
 #include "navinput/AisDecode.h"
 #include "navinput/ByteOrder.h"
-#include "core/HousekeepingTick.h"
+#include "core/ProgramClock.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"

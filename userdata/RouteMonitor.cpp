@@ -11,7 +11,7 @@
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
-#include "core/HousekeepingTick.h"
+#include "core/ProgramClock.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/NavRecord.h"
 #include "platform/os/Clock.h"

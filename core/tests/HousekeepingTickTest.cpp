@@ -115,8 +115,9 @@ TEST_F(Housekeeping, TideReadout)
         const char* name;
     } cases[] = {
         {"station in metres", TNearestTide{4, "Bergen", 1.23}, 1.0f, 5, "1.2 mtr.", 1.73, "Bergen"},
-        {"feet", TNearestTide{4, "Bergen", 1.0}, 3.2808f, 0, "3.3 feet.", 3.2808, "Bergen"},
-        {"fathoms", TNearestTide{4, "Bergen", 2.0}, 0.5468f, 0, "1.1 fath.", 1.0936, "Bergen"},
+        // The offset stays in metres in every unit: the sounder depths it reduces are metres.
+        {"feet", TNearestTide{4, "Bergen", 1.0}, 3.2808f, 0, "3.3 feet.", 1.0, "Bergen"},
+        {"fathoms", TNearestTide{4, "Bergen", 2.0}, 0.5468f, 5, "1.1 fath.", 2.5, "Bergen"},
         {"no station: the tide counts as 0", std::nullopt, 1.0f, 5, "0.0 mtr.", 0.5, ""},
         {"height not a number", TNearestTide{1, "X", std::nan("")}, 1.0f, 0, "0.0 mtr.", 0.0, "X"},
     };

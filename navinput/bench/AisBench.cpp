@@ -18,7 +18,7 @@
 #include "core/SetupImage.h"
 #include "navinput/AisDecode.h"
 #include "navinput/ComPorts.h"
-#include "core/HousekeepingTick.h"
+#include "core/ProgramClock.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"

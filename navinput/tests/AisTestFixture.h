@@ -13,7 +13,7 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "navinput/AisDecode.h"
-#include "core/HousekeepingTick.h"
+#include "core/ProgramClock.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"

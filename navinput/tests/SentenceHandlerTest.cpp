@@ -10,7 +10,7 @@
 #include "core/OwnShipPosition.h"
 #include "navinput/AisDecode.h"
 #include "navinput/DepthGrid.h"
-#include "core/HousekeepingTick.h"
+#include "core/Tide.h"
 #include "core/RedrawRequests.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/NavInputHooks.h"
