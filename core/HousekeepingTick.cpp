@@ -109,7 +109,10 @@ TGpsWatchOutcome GpsWatchStep(const TGpsWatchInputs& in)
 
     FixAge = 0;
     out.positionLost = true;
-    if (in.alarmGps && NavRecord.GpsQuality > 0 && !AlarmRaised(TAlarmSource::GpsLost)) {
+    // Quality 0 alone is no reason for silence: a receiver that lost its fix reports quality 0
+    // while its positions stop being accepted.
+    const bool hadFix = NavRecord.GpsQuality > 0 || PositionAlive != 0;
+    if (in.alarmGps && hadFix && !AlarmRaised(TAlarmSource::GpsLost)) {
         RaiseAlarm(TAlarmSource::GpsLost);
     }
     NavRecord.GpsQuality = 0;

@@ -382,17 +382,22 @@ int HandleGGA(int port, const char* sentence)
         return kNmeaNoResult;
     }
     FixFields f;
+    int32_t quality = -1;  // a receiver that leaves the field empty is not taken as saying "no fix"
     ScanNmeaFields(sentence, kFormat, {&f.hour, &f.minute, &NmeaFieldValue[0], &f.latDegrees, &f.latMinutes,
-                                       NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter, &NmeaQuality,
+                                       NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter, &quality,
                                        &NmeaSatellites});
+    if (quality >= 0) NmeaQuality = quality;
     if (!HemisphereValid()) return kNmeaNoResult;
-    f.CommitPosition(NmeaFieldValue[0]);
-    if (NmeaQuality >= 0 && NmeaQuality < 3) {
-        NavRecord.GpsQuality = static_cast<uint8_t>(NmeaQuality);
+    // Quality 0: the receiver has no fix and may be repeating its last position, which must not
+    // hold the ship on the chart and keep the GPS watch quiet.
+    const bool noFix = quality == 0;
+    if (!noFix) f.CommitPosition(NmeaFieldValue[0]);
+    if (quality >= 0 && quality < 3) {
+        NavRecord.GpsQuality = static_cast<uint8_t>(quality);
         NavRecord.Satellites = static_cast<uint8_t>(std::clamp(NmeaSatellites, 0, 254));
     }
     int result = kNmeaNoResult;
-    if (VtgSeen) result = AcceptPositionFix(port);
+    if (VtgSeen && !noFix) result = AcceptPositionFix(port);
     GgaSeen = 1;
     return result;
 }
@@ -402,13 +407,15 @@ int HandleGLL(int port, const char* sentence)
     if (!FromPositionSource(port) || GgaSeen) return kNmeaNoResult;
     FixFields f;
     float seconds = static_cast<float>(GpsFix.Second);
+    NmeaStatusLetter[0] = '\0';  // older receivers send no status
     ScanNmeaFields(sentence, "%*6s%2ld%f%1s%3ld%f%1s%2d%2d%f%1s",
                    {&f.latDegrees, &f.latMinutes, NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter,
                     &f.hour, &f.minute, &seconds, NmeaStatusLetter});
     if (!HemisphereValid()) return kNmeaNoResult;
-    f.CommitPosition(seconds);
+    const bool noFix = NmeaStatusLetter[0] == 'V';  // the receiver calls its position invalid
+    if (!noFix) f.CommitPosition(seconds);
     int result = kNmeaNoResult;
-    if (VtgSeen) result = AcceptPositionFix(port);
+    if (VtgSeen && !noFix) result = AcceptPositionFix(port);
     if (NmeaStatusLetter[0] == 'A') NavRecord.GpsQuality = 1;
     if (NmeaStatusLetter[0] == 'V') NavRecord.GpsQuality = 0;
     NavRecord.Satellites = 0;
@@ -442,6 +449,7 @@ int HandleRMC(int port, const char* sentence)
     FixFields f;
     float sog = NavRecord.Sog, cog = NavRecord.Cog;
     int32_t day = GpsFix.Day, month = GpsFix.Month, year = GpsFix.Year;
+    NmeaStatusLetter[0] = '\0';
     const int scanned = ScanNmeaFields(sentence, "%*6s%2d%2d%f%1s%2ld%f%1s%3ld%f%1s%f%f%2d%2d%2d",
                                        {&f.hour, &f.minute, &NmeaFieldValue[0], NmeaStatusLetter, &f.latDegrees,
                                         &f.latMinutes, NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter,
@@ -449,7 +457,8 @@ int HandleRMC(int port, const char* sentence)
     NavRecord.Sog = sog;
     NavRecord.Cog = cog;
     int result = kNmeaNoResult;
-    if (HemisphereValid()) {
+    // Status V: the receiver calls its position invalid; speed and course are still taken.
+    if (HemisphereValid() && NmeaStatusLetter[0] != 'V') {
         f.CommitPosition(NmeaFieldValue[0]);
         if (scanned == 15) {
             GpsFix.Day = day;
@@ -472,6 +481,7 @@ int HandleZDA(int port, const char* sentence)
 {
     int32_t hour = GpsFix.Hour, minute = GpsFix.Minute;
     int32_t day = GpsFix.Day, month = GpsFix.Month, year = GpsFix.Year;
+    NmeaStatusLetter[0] = '\0';
     const int scanned = ScanNmeaFields(sentence, "%*6s%2d%2d%f%d%d%d",
                                        {&hour, &minute, &NmeaFieldValue[0], &day, &month, &year});
     if (scanned < 3) return kNmeaNoResult;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <pty.h>
 #include <string>
@@ -294,6 +295,39 @@ TEST_F(Ticks, PositionsStoppingRaiseTheGpsAlarmAfterSixSecondsWithSoundAndFlashi
     EXPECT_EQ(form->Notice->text(), " S18S19");
     Second(10);
     EXPECT_EQ(AlarmActive, 0) << "the lost position is not announced again";
+}
+
+// A receiver that loses its fix often repeats its last position flagged invalid (quality 0 in GGA,
+// status V in RMC). That must not hold the ship on the chart or keep the GPS alarm quiet.
+class InvalidFixTicks : public Ticks {
+protected:
+    void ExpectAlarmAfterSixSeconds(const std::function<std::string(int)>& invalidSecond)
+    {
+        FixesArrive();
+        for (int s = 0; s < 6; ++s) {
+            Receive(invalidSecond(10 + s));
+            Second();
+        }
+        EXPECT_EQ(AlarmActive, 0);
+        Receive(invalidSecond(16));
+        Second();  // the 7th second without a valid fix
+        EXPECT_EQ(AlarmKind, akNoGps);
+        EXPECT_EQ(form->txLat->text(), "---    ");
+    }
+};
+
+TEST_F(InvalidFixTicks, GgaWithQualityZero)
+{
+    ExpectAlarmAfterSixSeconds([](int s) { return ReceiverSecond(s, 0); });
+}
+
+TEST_F(InvalidFixTicks, RmcWithStatusV)
+{
+    ExpectAlarmAfterSixSeconds([](int s) {
+        char rmc[96];
+        std::snprintf(rmc, sizeof rmc, "GPRMC,0905%02d,V,4807.038,N,01131.000,E,005.5,054.7,151226,,", s % 60);
+        return Nmea(rmc);
+    });
 }
 
 TEST_F(Ticks, ReturningFixEndsTheGpsAlarmAndTheDeadReckoning)
