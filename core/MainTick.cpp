@@ -8,8 +8,10 @@
 #include "core/OwnShipPosition.h"
 #include "core/RedrawRequests.h"
 #include "navinput/ComPorts.h"
+#include "navinput/DepthGrid.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/TargetTable.h"
+#include "userdata/DepthTile.h"
 
 uint8_t FullRedrawFlag = 0;
 int32_t RedrawRequest = 0;
@@ -196,4 +198,18 @@ bool PlaceMarkMoved(int32_t lon, int32_t lat)
     }
     PlaceMarkBlink = 9;
     return true;
+}
+
+void HandOverDepthTile()
+{
+    if (!DepthTileChangedFlag) return;
+    DepthTileChangedFlag = 0;
+    const TDepthLevelState& level0 = DepthLevelState[0];
+    const auto tileIndex = [](int32_t v) {
+        return static_cast<int16_t>(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
+                                                        std::numeric_limits<int16_t>::max()));
+    };
+    StoreDepthTile(DepthTileEntered != 0, DepthTileDirty != 0, tileIndex(level0.KeyRow), tileIndex(level0.KeyColumn));
+    DepthTileEntered = 0;
+    DepthTileDirty = 0;
 }

@@ -76,6 +76,12 @@ GeoPoint DeadReckon(GeoPoint p, float courseDeg, float speedKnots, double second
 // point follows when the chart can place it.
 void DeadReckonTargets();
 
+// --- depth tile ------------------------------------------------------------------------------------
+
+// When the sounder entered another tile: the tile it left is stored (when dirty) and the one it
+// entered taken into memory; until then the depth grid refuses readings.
+void HandOverDepthTile();
+
 // --- edge pan ----------------------------------------------------------------------------------------
 
 // One tick of the edge pan with the pointer at (x, y) on a screen of w x h. While `drawing` (an

@@ -37,6 +37,21 @@ extern TDepthTile DepthTile;
 // Empties every cell and gives the tile its key.
 void ClearDepthTile(int16_t row, int16_t column);
 
+// The hand-over when the sounder moved to another tile. With `store` the tile in memory goes to the
+// depth-tile store, with `load` the tile (latitudeTile, longitudeTile) becomes the tile in memory,
+// filled from the store (empty when nothing is stored for it). Without a store, storing keeps
+// nothing and loading gives an empty tile.
+void StoreDepthTile(bool load, bool store, int16_t latitudeTile, int16_t longitudeTile);
+
+// The store behind StoreDepthTile: writes a tile, and fills the tile in memory for a key (true when
+// something was stored for it). The user database installs it when its depth-tile file is open.
+struct TDepthTileStore {
+    virtual ~TDepthTileStore() = default;
+    virtual void Write(const TDepthTile& tile) = 0;
+    virtual bool Read(int16_t latitudeTile, int16_t longitudeTile, TDepthTile& tile) = 0;
+};
+void SetDepthTileStore(TDepthTileStore* store);
+
 // Set while a depth import runs: the echo sounder's readings are then kept out of the grid, so that
 // the import's soundings and the ship's do not meet in one tile.
 extern uint8_t DepthImportActive;

@@ -355,6 +355,7 @@ private:
     void ShowArpaSourceButtons();
     void RecordTargetTrail();
     void SendTcpOutput();
+    void DepthTileStep();
     void ShowDepth();
     void EndRouteAlarmsWithoutRoute();
     void ShowReplayOnNotice();

@@ -188,7 +188,7 @@ void TForm1::Timer1Timer()
     }
     TargetUpdateFlag = 0;
     SendTcpOutput();
-    // Here the depth tile the sounder left is stored and the one it entered loaded (depth tiles).
+    DepthTileStep();
     ShowDepth();
     // Here the automatic sounding marks are stored (event marks).
     EndRouteAlarmsWithoutRoute();
@@ -411,6 +411,12 @@ void TForm1::SendTcpOutput()
 {
     Trace("SendTcpOutput");
     SendNmeaTcpOutput(*ClientSocket1);
+}
+
+void TForm1::DepthTileStep()
+{
+    Trace("DepthTileStep");
+    HandOverDepthTile();
 }
 
 void TForm1::ShowDepth()

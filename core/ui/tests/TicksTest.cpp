@@ -39,12 +39,14 @@
 #include "core/ui/tests/UiTestSupport.h"
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
+#include "navinput/DepthGrid.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "navinput/ui/TcpInputClient.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Sound.h"
+#include "userdata/DepthTile.h"
 #include "userdata/WaypointTable.h"
 
 namespace fs = std::filesystem;
@@ -379,6 +381,34 @@ TEST_F(Ticks, FirstDepthShowsTheDepthPanel)
     EXPECT_EQ(form->txDpt->text(), "---");
 }
 
+TEST_F(Ticks, SoundingsAlongATrackFillTheDepthTile)
+{
+    DepthRecordingOn = 1;
+    SetupImage.Params.ReliefDepthFrom = 0;
+    SetupImage.Params.ReliefDepthTo = 0;
+    // Northwards at 5.5 knots, about 18 m a second, over 12.3 m of water.
+    for (int s = 0; s < 40; ++s) {
+        char gga[128];
+        std::snprintf(gga, sizeof gga, "GPGGA,0905%02d,48%06.3f,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", s,
+                      7.038 + s * 0.01);
+        Receive(Nmea(gga) + Nmea("GPVTG,000.0,T,000.0,M,005.5,N,010.2,K") + Nmea("SDDPT,12.3,0.0"));
+        Tick();
+    }
+    EXPECT_EQ(DepthTileEntered, 0) << "the tile entered was taken into memory";
+    EXPECT_EQ(DepthTileChangedFlag, 0);
+    EXPECT_EQ(DepthTile.Row, DepthLevelState[0].KeyRow);
+    EXPECT_EQ(DepthTile.Column, DepthLevelState[0].KeyColumn);
+    int filled = 0;
+    for (const auto& line : DepthTile.Cells) {
+        for (const TDepthCell& cell : line) {
+            if (cell.Depth == 0) continue;
+            ++filled;
+            EXPECT_EQ(cell.Depth, 123);
+        }
+    }
+    EXPECT_GE(filled, 20) << "about 700 m of track in cells of about 5 m";
+}
+
 TEST_F(Ticks, TargetsAgeEverySecondAndStandStillWhileAReplayIsPaused)
 {
     TTargetRecord& t = TargetTable[42];
@@ -541,7 +571,7 @@ TEST_F(Ticks, OneTickWithAFixRunsItsStepsInOrder)
         "ProcessFix", "ShowFixReadouts", "PlaceOwnShip", "LookAhead", "AnchorWatch", "DeadReckonTargets",
         "SignalComOutThread", "MonitorRoute",
         "WriteGpsLabels", "PumpInput", "ShowArpaSourceButtons",
-        "SendTcpOutput", "ShowDepth", "EndRouteAlarmsWithoutRoute", "ShowReplayOnNotice", "ShowNotice", "SetChartPointer",
+        "SendTcpOutput", "DepthTileStep", "ShowDepth", "EndRouteAlarmsWithoutRoute", "ShowReplayOnNotice", "ShowNotice", "SetChartPointer",
         "FollowPlaceNameLink", "BlinkLights",
     };
     EXPECT_EQ(steps, expected);
