@@ -108,6 +108,11 @@ void CreateSlot(TTargetRecord& slot, int32_t number, int kind) {
         if (auto record = ReadAisInfoRecord(static_cast<uint32_t>(number))) {
             slot.AisStatic = record->Static;
             CopyText(slot.Name, record->Static.Name, sizeof record->Static.Name);
+            // The position update that follows copies these: a known vessel starts with its stored
+            // status, and no rate of turn or time stamp until its next report.
+            AisDecodeBuffer.Dynamic.NavStatus = record->LastNavStatus;
+            AisDecodeBuffer.Dynamic.Rot = -128;
+            AisDecodeBuffer.Dynamic.TimeStamp = 0;
         }
     }
 }

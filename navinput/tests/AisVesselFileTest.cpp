@@ -31,6 +31,8 @@ protected:
         PositionReport p;
         p.mmsi = mmsi;
         p.navStatus = navStatus;
+        p.rot = 5;
+        p.second = 30;
         return Decode(p.Payload());
     }
 
@@ -137,8 +139,12 @@ TEST_F(AisVesselFileTest, KnownVesselIsShownFromTheFileUntilItsOwnVoyageReport) 
     EXPECT_STREQ(t->AisStatic.CallSign, "PBAB");
     EXPECT_EQ(t->AisStatic.ToBow, 120);
     EXPECT_EQ(t->AisStatic.Epfd, 99);
-    EXPECT_EQ(t->AisDynamic.NavStatus, 3);  // the status just received, not the stored one
+    EXPECT_EQ(t->AisDynamic.NavStatus, 0) << "the first report shows the stored status";
+    EXPECT_EQ(t->AisDynamic.Rot, -128);
+    EXPECT_EQ(t->AisDynamic.TimeStamp, 0);
     EXPECT_EQ(t->StorePending, 1);
+    ASSERT_EQ(Position(244123456, 3), 2);
+    EXPECT_EQ(t->AisDynamic.NavStatus, 3) << "later reports show their own";
 
     v.epfd = 1;
     v.destination = "HAMBURG";
