@@ -137,8 +137,11 @@ size_t SectionEnd(const Lines& lines, size_t header)
     return i;
 }
 
+// Names are compared trimmed on every path, as the file's own names are read trimmed, so a read
+// finds what a write with the same arguments wrote.
 SectionSpan FindSection(const Lines& lines, std::string_view section, size_t from = 0)
 {
+    section = Trim(section);
     std::string_view name;
     for (size_t i = from; i < lines.size(); ++i) {
         if (SectionHeader(lines[i], name) && SameName(name, section))
@@ -150,6 +153,7 @@ SectionSpan FindSection(const Lines& lines, std::string_view section, size_t fro
 // Index of the first line of the key inside the section, or npos.
 size_t FindKey(const Lines& lines, const SectionSpan& span, std::string_view key)
 {
+    key = Trim(key);
     std::string_view k, v;
     for (size_t i = span.header + 1; i < span.end; ++i)
         if (KeyLine(lines[i], k, v) && SameName(k, key)) return i;

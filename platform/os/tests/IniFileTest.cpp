@@ -38,6 +38,18 @@ TEST_F(IniFileTest, ReadsCaseInsensitiveFirstMatchWithTrimmedValues)
     EXPECT_EQ(ini.ReadString("TCP", "Adr", "none"), "none");
 }
 
+TEST_F(IniFileTest, NamesWithBlanksFindWhatTheSameNamesWrote)
+{
+    IniFile ini(file);
+    ASSERT_TRUE(ini.WriteString(" Ports ", " COM1 ", "/dev/ttyUSB0"));
+    EXPECT_EQ(ReadBytes(file), "[Ports]\r\nCOM1=/dev/ttyUSB0\r\n");
+    EXPECT_EQ(ini.ReadString(" Ports ", " COM1 ", "x"), "/dev/ttyUSB0");
+    EXPECT_EQ(ini.ReadString("Ports", "COM1", "x"), "/dev/ttyUSB0");
+    EXPECT_EQ(ini.ReadString("Ports\t", "\tCOM1", "x"), "/dev/ttyUSB0");
+    ASSERT_TRUE(ini.WriteString(" Ports", "COM1 ", "/dev/ttyUSB1"));
+    EXPECT_EQ(ReadBytes(file), "[Ports]\r\nCOM1=/dev/ttyUSB1\r\n") << "rewritten in place, not added";
+}
+
 TEST_F(IniFileTest, ReadsLfFilesAndKeysBeforeAnySectionMatchNothing)
 {
     WriteBytes(file, "Stray=1\n[A]\nKey=lf value\nLast=no newline");
