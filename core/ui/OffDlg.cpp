@@ -89,7 +89,7 @@ void TOffDlg::ExitBtnClick()
 void TOffDlg::OffBtnClick()
 {
     hide();
-    if (ShowMessageBox("Do you really want to switch off Marivo computer ?", "Marivo", MB_YESNO | MB_ICONQUESTION) !=
+    if (ShowMessageBox("Do you really want to switch off Marivo computer ?", "Marivo", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
         IDYES)
         return;
     if (Form1) {

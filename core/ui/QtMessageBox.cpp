@@ -2,7 +2,8 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QPushButton>
+
+#include <vector>
 
 #include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"
@@ -27,18 +28,19 @@ int Present(const MessageBoxRequest& request)
     default: break;
     }
 
+    // The buttons in the order the style names them, so MB_DEFBUTTONn picks the n-th.
+    std::vector<QMessageBox::StandardButton> order;
+    switch (request.style & MB_TYPEMASK) {
+    case MB_OKCANCEL: order = {QMessageBox::Ok, QMessageBox::Cancel}; break;
+    case MB_YESNOCANCEL: order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+    case MB_YESNO: order = {QMessageBox::Yes, QMessageBox::No}; break;
+    default: order = {QMessageBox::Ok}; break;
+    }
     QMessageBox::StandardButtons buttons;
-    switch (request.style & 0x0F) {
-    case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
-    default: buttons = QMessageBox::Ok; break;
-    }
+    for (const auto b : order) buttons |= b;
     box.setStandardButtons(buttons);
-    if (request.style & MB_DEFBUTTON2) {
-        const auto list = box.buttons();
-        if (list.size() > 1) box.setDefaultButton(qobject_cast<QPushButton*>(list[1]));
-    }
+    const size_t defaultIndex = (request.style & MB_DEFMASK) >> 8;
+    box.setDefaultButton(order[defaultIndex < order.size() ? defaultIndex : 0]);
 
     // No owner window; system-modal boxes stay above everything.
     Qt::WindowFlags flags = box.windowFlags();

@@ -1,6 +1,9 @@
 // The exit dialog: Exit, Cancel, Shut down, and closing the main window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -11,6 +14,7 @@
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/PowerOff.h"
+#include "core/ui/QtMessageBox.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "platform/os/MessageBox.h"
 
@@ -77,10 +81,37 @@ TEST_F(ExitDialog, ShutDownAsksAndNoChangesNothing)
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, "Do you really want to switch off Marivo computer ?");
     EXPECT_EQ(recorder.boxes[0].caption, "Marivo");
-    EXPECT_EQ(recorder.boxes[0].style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(recorder.boxes[0].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_FALSE(offDlg->isVisible());
     EXPECT_EQ(powerOffs, 0);
     EXPECT_FALSE(fs::exists(Image()));
+    EXPECT_TRUE(form->Timer2->isActive());
+}
+
+TEST_F(ExitDialog, EnterOnTheShutDownQuestionAnswersNo)
+{
+    InstallQtMessageBoxPresenter();
+    QString shownDefault;
+    // Presses Enter in the question once it is up.
+    std::function<void()> pressEnter = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(20, pressEnter);
+            return;
+        }
+        if (box->defaultButton()) shownDefault = box->defaultButton()->text();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+    };
+    offDlg->Open();
+    EXPECT_EQ(RunFromLoop([&] {
+                  QTimer::singleShot(20, pressEnter);
+                  offDlg->OffBtn->click();
+              }),
+              kStillRunning);
+    SetMessageBoxPresenter(nullptr);
+    EXPECT_EQ(shownDefault.remove('&'), "No");
+    EXPECT_EQ(powerOffs, 0);
     EXPECT_TRUE(form->Timer2->isActive());
 }
 
