@@ -1,0 +1,138 @@
+// What a presentation makes of a query: primitives in device pixels (origin at the view centre,
+// y up) with colour indices 0..62 of the presentation's colour table, symbol ids and styles. The
+// painter (ui/ChartPainter.h) turns it into QPainter calls; nothing here knows Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DlPoint {
+    float x = 0;
+    float y = 0;
+};
+// A run of points: one ring of an area or one part of a line.
+struct DlPart {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+enum class FillPattern : uint8_t {
+    Solid,
+    Hatch,      // unsurveyed area, foul ground: diagonal lines in the pattern colour, no fill
+    Dots,       // shallow-water pattern over the fill
+    None,       // outline only
+};
+
+enum class LineStyle : uint8_t {
+    Solid,
+    Dash,       // cables, pipelines, coverage edge
+    Dot,
+    TEdge,      // restricted area: dashes with short ticks inward
+};
+
+// The engine's symbols (simple vector shapes, not a presentation library).
+enum class SymbolId : uint16_t {
+    Unknown,          // "?": a class the presentation has no rule for
+    BuoyConical,
+    BuoyCan,
+    BuoySpherical,
+    BuoyPillar,
+    BuoySpar,
+    BuoyBarrel,
+    TopmarkNorth,
+    TopmarkEast,
+    TopmarkSouth,
+    TopmarkWest,
+    BeaconStake,
+    BeaconTower,
+    LightFlare,
+    Landmark,
+    WreckDangerous,
+    WreckNonDangerous,
+    WreckHullShowing,
+    RockAwash,
+    RockCovers,
+    RockSubmerged,
+    Obstruction,
+    IsolatedDanger,
+    Anchor,
+    TrafficArrow,
+    TideStation,
+    Floodlight,
+    Count
+};
+
+struct DlArea {
+    uint32_t firstPart = 0;
+    uint32_t partCount = 0;
+    uint8_t colour = 0;
+    FillPattern pattern = FillPattern::Solid;
+    uint8_t patternColour = 0;
+};
+
+struct DlLine {
+    uint32_t firstPart = 0;
+    uint32_t partCount = 0;
+    uint8_t colour = 0;
+    LineStyle style = LineStyle::Solid;
+    float width = 1;  // pixels
+};
+
+struct DlSymbol {
+    DlPoint at;
+    SymbolId symbol = SymbolId::Unknown;
+    uint8_t colour = 0;   // main colour
+    uint8_t colour2 = 0;  // second band colour (buoy patterns); = colour when plain
+    uint8_t pattern = 0;  // COLPAT: 0 plain, 1 horizontal bands, 2 vertical bands
+    float angle = 0;      // degrees clockwise from the screen's up (already turned with the chart)
+    float size = 1;       // factor over the symbol's design size
+};
+
+// A sounding: depth in the display unit, drawn as whole number plus subscript decimal.
+struct DlSounding {
+    DlPoint at;
+    float depth = 0;
+    uint8_t colour = 0;
+};
+
+enum class TextKind : uint8_t { Name, ContourLabel, LightDescription, Banner };
+
+struct DlText {
+    DlPoint at;
+    uint32_t text = 0;  // index into DisplayList::strings
+    uint8_t colour = 0;
+    TextKind kind = TextKind::Name;
+    int8_t dx = 0;  // offset in pixels from `at` (screen axes, y down)
+    int8_t dy = 0;
+};
+
+// The primitives of one cell, drawn in this order: background fill of its coverage (finer cells
+// hide coarser ones under them), areas, lines, soundings, symbols.
+struct DisplayLayer {
+    std::string cell;
+    int32_t level = 0;
+    uint32_t clipFirstPart = 0;  // coverage rings; partCount 0: no clip, no background
+    uint32_t clipPartCount = 0;
+    uint8_t backgroundColour = 0;
+    std::vector<DlArea> areas;
+    std::vector<DlLine> lines;
+    std::vector<DlSounding> soundings;
+    std::vector<DlSymbol> symbols;
+};
+
+struct DisplayList {
+    std::vector<DlPoint> points;
+    std::vector<DlPart> parts;
+    std::vector<DisplayLayer> layers;
+    std::vector<DlText> texts;  // drawn last, by the overlay drawer
+    std::vector<std::string> strings;
+    bool notForNavigation = false;  // a synthetic cell was drawn: show the banner
+    float sizeFactor = 1;           // presentation size / 3500
+    bool textsOff = false;
+
+    void Clear();
+    // Adds a part from points already appended; returns its index.
+    uint32_t AddPart(uint32_t first, uint32_t count);
+    uint32_t AddString(std::string text);
+};
