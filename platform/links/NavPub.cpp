@@ -18,7 +18,9 @@ struct NavPubSegment {
     SeqHead seq;
     std::atomic<uint32_t> payload[kPayloadBytes / 4];
 };
-static_assert(offsetof(NavPubSegment, seq) == 16);
+// Other programs map this layout: it never changes.
+static_assert(offsetof(NavPubSegment, seq) == 16 && offsetof(NavPubSegment, payload) == 64);
+static_assert(sizeof(NavPubSegment) == 200);
 
 }  // namespace marivo_links
 
@@ -26,19 +28,20 @@ using namespace marivo_links;
 
 namespace {
 
-std::string Name() { return SegmentName("MARIVO_NAVPUB_NAME", "navpub"); }
+std::string RequestedName() { return SegmentName("MARIVO_NAVPUB_NAME", "navpub"); }
 
 }  // namespace
 
 std::unique_ptr<NavPub> NavPub::Open()
 {
-    auto segment = SharedSegment::Attach(Name(), sizeof(NavPubSegment), kNavPubMagic, SharedSegment::Mode::CreateFresh,
-                                         [](void* memory) { InitSeqHead((new (memory) NavPubSegment)->seq); });
+    auto segment = SharedSegment::Attach(RequestedName(), sizeof(NavPubSegment), kNavPubMagic, SharedSegment::Mode::CreateFresh,
+                                         [](void* memory) { InitSeqHead((new (memory) NavPubSegment)->seq); },
+                                         /*removeNameOnClose=*/true);
     if (!segment) return nullptr;
     return std::unique_ptr<NavPub>(new NavPub(std::move(segment)));
 }
 
-void NavPub::Unlink() { ::shm_unlink(Name().c_str()); }
+void NavPub::Unlink() { ::shm_unlink(RequestedName().c_str()); }
 
 NavPub::NavPub(std::unique_ptr<SharedSegment> segment)
     : segment_(std::move(segment)), shared_(static_cast<NavPubSegment*>(segment_->Data()))
@@ -47,8 +50,12 @@ NavPub::NavPub(std::unique_ptr<SharedSegment> segment)
 
 NavPub::~NavPub() = default;
 
+const std::string& NavPub::Name() const { return segment_->Name(); }
+bool NavPub::Lost() const { return segment_->Lost(); }
+
 void NavPub::_BLPutRx(int counter, const void* record, int length)
 {
+    if (!segment_->Usable()) return;
     if (record == nullptr || length < 0) length = 0;
     if (length > kNavPubRecordMax) length = kNavPubRecordMax;
     unsigned char payload[kPayloadBytes] = {};
@@ -60,7 +67,7 @@ void NavPub::_BLPutRx(int counter, const void* record, int length)
 
 std::unique_ptr<NavPubReader> NavPubReader::Open()
 {
-    auto segment = SharedSegment::Attach(Name(), sizeof(NavPubSegment), kNavPubMagic,
+    auto segment = SharedSegment::Attach(RequestedName(), sizeof(NavPubSegment), kNavPubMagic,
                                          SharedSegment::Mode::OpenExisting, [](void*) {});
     if (!segment) return nullptr;
     return std::unique_ptr<NavPubReader>(new NavPubReader(std::move(segment)));
@@ -73,13 +80,15 @@ NavPubReader::NavPubReader(std::unique_ptr<SharedSegment> segment)
 
 NavPubReader::~NavPubReader() = default;
 
-uint32_t NavPubReader::Publications() const { return SeqWrites(shared_->seq); }
+bool NavPubReader::Lost() const { return segment_->Lost(); }
+
+uint32_t NavPubReader::Publications() const { return segment_->Usable() ? SeqWrites(shared_->seq) : 0; }
 
 bool NavPubReader::Read(int& counter, std::vector<uint8_t>& record) const
 {
     if (Publications() == 0) return false;
     unsigned char payload[kPayloadBytes];
-    SeqRead(shared_->seq, shared_->payload, sizeof payload, payload);
+    if (!SeqRead(shared_->seq, shared_->payload, sizeof payload, payload) || segment_->Lost()) return false;
     int32_t head[2];
     std::memcpy(head, payload, sizeof head);
     const int length = head[1] < 0 ? 0 : head[1] > kNavPubRecordMax ? kNavPubRecordMax : head[1];

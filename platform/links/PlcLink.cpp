@@ -30,7 +30,10 @@ struct PlcLinkSegment {
     std::atomic<int32_t> activeState;      // reported by the place-name program
     std::atomic<int32_t> requestedActive;  // put by the chart program
 };
-static_assert(offsetof(PlcLinkSegment, limitSeq) == 16);
+// The place-name program maps this layout: it never changes.
+static_assert(offsetof(PlcLinkSegment, limitSeq) == 16 && offsetof(PlcLinkSegment, limit) == 64 &&
+              offsetof(PlcLinkSegment, cursor) == 88 && offsetof(PlcLinkSegment, activeState) == 136);
+static_assert(sizeof(PlcLinkSegment) == 144);
 
 }  // namespace marivo_links
 
@@ -38,7 +41,7 @@ using namespace marivo_links;
 
 namespace {
 
-std::string Name() { return SegmentName("MARIVO_PLCLINK_NAME", "plclink"); }
+std::string RequestedName() { return SegmentName("MARIVO_PLCLINK_NAME", "plclink"); }
 
 void Put(SharedPair& pair, int32_t a, int32_t b)
 {
@@ -55,7 +58,7 @@ void Get(const SharedPair& pair, int32_t& a, int32_t& b)
 
 std::unique_ptr<SharedSegment> AttachPlc(SharedSegment::Mode mode)
 {
-    return SharedSegment::Attach(Name(), sizeof(PlcLinkSegment), kPlcLinkMagic, mode,
+    return SharedSegment::Attach(RequestedName(), sizeof(PlcLinkSegment), kPlcLinkMagic, mode,
                                  [](void* memory) { InitSeqHead((new (memory) PlcLinkSegment)->limitSeq); });
 }
 
@@ -75,7 +78,7 @@ std::unique_ptr<PlcLink> PlcLink::CreateForTest()
     return std::unique_ptr<PlcLink>(new PlcLink(std::move(segment)));
 }
 
-void PlcLink::Unlink() { ::shm_unlink(Name().c_str()); }
+void PlcLink::Unlink() { ::shm_unlink(RequestedName().c_str()); }
 
 PlcLink::PlcLink(std::unique_ptr<SharedSegment> segment)
     : segment_(std::move(segment)), shared_(static_cast<PlcLinkSegment*>(segment_->Data()))
@@ -84,36 +87,57 @@ PlcLink::PlcLink(std::unique_ptr<SharedSegment> segment)
 
 PlcLink::~PlcLink() = default;
 
+const std::string& PlcLink::Name() const { return segment_->Name(); }
+bool PlcLink::Lost() const { return segment_->Lost(); }
+
 void PlcLink::_TPutLimit(int32_t north, int32_t south, int32_t west, int32_t east, int32_t scale)
 {
+    if (!segment_->Usable()) return;
     const int32_t values[5] = {north, south, west, east, scale};
     SeqWrite(shared_->limitSeq, shared_->limit, sizeof values, values);
 }
 
-void PlcLink::_TPut_Cursor(int32_t lon, int32_t lat) { Put(shared_->cursor, lon, lat); }
-void PlcLink::_TPutWPos(int32_t a, int32_t b) { Put(shared_->wpos, a, b); }
+void PlcLink::_TPut_Cursor(int32_t lon, int32_t lat)
+{
+    if (segment_->Usable()) Put(shared_->cursor, lon, lat);
+}
+
+void PlcLink::_TPutWPos(int32_t a, int32_t b)
+{
+    if (segment_->Usable()) Put(shared_->wpos, a, b);
+}
 
 void PlcLink::_TGetMark(int32_t* lon, int32_t* lat) const
 {
-    int32_t a, b;
-    Get(shared_->mark, a, b);
+    int32_t a = 0, b = 0;
+    if (segment_->Usable()) Get(shared_->mark, a, b);
     if (lon) *lon = a;
     if (lat) *lat = b;
 }
 
-int32_t PlcLink::_TGetActive() const { return shared_->activeState.load(); }
-void PlcLink::_TPutActive(int32_t state) { shared_->requestedActive.store(state); }
+int32_t PlcLink::_TGetActive() const { return segment_->Usable() ? shared_->activeState.load() : 0; }
+
+void PlcLink::_TPutActive(int32_t state)
+{
+    if (segment_->Usable()) shared_->requestedActive.store(state);
+}
 
 uint32_t PlcLink::GetLimit(int32_t& north, int32_t& south, int32_t& west, int32_t& east, int32_t& scale) const
 {
-    int32_t values[5];
-    SeqRead(shared_->limitSeq, shared_->limit, sizeof values, values);
+    int32_t values[5] = {};
+    uint32_t puts = 0;
+    if (segment_->Usable()) {
+        SeqRead(shared_->limitSeq, shared_->limit, sizeof values, values);
+        puts = SeqWrites(shared_->limitSeq);
+    }
     north = values[0], south = values[1], west = values[2], east = values[3], scale = values[4];
-    return SeqWrites(shared_->limitSeq);
+    return puts;
 }
 
 uint32_t PlcLink::GetCursor(int32_t& lon, int32_t& lat) const
 {
+    lon = lat = 0;
+    if (!segment_->Usable()) return 0;
     const uint32_t puts = shared_->cursor.puts.load();  // count first: a count is never newer than the value
     Get(shared_->cursor, lon, lat);
     return puts;
@@ -121,11 +145,21 @@ uint32_t PlcLink::GetCursor(int32_t& lon, int32_t& lat) const
 
 uint32_t PlcLink::GetWPos(int32_t& a, int32_t& b) const
 {
+    a = b = 0;
+    if (!segment_->Usable()) return 0;
     const uint32_t puts = shared_->wpos.puts.load();  // count first: a count is never newer than the value
     Get(shared_->wpos, a, b);
     return puts;
 }
 
-int32_t PlcLink::GetRequestedActive() const { return shared_->requestedActive.load(); }
-void PlcLink::PutMark(int32_t lon, int32_t lat) { Put(shared_->mark, lon, lat); }
-void PlcLink::PutActiveState(int32_t state) { shared_->activeState.store(state); }
+int32_t PlcLink::GetRequestedActive() const { return segment_->Usable() ? shared_->requestedActive.load() : 0; }
+
+void PlcLink::PutMark(int32_t lon, int32_t lat)
+{
+    if (segment_->Usable()) Put(shared_->mark, lon, lat);
+}
+
+void PlcLink::PutActiveState(int32_t state)
+{
+    if (segment_->Usable()) shared_->activeState.store(state);
+}

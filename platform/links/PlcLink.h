@@ -1,7 +1,8 @@
 // The link to the outside place-name program: chart extent, clicked positions and the program's
 // mark and activity, in a POSIX shared-memory segment of the user ("/marivo-plclink-<uid>", or
 // $MARIVO_PLCLINK_NAME for tests) that the place-name program creates. The chart program only
-// opens it: without the place-name program's segment the feature stays off.
+// opens it, and only when it is the user's own (owner and mode 0600): without the place-name
+// program's segment the feature stays off.
 //
 // Two activity values are kept apart: the state the place-name program reports (_TGetActive;
 // 2 while it is in use) and the chart program's request (_TPutActive; 3 announces a start). Kept
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace marivo_links {
 class SharedSegment;
@@ -41,6 +43,10 @@ public:
     int32_t GetRequestedActive() const;
     void PutMark(int32_t lon, int32_t lat);
     void PutActiveState(int32_t state);
+
+    const std::string& Name() const;
+    // Another process shrank the segment: gets return 0, puts do nothing.
+    bool Lost() const;
 
 private:
     explicit PlcLink(std::unique_ptr<marivo_links::SharedSegment> segment);

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <random>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +24,9 @@ namespace {
 
 // How long a newcomer waits for a process that is setting the segment up.
 constexpr auto kInitWait = std::chrono::seconds(2);
+// A write takes well under a microsecond. A sequence word that stays odd this long belongs to a
+// writer that died or to a peer that scribbles: writers take it over, readers stop waiting.
+constexpr auto kSequenceWait = std::chrono::milliseconds(50);
 
 int Flock(int fd, int operation)
 {
@@ -29,21 +37,148 @@ int Flock(int fd, int operation)
     return rc;
 }
 
-// Takes the write lock; after a writer died holding it, repairs the sequence and takes it over.
-bool LockWriters(SeqHead& head)
+size_t PageRounded(size_t size)
 {
-    const int rc = pthread_mutex_lock(&head.writeLock);
-    if (rc == 0) return true;
-    if (rc == EOWNERDEAD) {
-        // The dead writer's record may be half written; it is what it is, but readers must not
-        // wait for a write that will never end.
-        const uint32_t s = head.sequence.load(std::memory_order_relaxed);
-        if (s & 1u) head.sequence.store(s + 1, std::memory_order_release);
-        pthread_mutex_consistent(&head.writeLock);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t p = page > 0 ? static_cast<size_t>(page) : 4096;
+    return (size + p - 1) / p * p;
+}
+
+// ---- Fault guard -------------------------------------------------------------------------------
+// A segment that another process shrinks between our size check and our access raises SIGBUS.
+// The handler puts private zeroes where the segment was, marks it lost and lets the access finish.
+// Faults elsewhere go on to whatever handled them before.
+
+constexpr int kGuardSlots = 64;
+
+struct GuardSlot {
+    std::atomic<bool> used{false};
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<size_t> length{0};
+    std::atomic<bool> lost{false};
+};
+
+GuardSlot guardSlots[kGuardSlots];
+struct sigaction previousBusAction;
+std::once_flag guardInstalled;
+
+bool ReplaceWithZeroes(void* begin, size_t length)
+{
+    return ::mmap(begin, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+           MAP_FAILED;
+}
+
+void OnBusError(int sig, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+    const bool fault = info->si_code > 0;  // not sent by a process
+    for (GuardSlot& slot : guardSlots) {
+        if (!fault) break;
+        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        const size_t length = slot.length.load(std::memory_order_acquire);
+        if (begin == 0 || address < begin || address - begin >= length) continue;
+        slot.lost.store(true, std::memory_order_release);
+        if (ReplaceWithZeroes(reinterpret_cast<void*>(begin), length)) return;
+        break;
+    }
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        if (previousBusAction.sa_sigaction) {
+            previousBusAction.sa_sigaction(sig, info, context);
+            return;
+        }
+    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(sig);
+        return;
+    }
+    // As without us: a fault repeats with the default action; a sent signal is sent again.
+    ::signal(SIGBUS, SIG_DFL);
+    if (info->si_code <= 0) ::raise(sig);
+}
+
+void InstallFaultGuard()
+{
+    std::call_once(guardInstalled, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+}
+
+int RegisterMapping(void* data, size_t length)
+{
+    for (int i = 0; i < kGuardSlots; ++i) {
+        bool expected = false;
+        if (!guardSlots[i].used.compare_exchange_strong(expected, true)) continue;
+        guardSlots[i].lost.store(false, std::memory_order_relaxed);
+        guardSlots[i].length.store(length, std::memory_order_release);
+        guardSlots[i].begin.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
+        return i;
+    }
+    return -1;  // more segments than slots: the size checks still hold
+}
+
+void UnregisterMapping(int slot)
+{
+    if (slot < 0) return;
+    guardSlots[slot].begin.store(0, std::memory_order_release);
+    guardSlots[slot].length.store(0, std::memory_order_release);
+    guardSlots[slot].used.store(false, std::memory_order_release);
+}
+
+// ---- Names -------------------------------------------------------------------------------------
+
+// The asked-for name with an unpredictable suffix, for when someone else holds that name.
+std::string FreshName(const std::string& base)
+{
+    uint64_t bits[2] = {};
+    if (::getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+        std::random_device device;
+        for (uint64_t& b : bits) b = (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, "-%016llx%016llx", static_cast<unsigned long long>(bits[0]),
+                  static_cast<unsigned long long>(bits[1]));
+    return base.substr(0, 200) + suffix;
+}
+
+// Whether the name still names the object open on fd.
+bool NameIsStill(const std::string& name, int fd)
+{
+    const int other = ::shm_open(name.c_str(), O_RDONLY, 0);
+    if (other < 0) return false;
+    struct stat a {}, b {};
+    const bool same = ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    ::close(other);
+    return same;
+}
+
+// ---- Sequence words ----------------------------------------------------------------------------
+
+// Spins, then yields, then sleeps; Pause() is false once the wait is over.
+class Backoff {
+public:
+    explicit Backoff(std::chrono::steady_clock::duration limit) : deadline_(std::chrono::steady_clock::now() + limit) {}
+    bool Pause()
+    {
+        ++rounds_;
+        if (rounds_ < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline_) return false;
+        if (rounds_ < 128) sched_yield();
+        else std::this_thread::sleep_for(std::chrono::microseconds(50));
         return true;
     }
-    return false;
-}
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+    int rounds_ = 0;
+};
 
 void CopyOut(const std::atomic<uint32_t>* words, size_t length, unsigned char* dst)
 {
@@ -51,6 +186,25 @@ void CopyOut(const std::atomic<uint32_t>* words, size_t length, unsigned char* d
         const uint32_t w = words[i].load(std::memory_order_relaxed);
         std::memcpy(dst + i * 4, &w, std::min<size_t>(4, length - i * 4));
     }
+}
+
+// Makes the sequence word odd for our write. Gives up (0 is never a claim: claims are odd) when
+// even taking over a stuck word keeps failing, which only a peer hammering the word can cause.
+uint32_t ClaimWrite(std::atomic<uint32_t>& sequence)
+{
+    for (int round = 0; round < 2; ++round) {
+        const bool takeOver = round == 1;
+        Backoff wait(kSequenceWait);
+        do {
+            uint32_t s = sequence.load(std::memory_order_relaxed);
+            if ((s & 1u) == 0 || takeOver) {
+                const uint32_t claim = s + ((s & 1u) ? 2u : 1u);
+                if (sequence.compare_exchange_strong(s, claim, std::memory_order_acquire, std::memory_order_relaxed))
+                    return claim;
+            }
+        } while (wait.Pause());
+    }
+    return 0;
 }
 
 }  // namespace
@@ -61,21 +215,26 @@ std::string SegmentName(const char* envVariable, const char* stem)
     return std::string("/marivo-") + stem + "-" + std::to_string(::geteuid());
 }
 
-std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, size_t size, uint32_t magic, Mode mode,
-                                                     const std::function<void(void*)>& init)
+bool SegmentIsOurs(int fd)
 {
-    // glibc opens with O_NOFOLLOW and O_CLOEXEC: the relief programs we start do not inherit it.
-    const int fd = ::shm_open(name.c_str(), O_RDWR | (mode == Mode::OpenExisting ? 0 : O_CREAT), 0600);
-    if (fd < 0) return nullptr;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0600;
+}
+
+namespace {
+
+// Sets up or joins the segment open on fd (ours); returns the mapping or MAP_FAILED.
+void* MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode, const std::function<void(void*)>& init)
+{
+    using Mode = SharedSegment::Mode;
     void* data = MAP_FAILED;
-    auto fail = [&]() -> std::unique_ptr<SharedSegment> {
+    auto fail = [&]() {
         if (data != MAP_FAILED) ::munmap(data, size);
-        ::close(fd);
-        return nullptr;
+        return MAP_FAILED;
     };
 
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return fail();
+    if (::fstat(fd, &st) != 0) return fail();
 
     if (Flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // Nobody else has it open: check it and set it up when needed.
@@ -99,7 +258,7 @@ std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, si
             head->magic.store(magic, std::memory_order_release);
         }
         if (Flock(fd, LOCK_SH) != 0) return fail();
-        return std::unique_ptr<SharedSegment>(new SharedSegment(fd, data, size));
+        return data;
     }
     if (errno != EWOULDBLOCK) return fail();
 
@@ -114,69 +273,143 @@ std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, si
     if (data == MAP_FAILED) return fail();
     const auto* head = static_cast<const SegmentHead*>(data);
     if (head->magic.load(std::memory_order_acquire) != magic || head->size != size) return fail();
-    return std::unique_ptr<SharedSegment>(new SharedSegment(fd, data, size));
+    return data;
+}
+
+}  // namespace
+
+std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, size_t size, uint32_t magic, Mode mode,
+                                                     const std::function<void(void*)>& init, bool removeNameOnClose)
+{
+    if (size < sizeof(SegmentHead)) return nullptr;
+    InstallFaultGuard();
+
+    // Finds or makes a segment of ours: fd, the name it has, and whether we created it.
+    // glibc's shm_open adds O_NOFOLLOW and O_CLOEXEC: no symbolic link is followed, and the
+    // programs we start do not inherit the descriptor.
+    int fd = -1;
+    std::string current = name;
+    bool created = false;
+    if (mode == Mode::OpenExisting) {
+        fd = ::shm_open(current.c_str(), O_RDWR, 0);
+        if (fd < 0) return nullptr;
+        if (!SegmentIsOurs(fd)) {
+            ::close(fd);
+            return nullptr;
+        }
+    } else {
+        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+            fd = ::shm_open(current.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0) {
+                created = true;
+                // The umask may have taken bits away; nobody else can have it open yet.
+                if (::fchmod(fd, 0600) != 0 || !SegmentIsOurs(fd)) {
+                    ::close(fd);
+                    ::shm_unlink(current.c_str());
+                    return nullptr;
+                }
+                break;
+            }
+            if (errno != EEXIST) return nullptr;  // a bad name, no memory, too many files
+            fd = ::shm_open(current.c_str(), O_RDWR, 0);
+            if (fd >= 0 && SegmentIsOurs(fd)) break;
+            const int error = fd >= 0 ? 0 : errno;
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+            if (error == ENOENT) continue;  // removed in between: the same name again
+            if (error != 0 && error != EACCES && error != EPERM && error != ELOOP) return nullptr;
+            // Someone else's (another user, open to others, a link): never use it.
+            current = FreshName(name);
+        }
+        if (fd < 0) return nullptr;
+    }
+
+    void* data = MapSegment(fd, size, magic, mode, init);
+    if (data == MAP_FAILED) {
+        if (created) ::shm_unlink(current.c_str());
+        ::close(fd);
+        return nullptr;
+    }
+    const int slot = RegisterMapping(data, PageRounded(size));
+    return std::unique_ptr<SharedSegment>(
+        new SharedSegment(fd, data, size, std::move(current), created, removeNameOnClose, slot));
+}
+
+SharedSegment::SharedSegment(int fd, void* data, size_t size, std::string name, bool created, bool removeName,
+                             int slot)
+    : fd_(fd), data_(data), size_(size), name_(std::move(name)), created_(created), removeName_(removeName), slot_(slot)
+{
 }
 
 SharedSegment::~SharedSegment()
 {
+    // Only a name that still names our segment: after someone removed it, it may name another.
+    if (removeName_ && created_ && NameIsStill(name_, fd_)) ::shm_unlink(name_.c_str());
+    UnregisterMapping(slot_);
     ::munmap(data_, size_);
     ::close(fd_);  // drops our flock
 }
 
-void InitSeqHead(SeqHead& head)
+bool SharedSegment::Lost() const
 {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(&head.writeLock, &attr);
-    pthread_mutexattr_destroy(&attr);
-    head.sequence.store(0, std::memory_order_relaxed);
+    return lost_.load(std::memory_order_acquire) ||
+           (slot_ >= 0 && guardSlots[slot_].lost.load(std::memory_order_acquire));
 }
 
-void SeqWrite(SeqHead& head, std::atomic<uint32_t>* words, size_t length, const void* src)
+void SharedSegment::Drop() const
 {
-    if (length == 0 || src == nullptr) return;
-    if (!LockWriters(head)) return;
-    const auto* bytes = static_cast<const unsigned char*>(src);
-    const uint32_t s = head.sequence.load(std::memory_order_relaxed);
-    head.sequence.store(s + 1, std::memory_order_relaxed);
+    lost_.store(true, std::memory_order_release);
+    if (slot_ >= 0) guardSlots[slot_].lost.store(true, std::memory_order_release);
+    ReplaceWithZeroes(data_, PageRounded(size_));
+}
+
+bool SharedSegment::Usable() const
+{
+    if (Lost()) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_size < static_cast<off_t>(size_)) {
+        Drop();
+        return false;
+    }
+    return true;
+}
+
+void InitSeqHead(SeqHead& head) { head.sequence.store(0, std::memory_order_relaxed); }
+
+bool SeqWrite(SeqHead& head, std::atomic<uint32_t>* words, size_t length, const void* src)
+{
+    if (length == 0 || src == nullptr) return true;
+    const uint32_t claim = ClaimWrite(head.sequence);
+    if (claim == 0) return false;
     std::atomic_thread_fence(std::memory_order_release);
+    const auto* bytes = static_cast<const unsigned char*>(src);
     for (size_t i = 0; i * 4 < length; ++i) {
         const size_t n = std::min<size_t>(4, length - i * 4);
         uint32_t w = n < 4 ? words[i].load(std::memory_order_relaxed) : 0;  // keep the bytes behind length
         std::memcpy(&w, bytes + i * 4, n);
         words[i].store(w, std::memory_order_relaxed);
     }
-    head.sequence.store(s + 2, std::memory_order_release);
-    pthread_mutex_unlock(&head.writeLock);
+    // Unless someone took the word over meanwhile: then it is theirs to finish.
+    uint32_t expected = claim;
+    head.sequence.compare_exchange_strong(expected, claim + 1, std::memory_order_release, std::memory_order_relaxed);
+    return true;
 }
 
-void SeqRead(SeqHead& head, const std::atomic<uint32_t>* words, size_t length, void* dst)
+bool SeqRead(const SeqHead& head, const std::atomic<uint32_t>* words, size_t length, void* dst)
 {
-    if (length == 0 || dst == nullptr) return;
+    if (length == 0 || dst == nullptr) return true;
     auto* bytes = static_cast<unsigned char*>(dst);
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    Backoff wait(kSequenceWait);
+    do {
         const uint32_t before = head.sequence.load(std::memory_order_acquire);
-        if (before & 1u) {
-            // A write takes well under a microsecond: spin a little before giving the CPU away.
-            if (attempt < 100) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                sched_yield();
-            }
-            continue;
+        if ((before & 1u) == 0) {
+            CopyOut(words, length, bytes);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (head.sequence.load(std::memory_order_relaxed) == before) return true;
         }
-        CopyOut(words, length, bytes);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (head.sequence.load(std::memory_order_relaxed) == before) return;
-    }
-    // Writers keep the record busy, or one died mid-write: read under the write lock.
-    const bool locked = LockWriters(head);
+    } while (wait.Pause());
     CopyOut(words, length, bytes);
-    if (locked) pthread_mutex_unlock(&head.writeLock);
+    return false;
 }
 
 }  // namespace marivo_links

@@ -238,7 +238,13 @@ TEST_F(ShLinkTest, StartsAfreshWhenNoProgramHoldsIt)
 
 TEST_F(ShLinkTest, SegmentWithAnotherMagicIsRefused)
 {
-    ShLink::Open().reset();  // leaves a proper segment that nobody holds
+    // A run that ended without closing the link leaves a proper segment that nobody holds.
+    ASSERT_EQ(InChild([] {
+                  auto link = ShLink::Open();
+                  ::_exit(link ? 0 : 1);
+                  return 1;
+              }),
+              0);
     const int fd = ::shm_open(name.Name().c_str(), O_RDWR, 0600);
     ASSERT_GE(fd, 0);
     const uint32_t other = 0x12345678;
