@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/chartengine/Presentation.h"
+
 // Colour schemes 0..4 and their key names in palette files.
 inline constexpr int kColourSchemeCount = 5;
 extern const char* const ColourSchemeNames[kColourSchemeCount];  // "Day Bright" ... "Night"
@@ -20,12 +22,8 @@ extern const char* const ColourSchemeNames[kColourSchemeCount];  // "Day Bright"
 // the box read as the bright day scheme.
 int SchemeOfDaylightIndex(int daylightIndex);
 
-// One colour of a presentation: 0x00BBGGRR and the word the engine gives with it (0 from files).
-struct tagCMColorEntry {
-    uint32_t colour = 0;
-    int32_t extra = 0;
-    friend bool operator==(const tagCMColorEntry&, const tagCMColorEntry&) = default;
-};
+// Colours come as the engine's tagCMColorEntry: 0x00BBGGRR and the word the engine gives with it
+// (0 for colours from files).
 
 // One palette-file colour token, upper- or lower-case: "RGB(r,g,b)" with 1 to 3 decimal digits per
 // field, each 0..255, or a hexadecimal 0x00BBGGRR value ("0x" optional; reading stops at the first

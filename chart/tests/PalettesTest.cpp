@@ -114,7 +114,11 @@ TEST_F(PaletteFileTest, ReadsTheSchemeOfTheSection)
     int32_t start = -1;
     EXPECT_EQ(ReadPaletteFile(0, "c-map", &colours, &start, file), 3);
     EXPECT_EQ(start, 7);
-    EXPECT_EQ(colours, (std::vector<tagCMColorEntry>{{0xFFFFFF, 0}, {0, 0}, {0x030201, 0}}));
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[0].colour, 0xFFFFFFu);
+    EXPECT_EQ(colours[1].colour, 0u);
+    EXPECT_EQ(colours[2].colour, 0x030201u);
+    for (const auto& c : colours) EXPECT_EQ(c.extra, 0);
 
     colours.clear();
     EXPECT_EQ(ReadPaletteFile(3, "C-Map", &colours, &start, file), 2);

@@ -1,0 +1,138 @@
+#include "chart/ChartEngine.h"
+
+#include "chart/MapManager.h"
+#include "chart/MapView.h"
+#include "core/Language.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+
+uint8_t WeatherOverlayEnabled = 1;
+TChartEngineHooks ChartEngineHooks;
+
+namespace {
+
+// Each re-creation takes a new generation; one that finds a newer generation after a step that
+// may nest knows an inner re-creation has done the work.
+int Generation = 0;
+int FailuresInARow = 0;
+constexpr int kMaxFailuresInARow = 3;
+
+constexpr char kSection[] = "C-Map";
+
+void Splash(const char* text)
+{
+    if (ChartEngineHooks.splashStatus) ChartEngineHooks.splashStatus(text);
+}
+
+void Run(const std::function<void()>& hook)
+{
+    if (hook) hook();
+}
+
+// Still the re-creation in charge, and the program not ending?
+bool StillCurrent(int generation) { return generation == Generation && !FatalError; }
+
+// Hourglass for the time of one re-creation; a fatal end leaves it, the program is ending then.
+class THourglass {
+public:
+    THourglass()
+    {
+        if (ChartEngineHooks.hourglass) ChartEngineHooks.hourglass(true);
+    }
+    ~THourglass()
+    {
+        if (!FatalError && ChartEngineHooks.hourglass) ChartEngineHooks.hourglass(false);
+    }
+    THourglass(const THourglass&) = delete;
+    THourglass& operator=(const THourglass&) = delete;
+};
+
+}  // namespace
+
+int ChartEngineFailuresInARow() { return FailuresInARow; }
+
+void CalibrateChartView(MapView& view)
+{
+    const double diagonal = SetupImage.Params.MonitorSize - 0.2;
+    double across = 4.0, down = 3.0;
+    if (ScreenWidth > 0 && ScreenHeight > 0) {
+        across = ScreenWidth;
+        down = ScreenHeight;
+    }
+    view.SetMonitorSize(diagonal, across, down, ScreenWidth, ScreenHeight);
+}
+
+void DeleteChartEngine()
+{
+    Run(ChartEngineHooks.deleteWeatherManager);
+    // The radar manager holds the main view: it goes before the views.
+    Run(ChartEngineHooks.deleteRadarManager);
+    delete MiniMapView;
+    MiniMapView = nullptr;
+    delete MainMapView;
+    MainMapView = nullptr;
+    delete TheMapManager;
+    TheMapManager = nullptr;
+}
+
+void RecreateChartEngine(std::string_view tag)
+{
+    if (FatalError) return;
+    const THourglass hourglass;
+    if (!tag.empty()) {
+        if (++FailuresInARow >= kMaxFailuresInARow) {
+            // The engine keeps failing as it is rebuilt: give up rather than loop.
+            ShowLngMessage(kSection, 4, kLngFatal);
+            return;
+        }
+        ShowLngMessage(kSection, 13, kLngWarning);
+        if (FatalError) return;
+    }
+    const int generation = ++Generation;
+
+    DeleteChartEngine();
+
+    TheMapManager = new MapManager;
+    Splash("C-Map start");
+    if (!TheMapManager->Init(1)) {
+        ShowLngMessage(kSection, 4, kLngFatal);
+        if (FatalError) return;
+    }
+    Splash("C-Map init");
+
+    MainMapView = new MapView;
+    if (!MainMapView->Init(0, TheMapManager)) {
+        ShowLngMessage(kSection, 5, kLngFatal);
+        if (FatalError) return;
+    }
+    TheMapManager->Views.push_back(MainMapView);
+
+    Splash("Presentation");
+    if (ChartEngineHooks.applyPresentation) ChartEngineHooks.applyPresentation(true, false, 9);
+    if (!StillCurrent(generation)) return;
+    CalibrateChartView(*MainMapView);
+
+    Splash("Antigrounding");
+    MiniMapView = new MapView;
+    if (!MiniMapView->Init(1, TheMapManager)) {
+        ShowLngMessage(kSection, 6, kLngFatal);
+        if (FatalError) return;
+    }
+    TheMapManager->Views.push_back(MiniMapView);
+    Run(ChartEngineHooks.applyMiniPresentation);
+    if (!StillCurrent(generation)) return;
+    CalibrateChartView(*MiniMapView);
+
+    if (RadarOverlayEnabled) {
+        Splash("Radar");
+        Run(ChartEngineHooks.createRadarManager);
+    }
+    if (WeatherOverlayEnabled) {
+        Splash("Weather");
+        Run(ChartEngineHooks.createWeatherManager);
+    }
+    Run(ChartEngineHooks.fullDisplayCategory);
+    if (!StillCurrent(generation)) return;
+
+    FailuresInARow = 0;
+}
