@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
@@ -26,6 +28,32 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, const char* name, QRect 
     label->setObjectName(name);
     label->setGeometry(geometry);
     return label;
+}
+
+QFont FontFittingLines(const QFont& font, const QStringList& lines, QSize box, int minPixelSize)
+{
+    // In half points, so a font set in points keeps reporting a point size.
+    QFont f = font;
+    const qreal start = font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF();
+    for (qreal pt = start; pt > 0; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        const QFontMetricsF m(f);
+        if (QFontInfo(f).pixelSize() < minPixelSize) break;
+        qreal widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, m.horizontalAdvance(line));
+        if (widest <= box.width() && m.lineSpacing() * lines.size() <= box.height()) return f;
+    }
+    return f;
+}
+
+void FitLabelFont(QLabel* label, const QStringList& samples)
+{
+    const QMargins m = label->contentsMargins();
+    const QSize box(label->width() - m.left() - m.right() - 2 * label->margin(), label->height());
+    // Each sample is one text the label may show on its single line: the smallest fit serves all.
+    QFont fitted = label->font();
+    for (const QString& sample : samples) fitted = FontFittingLines(fitted, {sample}, box);
+    label->setFont(fitted);
 }
 
 void SetCaption(QWidget* control, const QString& text)

@@ -46,6 +46,13 @@ int ItemCountOf(const QWidget* control);
 // The heading of column `index` of a grid (QTableWidget); outside the columns nothing changes.
 void SetColumnHeading(QWidget* control, int index, const QString& text);
 
+// Our fonts are wider than the ones the windows were designed with. The font, at its own size or
+// smaller (never below `minPixelSize`), at which each of `lines` fits the width of `box` and all of
+// them together its height.
+QFont FontFittingLines(const QFont& font, const QStringList& lines, QSize box, int minPixelSize = 7);
+// Gives a label the font at which each of `samples` (the widest texts it shows) fits its width.
+void FitLabelFont(QLabel* label, const QStringList& samples);
+
 // --- widgets ----------------------------------------------------------------------------------
 
 class TButtonGroupAllUp;

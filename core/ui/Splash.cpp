@@ -1,23 +1,31 @@
 #include "core/ui/Splash.h"
 
+#include "core/ui/Controls.h"
+
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 
 TfrmSplash* frmSplash = nullptr;
 
 namespace {
 
-const char* const kDisclaimer =
-    "THIS PRODUCT DOES NOT REPLACE THE REQUIREMENT TO USE\n"
-    "THE APPROPRIATE PRODUCTS FOR NAVIGATION ACCORDING TO\n"
-    "NATIONAL AND INTERNATIONAL REGULATIONS.\n"
-    "The makers accept no liability for any damage, loss or injury caused directly or indirectly "
-    "by the use of this product.";
+// One line each: the memo's font is chosen so that every line fits its width and all of them fit
+// above the OK button.
+const char* const kDisclaimerLines[] = {
+    "THIS PRODUCT DOES NOT REPLACE THE REQUIREMENT TO USE",
+    "THE APPROPRIATE PRODUCTS FOR NAVIGATION ACCORDING TO",
+    "NATIONAL AND INTERNATIONAL REGULATIONS.",
+    "The makers accept no liability for any damage, loss or injury",
+    "caused directly or indirectly by the use of this product.",
+};
+constexpr int kMemoTop = 286;
+constexpr int kOkTop = 368;
+constexpr int kMemoMargin = 3;
 
 // The picture at the top: a plain sea-chart motif drawn once.
 QPixmap SplashPicture()
@@ -61,11 +69,21 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
     }
 
     memo = new QPlainTextEdit(this);
-    memo->setGeometry(0, 286, 434, 107);
+    memo->setGeometry(0, kMemoTop, 434, 107);
     memo->setReadOnly(true);
     memo->setFrameStyle(QFrame::NoFrame);
-    memo->setPlainText(kDisclaimer);
-    memo->setStyleSheet("QPlainTextEdit { color: white; font-weight: bold; background: rgb(0, 51, 102); }");
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(kMemoMargin);
+    QStringList lines;
+    for (const char* line : kDisclaimerLines) lines << QString::fromLatin1(line);
+    memo->setPlainText(lines.join('\n'));
+    memo->setStyleSheet("QPlainTextEdit { color: white; background: rgb(0, 51, 102); }");
+    QFont memoFont = memo->font();
+    memoFont.setBold(true);
+    const QSize textBox(434 - 2 * kMemoMargin - 2, kOkTop - kMemoTop - 2 * kMemoMargin);
+    memo->setFont(FontFittingLines(memoFont, lines, textBox));
 
     btnOK = new QPushButton("OK", this);
     btnOK->setObjectName("btnOK");

@@ -386,6 +386,8 @@ private:
 
     void Trace(const char* step);
     void ApplyNoticeLook(TNoticeLook look);
+    void FitNoticeFont();
+    TNoticeLook noticeLook_ = TNoticeLook::Idle;
     bool inTimer1_ = false;
     bool inTimer2_ = false;
     std::optional<TChartPointer> chartPointer_;  // the pointer CM93 shows

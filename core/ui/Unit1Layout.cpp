@@ -421,6 +421,13 @@ void TForm1::BuildSidePanel()
     txSOG = Label(GpsPanel, "txSOG", QString(), QRect(38, 68, 42, 16));
     Label26 = Label(GpsPanel, "Label26", "STW:", QRect(82, 68, 34, 16));
     txSTW = Label(GpsPanel, "txSTW", QString(), QRect(116, 68, 40, 16));
+    // The read-outs share one size, the one at which a course with its degree sign fits.
+    const QString degree = QString::fromUtf8("\u00B0");
+    for (QLabel* readout : {txCOG, txHDT, txSOG, txSTW}) FitLabelFont(readout, {"000.0 " + degree, "---    "});
+    for (QLabel* readout : {txSOG, txSTW, txHDT}) readout->setFont(txCOG->font());
+    FitLabelFont(txSats, {"missing", "99 sats"});
+    FitLabelFont(txLat, {" 00" + degree + " 00.000' N"});
+    FitLabelFont(txLon, {"000" + degree + " 00.000' W"});
     Label14 = Label(GpsPanel, "Label14", QString(), QRect(4, 84, 74, 14));
     Label19 = Label(GpsPanel, "Label19", QString(), QRect(82, 84, 74, 14));
     Bevel2 = new TBevel(MainPanel, "Bevel2", QRect(0, 0, w, 3));

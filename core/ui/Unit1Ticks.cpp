@@ -475,6 +475,23 @@ void TForm1::ShowNotice()
     if (step.look) ApplyNoticeLook(*step.look);
     if (step.playSound) PlaySoundFile(ProgramFolder / "alarm.wav");
     if (step.text) Notice->setText(FromCp1252(*step.text));
+    if (step.look || step.text) FitNoticeFont();
+}
+
+// An alarm or warning text stands on one line in large type; a text our wider font would push
+// against the edge gets a smaller size instead.
+void TForm1::FitNoticeFont()
+{
+    if (noticeLook_ == TNoticeLook::Idle) return;
+    const QFont designed = Notice->font();
+    QFont f = designed;
+    f.setPointSize(noticeLook_ == TNoticeLook::Alarm ? 24 : 12);
+    const QMargins m = Notice->contentsMargins();
+    const int edge = 2 * QFontMetrics(f).averageCharWidth() / 3;  // room between the text and the frame
+    const QSize box(Notice->width() - m.left() - m.right() - edge, Notice->height() - m.top() - m.bottom());
+    const QStringList lines = Notice->text().split('\n');
+    const QFont fitted = FontFittingLines(f, lines, box);
+    if (fitted != designed) Notice->setFont(fitted);
 }
 
 void TForm1::ApplyNoticeLook(TNoticeLook look)
@@ -500,6 +517,7 @@ void TForm1::ApplyNoticeLook(TNoticeLook look)
     }
     Notice->setPalette(pal);
     Notice->setFont(font);
+    noticeLook_ = look;
 }
 
 void TForm1::SetChartPointer()

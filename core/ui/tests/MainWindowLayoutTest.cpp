@@ -6,6 +6,9 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -17,6 +20,7 @@
 #include "core/Startup.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/Splash.h"
 #include "core/ui/tests/UiTestSupport.h"
 
 namespace {
@@ -203,6 +207,44 @@ TEST_F(MainWindow, DesignedSizes)
     EXPECT_EQ(form->ToolDlg->geometry().bottom(), form->Notice->y() - 3) << "2 px above the message line";
     EXPECT_EQ(form->F1Text->count(), 41);
     EXPECT_EQ(form->cklChart->count(), 16);
+}
+
+TEST_F(MainWindow, ReadoutsShowTheirWidestTextsWhole)
+{
+    const QString degree = QString::fromUtf8("\u00B0");
+    struct Readout {
+        QLabel* label;
+        QString widest;
+    };
+    const Readout readouts[] = {
+        {form->txCOG, "359.9 " + degree}, {form->txHDT, "359.9 " + degree}, {form->txSOG, "---    "},
+        {form->txSTW, "---    "},          {form->txSats, "missing"},        {form->txGPS, "DGPS"},
+        {form->txLat, " 89" + degree + " 59.999' S"},  {form->txLon, "179" + degree + " 59.999' W"},
+    };
+    for (const Readout& r : readouts) {
+        const int room = r.label->contentsRect().width();
+        EXPECT_LE(QFontMetrics(r.label->font()).horizontalAdvance(r.widest), room) << r.label->objectName().toStdString();
+        // Whatever the label shows ends before the next control begins.
+        EXPECT_LE(r.label->geometry().right(), r.label->parentWidget()->width()) << r.label->objectName().toStdString();
+    }
+    EXPECT_LE(form->txCOG->geometry().right(), form->Label22->geometry().left()) << "the course stops short of HDT:";
+}
+
+TEST(Splash, TheDisclaimerStandsWholeAboveTheOkButton)
+{
+    TestApplication();
+    TfrmSplash splash;
+    const QStringList lines = splash.memo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[1], "THE APPROPRIATE PRODUCTS FOR NAVIGATION ACCORDING TO");
+    EXPECT_TRUE(lines[4].endsWith("product."));
+    const QFontMetrics metrics(splash.memo->font());
+    const int margin = static_cast<int>(splash.memo->document()->documentMargin());
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), splash.memo->viewport()->width() - 2 * margin) << line.toStdString();
+    const int textBottom = splash.memo->y() + margin + lines.size() * metrics.lineSpacing();
+    EXPECT_LE(textBottom, splash.btnOK->y()) << "the last line ends above the OK button";
+    EXPECT_GE(splash.memo->font().pointSizeF(), 6.5) << "still readable";
 }
 
 TEST_F(MainWindow, ToolBarItemsLeftToRightAndHiddenOnesTakeNoRoom)

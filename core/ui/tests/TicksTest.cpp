@@ -267,8 +267,12 @@ TEST_F(Ticks, PositionsStoppingRaiseTheGpsAlarmAfterSixSecondsWithSoundAndFlashi
     EXPECT_EQ(relay, std::vector<bool>{true});
     EXPECT_EQ(NoticeColour(), QColor(Qt::red));
     EXPECT_EQ(form->Notice->palette().color(QPalette::WindowText), QColor(Qt::yellow));
-    EXPECT_EQ(form->Notice->font().pointSize(), 24);
     EXPECT_EQ(form->Notice->text(), " No GPS");
+    // Large type that still stands clear of the line's edge.
+    EXPECT_GE(form->Notice->font().pointSizeF(), 16);
+    EXPECT_LE(form->Notice->font().pointSizeF(), 24);
+    EXPECT_LT(QFontMetrics(form->Notice->font()).horizontalAdvance(form->Notice->text()),
+              form->Notice->contentsRect().width() - 4);
     EXPECT_TRUE(WaitUntil([&] { return Sounds() == 1; }));
     EXPECT_EQ(form->txLat->text(), "---    ");
     EXPECT_EQ(form->txSOG->text(), "---");
