@@ -146,7 +146,7 @@ void InitStartUp(const StartupEnvironment& env)
     if (ReliefLinkEnabled) {
         BindReliefLink(env);
         // Started even without the link: it then ends by itself.
-        GeneratorProcess = StartProgramBeside("M3DGen");
+        GeneratorProcess = StartReliefProgram("M3DGen");  // told the names of our segments
     }
 
     DepthTileSize = 128000;

@@ -78,7 +78,8 @@ std::filesystem::path ExecutableFolder()
     return exe.parent_path();
 }
 
-pid_t StartProgramBeside(std::string_view programName, const std::vector<std::string>& args)
+pid_t StartProgramBeside(std::string_view programName, const std::vector<std::string>& args,
+                         const std::vector<std::string>* environment)
 {
     try {
         if (programName.empty() || programName.find('/') != std::string_view::npos || programName == "." ||
@@ -93,6 +94,11 @@ pid_t StartProgramBeside(std::string_view programName, const std::vector<std::st
         std::vector<char*> argv;
         for (auto& s : argvStrings) argv.push_back(s.data());
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        if (environment) {
+            for (const auto& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
+            envp.push_back(nullptr);
+        }
 
         posix_spawnattr_t attr;
         if (posix_spawnattr_init(&attr) != 0) return -1;
@@ -107,7 +113,7 @@ pid_t StartProgramBeside(std::string_view programName, const std::vector<std::st
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environment ? envp.data() : environ);
         posix_spawnattr_destroy(&attr);
         if (rc != 0) return -1;
         NoteStarted(pid);

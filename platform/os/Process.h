@@ -14,9 +14,11 @@ std::filesystem::path ExecutableFolder();
 
 // Starts ExecutableFolder()/programName with the arguments (argv[0] is programName) in a session
 // of its own, so it is detached from our terminal and its signals; stdio and environment are
-// inherited. programName must be a plain file name. Returns the pid, or -1 when the program is
-// missing, not executable or cannot be started. Never throws.
-pid_t StartProgramBeside(std::string_view programName, const std::vector<std::string>& args = {});
+// inherited, or the environment is exactly *environment ("NAME=value" entries) when given.
+// programName must be a plain file name. Returns the pid, or -1 when the program is missing, not
+// executable or cannot be started. Never throws.
+pid_t StartProgramBeside(std::string_view programName, const std::vector<std::string>& args = {},
+                         const std::vector<std::string>* environment = nullptr);
 
 // Whether the process still runs. A child of ours that has ended is reaped here.
 bool ProcessIsRunning(pid_t pid);

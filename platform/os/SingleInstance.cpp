@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -11,29 +12,49 @@
 
 namespace {
 
-// A folder we may keep a lock file in: ours, a real folder, not writable by others.
-bool FolderIsOurs(const std::string& folder)
+// Why the folder cannot keep our lock file; empty when it can.
+std::string FolderProblem(const std::string& folder)
 {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+    if (::lstat(folder.c_str(), &st) != 0)
+        return "the lock folder " + folder + " cannot be used (" + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode)) return "the lock folder " + folder + " is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "the lock folder " + folder + " is not a folder";
+    if (st.st_uid != ::geteuid()) return "the lock folder " + folder + " belongs to another user";
+    if ((st.st_mode & 022) != 0) return "other users may write to the lock folder " + folder;
+    return {};
 }
 
-// The folder for the lock file, created when missing; empty when no usable folder exists.
-std::string LockFolder()
+// Why the open lock file cannot be trusted; empty when it can.
+std::string FileProblem(int fd, const std::string& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "the lock file " + path + " cannot be used (" + std::strerror(errno) + ")";
+    if (!S_ISREG(st.st_mode)) return "the lock file " + path + " is not a plain file";
+    if (st.st_uid != ::geteuid()) return "the lock file " + path + " belongs to another user";
+    // Whoever can open it can hold the lock and keep us from starting.
+    if ((st.st_mode & 077) != 0) return "other users may open the lock file " + path;
+    return {};
+}
+
+struct LockPlace {
+    std::string folder;
+    std::string problem;
+};
+
+// The folder for the lock file, created when missing.
+LockPlace LockFolder()
 {
     if (const char* dir = std::getenv("MARIVO_LOCK_DIR"); dir && *dir) {
         ::mkdir(dir, 0700);
-        return dir;
+        return {dir, FolderProblem(dir)};
     }
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir && FolderIsOurs(dir)) return dir;
+    // A runtime folder that is not ours (say, inherited through sudo) is passed over, not refused.
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir == '/' && FolderProblem(dir).empty())
+        return {dir, {}};
     const std::string fallback = "/tmp/marivo-" + std::to_string(::geteuid());
     ::mkdir(fallback.c_str(), 0700);
-    if (!FolderIsOurs(fallback)) {
-        std::fprintf(stderr, "marivo: refusing lock folder %s (not ours)\n", fallback.c_str());
-        return {};
-    }
-    return fallback;
+    return {fallback, FolderProblem(fallback)};
 }
 
 }  // namespace
@@ -52,12 +73,22 @@ std::string SingleInstanceLock::LockFileName(std::string_view key)
 
 SingleInstanceLock::SingleInstanceLock(std::string_view key)
 {
-    const std::string folder = LockFolder();
-    if (folder.empty()) return;
-    const std::string path = (std::filesystem::path(folder) / LockFileName(key)).string();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const LockPlace place = LockFolder();
+    if (!place.problem.empty()) {
+        problem_ = place.problem;
+        return;
+    }
+    const std::string path = (std::filesystem::path(place.folder) / LockFileName(key)).string();
+    // No link is followed; O_NONBLOCK keeps a planted FIFO from stopping us in open().
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        std::fprintf(stderr, "marivo: cannot open lock file %s\n", path.c_str());
+        problem_ = errno == ELOOP ? "the lock file " + path + " is a symbolic link"
+                                  : "the lock file " + path + " cannot be opened (" + std::strerror(errno) + ")";
+        return;
+    }
+    if (std::string problem = FileProblem(fd, path); !problem.empty()) {
+        problem_ = std::move(problem);
+        ::close(fd);
         return;
     }
     int rc;
@@ -68,7 +99,8 @@ SingleInstanceLock::SingleInstanceLock(std::string_view key)
         fd_ = fd;
         return;
     }
-    heldByOther_ = errno == EWOULDBLOCK;
+    if (errno == EWOULDBLOCK) heldByOther_ = true;
+    else problem_ = "the lock file " + path + " cannot be locked (" + std::strerror(errno) + ")";
     ::close(fd);
 }
 

@@ -2,8 +2,13 @@
 // lock when the process ends in any way, so a crashed copy never blocks the next start.
 //
 // The lock file "<key>.lock" (key made safe as a file name: "Marivo V3" -> "Marivo_V3.lock") lies
-// in $MARIVO_LOCK_DIR when set (tests), else in $XDG_RUNTIME_DIR, else in /tmp/marivo-<uid>
-// (created with mode 0700; a folder that is not ours, or is a link, is refused).
+// in $MARIVO_LOCK_DIR when set (tests), else in $XDG_RUNTIME_DIR when that is a folder of ours,
+// else in /tmp/marivo-<uid> (created with mode 0700).
+//
+// A lock only protects when nobody else can take it or hold it: the folder must be ours, a real
+// folder (no link) that others cannot write to, and the file ours, a plain file (no link) that
+// others cannot open. Otherwise the lock is refused and Problem() says why; the program must then
+// not run, since it could not tell whether another copy runs.
 #pragma once
 
 #include <string>
@@ -16,12 +21,14 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // False only when another running process holds the lock. When the lock file cannot be made
-    // at all (refused folder, full disk) the program is let run: a chart program that will not
-    // start is worse than two copies. HoldsLock() tells the two cases apart.
-    bool Acquired() const { return !heldByOther_; }
+    // True only while this object holds the lock.
+    bool Acquired() const { return fd_ >= 0; }
     bool HoldsLock() const { return fd_ >= 0; }
+    // Another running process holds the lock.
     bool HeldByOther() const { return heldByOther_; }
+    // Why the lock could not be taken safely (a sentence for the user); empty when it was taken
+    // or when another process holds it.
+    const std::string& Problem() const { return problem_; }
 
     // The file name used for a key (for tests and messages).
     static std::string LockFileName(std::string_view key);
@@ -29,4 +36,5 @@ public:
 private:
     int fd_ = -1;
     bool heldByOther_ = false;
+    std::string problem_;
 };

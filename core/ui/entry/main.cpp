@@ -5,10 +5,13 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <exception>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/Links.h"
 #include "core/SetupImage.h"
 #include "core/Startup.h"
 #include "core/StartupState.h"
@@ -49,18 +52,34 @@ void RouteTerminateSignals(QApplication& app)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The text of the box shown when the single-instance lock cannot be taken safely.
+std::string UnprotectedStartText(const std::string& problem)
+{
+    return "Marivo V3 cannot make sure that no other copy of it is running: " + problem +
+           ".\n\nMarivo V3 does not start.";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // One running copy only; a second one leaves at once, without a window or a message.
     SingleInstanceLock instance("Marivo V3");
-    if (!instance.Acquired()) return 0;
+    if (instance.HeldByOther()) return 0;
 
     try {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         InstallQtMessageBoxPresenter();
+        if (!instance.Acquired()) {
+            // A lock that others could take or hold protects nothing: two copies would share the
+            // settings image, the ports and the files. Say why and stop.
+            const std::string text = UnprotectedStartText(instance.Problem());
+            std::fprintf(stderr, "marivo: %s\n", text.c_str());
+            std::fflush(stderr);
+            ShowMessageBox(text, "Marivo V3", MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
+            return 0;
+        }
         RouteTerminateSignals(app);
 
         std::vector<std::string> args(argv + 1, argv + argc);
@@ -90,5 +109,7 @@ int main(int argc, char** argv)
             ShowMessageBox(e.what(), "Marivo V3", MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
         }
     }
+    // The segment names this run created go with it.
+    CloseLinks();
     return 0;
 }

@@ -41,6 +41,24 @@ TEST_F(ProcessTest, StartsTheProgramBesideWithArgumentsInItsOwnSession)
                                   "\narg:two words\narg:$HOME;x\nsession-leader:1\n");
 }
 
+TEST_F(ProcessTest, AGivenEnvironmentReplacesOurs)
+{
+    const auto out = folder / "env.txt";
+    ::setenv("MARIVO_PROCESS_TEST_OURS", "inherited", 1);
+    const std::vector<std::string> environment = {"MARIVO_PROCESS_TEST_GIVEN=/marivo-shlink-0-1f2e"};
+    const pid_t pid = StartProgramBeside(kHelper, {"env", out.string(), "MARIVO_PROCESS_TEST_GIVEN",
+                                                   "MARIVO_PROCESS_TEST_OURS"}, &environment);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(EndProcess(pid, 5000), ProcessEnd::EndedByItself);
+    EXPECT_EQ(ReadBytes(out), "MARIVO_PROCESS_TEST_GIVEN=/marivo-shlink-0-1f2e\nMARIVO_PROCESS_TEST_OURS unset\n");
+
+    const pid_t inheriting = StartProgramBeside(kHelper, {"env", out.string(), "MARIVO_PROCESS_TEST_OURS"});
+    ASSERT_GT(inheriting, 0);
+    EXPECT_EQ(EndProcess(inheriting, 5000), ProcessEnd::EndedByItself);
+    EXPECT_EQ(ReadBytes(out), "MARIVO_PROCESS_TEST_OURS=inherited\n");
+    ::unsetenv("MARIVO_PROCESS_TEST_OURS");
+}
+
 TEST_F(ProcessTest, MissingOrUnsafeProgramNamesGiveMinusOne)
 {
     EXPECT_EQ(StartProgramBeside("no_such_program_here"), -1);

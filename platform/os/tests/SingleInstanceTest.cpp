@@ -1,6 +1,7 @@
 #include "platform/os/SingleInstance.h"
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -86,10 +87,11 @@ TEST_F(SingleInstanceTest, ReleasedWhenTheLockObjectEnds)
     EXPECT_TRUE(OtherProcessAcquires("Marivo V3"));
 }
 
-TEST(SingleInstanceFolder, ForeignOrOpenFallbackFolderIsRefusedButTheProgramRuns)
+TEST(SingleInstanceFolder, OpenFallbackFolderIsRefusedWithAReason)
 {
     // Without the test and runtime folders the lock goes to /tmp/marivo-<uid>; a folder there
-    // that others may write to is refused. Run in a child so the environment stays untouched.
+    // that others may write to is refused, and the program must not run unprotected. Run in a
+    // child so the environment stays untouched.
     const pid_t child = ::fork();
     if (child == 0) {
         ::unsetenv("MARIVO_LOCK_DIR");
@@ -102,7 +104,10 @@ TEST(SingleInstanceFolder, ForeignOrOpenFallbackFolderIsRefusedButTheProgramRuns
         int result;
         {
             SingleInstanceLock lock("Marivo V3");
-            result = (lock.Acquired() && !lock.HoldsLock()) ? 0 : 1;
+            result = (!lock.Acquired() && !lock.HeldByOther() &&
+                      lock.Problem().find(fallback) != std::string::npos)
+                         ? 0
+                         : 1;
         }
         ::rmdir(fallback.c_str());
         ::_exit(result);
@@ -112,6 +117,92 @@ TEST(SingleInstanceFolder, ForeignOrOpenFallbackFolderIsRefusedButTheProgramRuns
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "fallback folder exists on this machine";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(SingleInstanceTest, ALockOthersCouldTakeOrHoldIsRefused)
+{
+    namespace fs = std::filesystem;
+    constexpr uid_t kOtherUid = 54321;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        const char* reason;  // part of the problem text
+        bool needsRoot;
+        std::function<fs::path(const fs::path&)> prepare;  // makes the place, returns the lock folder
+    };
+    const auto folderWith = [](const fs::path& base, mode_t mode) {
+        fs::create_directory(base / "lock");
+        ::chmod((base / "lock").c_str(), mode);
+        return base / "lock";
+    };
+    const Case cases[] = {
+        {"folder others may write to", "may write", false, [&](const fs::path& b) { return folderWith(b, 0777); }},
+        {"folder with the sticky bit, open to all", "may write", false,
+         [&](const fs::path& b) { return folderWith(b, 01777); }},
+        {"folder is a symbolic link", "symbolic link", false,
+         [&](const fs::path& b) {
+             folderWith(b, 0700);
+             fs::create_directory_symlink(b / "lock", b / "link");
+             return b / "link";
+         }},
+        {"folder is a file", "not a folder", false,
+         [](const fs::path& b) {
+             WriteBytes(b / "file", "x");
+             return b / "file";
+         }},
+        {"lock file is a symbolic link", "symbolic link", false,
+         [&](const fs::path& b) {
+             const fs::path f = folderWith(b, 0700);
+             fs::create_symlink(b / "elsewhere", f / "Marivo_V3.lock");
+             return f;
+         }},
+        {"lock file others may open", "may open", false,
+         [&](const fs::path& b) {
+             const fs::path f = folderWith(b, 0700);
+             WriteBytes(f / "Marivo_V3.lock", "");
+             ::chmod((f / "Marivo_V3.lock").c_str(), 0644);
+             return f;
+         }},
+        {"lock file is a FIFO", "not a plain file", false,
+         [&](const fs::path& b) {
+             const fs::path f = folderWith(b, 0700);
+             ::mkfifo((f / "Marivo_V3.lock").c_str(), 0600);
+             return f;
+         }},
+        {"lock file is a folder", "cannot be opened", false,
+         [&](const fs::path& b) {
+             const fs::path f = folderWith(b, 0700);
+             fs::create_directory(f / "Marivo_V3.lock");
+             return f;
+         }},
+        {"folder of another user", "another user", true,
+         [&](const fs::path& b) {
+             const fs::path f = folderWith(b, 0700);
+             EXPECT_EQ(::chown(f.c_str(), kOtherUid, kOtherUid), 0);
+             return f;
+         }},
+        {"lock file of another user", "another user", true,
+         [&](const fs::path& b) {
+             const fs::path f = folderWith(b, 0700);
+             WriteBytes(f / "Marivo_V3.lock", "");
+             ::chmod((f / "Marivo_V3.lock").c_str(), 0600);
+             EXPECT_EQ(::chown((f / "Marivo_V3.lock").c_str(), kOtherUid, kOtherUid), 0);
+             return f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) continue;  // another user's files need root to fake
+        TempFolder base;
+        const fs::path folder = c.prepare(base.Path());
+        ::setenv("MARIVO_LOCK_DIR", folder.c_str(), 1);
+        SingleInstanceLock lock("Marivo V3");
+        EXPECT_FALSE(lock.Acquired());
+        EXPECT_FALSE(lock.HoldsLock());
+        EXPECT_FALSE(lock.HeldByOther()) << "not a second copy: the lock itself is unsafe";
+        EXPECT_NE(lock.Problem().find(c.reason), std::string::npos) << lock.Problem();
+        EXPECT_FALSE(fs::exists(base / "elsewhere")) << "nothing is made through a link";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   sleep <ms> [donefile]           sleeps, then writes donefile (when given) and ends with 0
 //   ignore-term <readyfile>         ignores SIGTERM, writes readyfile, sleeps 60 s
 //   describe <outfile> [args...]    writes its argv, whether it leads its own session, and ends
+//   env <outfile> <name>...         writes "name=value" (or "name unset") for each name, and ends
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,17 @@ int main(int argc, char** argv)
         if (!f) return 3;
         for (int i = 0; i < argc; ++i) std::fprintf(f, "arg:%s\n", argv[i]);
         std::fprintf(f, "session-leader:%d\n", getsid(0) == getpid() ? 1 : 0);
+        std::fclose(f);
+        return 0;
+    }
+    if (std::strcmp(mode, "env") == 0 && argc >= 3) {
+        FILE* f = std::fopen(argv[2], "w");
+        if (!f) return 3;
+        for (int i = 3; i < argc; ++i) {
+            const char* value = std::getenv(argv[i]);
+            if (value) std::fprintf(f, "%s=%s\n", argv[i], value);
+            else std::fprintf(f, "%s unset\n", argv[i]);
+        }
         std::fclose(f);
         return 0;
     }

@@ -1,0 +1,191 @@
+// The chart program as a real process against a lock it cannot trust and link names someone
+// else took first.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ProgramSafety : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        id = std::to_string(::getpid());
+        folder = fs::temp_directory_path() / ("marivo-safety-" + id);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "lock");
+        ::chmod((folder / "lock").c_str(), 0700);
+        shlinkName = "/marivo-safety-shlink-" + id;
+        navpubName = "/marivo-safety-navpub-" + id;
+        env = {"QT_QPA_PLATFORM=offscreen",
+               "MARIVO_LOCK_DIR=" + (folder / "lock").string(),
+               "MARIVO_SHLINK_NAME=" + shlinkName,
+               "MARIVO_NAVPUB_NAME=" + navpubName,
+               "MARIVO_PLCLINK_NAME=/marivo-safety-plclink-" + id,
+               "HOME=" + folder.string()};
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (errorOutput >= 0) ::close(errorOutput);
+        fs::remove_all(folder);
+        for (const std::string& name : {shlinkName, navpubName}) {
+            ::unlink(("/dev/shm" + name).c_str());
+            for (const std::string& fresh : FreshNames(name)) ::shm_unlink(fresh.c_str());
+        }
+    }
+
+    // Starts the program in the test folder; with captureErrors its stderr comes to errorOutput.
+    void Start(bool captureErrors = false)
+    {
+        const std::string program = std::string(MARIVO_RUN_DIR) + "/marv3_oskavel";
+        std::vector<std::string> args = {program, "/NOSPLASH"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int pipeEnds[2] = {-1, -1};
+        if (captureErrors) {
+            ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (captureErrors) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (captureErrors) {
+            ::close(pipeEnds[1]);
+            errorOutput = pipeEnds[0];
+        }
+        ASSERT_EQ(rc, 0);
+    }
+
+    // Reads the program's stderr until `text` shows or the time is up.
+    bool ErrorOutputShows(const std::string& text, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (errorText.find(text) != std::string::npos) return true;
+            pollfd p{errorOutput, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(errorOutput, buffer, sizeof buffer);
+            if (n <= 0) break;
+            errorText.append(buffer, static_cast<size_t>(n));
+        }
+        return errorText.find(text) != std::string::npos;
+    }
+
+    // The first housekeeping tick has run once the folders exist.
+    bool WaitStarted()
+    {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            if (fs::is_directory(folder / "Info")) {
+                std::this_thread::sleep_for(500ms);
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // Exit status, or -1 when the program is still running after `limit`.
+    int WaitExit(std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+
+    // Segments named "<name>-<suffix>": the fresh names taken in place of `name`.
+    static std::vector<std::string> FreshNames(const std::string& name)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+            const std::string file = entry.path().filename().string();
+            if (file.rfind(name.substr(1) + "-", 0) == 0) names.push_back("/" + file);
+        }
+        return names;
+    }
+
+    std::string id;
+    fs::path folder;
+    std::string shlinkName, navpubName;
+    std::vector<std::string> env;
+    pid_t pid = -1;
+    int errorOutput = -1;
+    std::string errorText;
+};
+
+}  // namespace
+
+TEST_F(ProgramSafety, AnUntrustworthyLockRefusesTheStartWithAMessage)
+{
+    ::chmod((folder / "lock").c_str(), 0777);  // anyone could take or hold the lock
+    Start(/*captureErrors=*/true);
+    EXPECT_TRUE(ErrorOutputShows("Marivo V3 cannot make sure that no other copy of it is running: other users may "
+                                 "write to the lock folder " +
+                                     (folder / "lock").string(),
+                                 20s))
+        << errorText;
+    EXPECT_TRUE(ErrorOutputShows("Marivo V3 does not start.", 1s));
+    // The box waits for the user; the program never got to its start-up.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(WaitExit(0s), -1) << "the box is up";
+    EXPECT_FALSE(fs::exists(folder / "Info"));
+    EXPECT_FALSE(fs::exists(folder / "dta.res"));
+}
+
+TEST_F(ProgramSafety, LinkNamesTakenBySomeoneElseAreReplacedAndOurNamesGoAtExit)
+{
+    for (const std::string& name : {shlinkName, navpubName})
+        ASSERT_EQ(::symlink("/dev/null", ("/dev/shm" + name).c_str()), 0);
+    Start();
+    ASSERT_TRUE(WaitStarted());
+    // With "SHLINK.DLL missing" the relief link would have no segment at all.
+    const std::vector<std::string> shlink = FreshNames(shlinkName), navpub = FreshNames(navpubName);
+    ASSERT_EQ(shlink.size(), 1u);
+    ASSERT_EQ(navpub.size(), 1u);
+    for (const std::string& name : {shlink[0], navpub[0]}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(("/dev/shm" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(WaitExit(10s), 0);
+    EXPECT_TRUE(fs::exists(folder / "dta.res"));
+    EXPECT_TRUE(FreshNames(shlinkName).empty()) << "our names are removed at exit";
+    EXPECT_TRUE(FreshNames(navpubName).empty());
+    EXPECT_TRUE(fs::is_symlink("/dev/shm" + shlinkName)) << "what others hold stays theirs";
+}
