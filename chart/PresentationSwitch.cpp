@@ -165,3 +165,25 @@ void ApplyPresentation(bool main, bool mini, int flags)
         if (main && PresentationHooks.redrawChart) PresentationHooks.redrawChart();
     }
 }
+
+void BuildLayerClassFilter(TClassFilter* flags, bool full)
+{
+    SetAllObjectClasses(*flags);
+    const auto off = [&](std::initializer_list<int32_t> codes) {
+        for (int32_t code : codes) (*flags)[static_cast<std::size_t>(ClassFilterIndex(code))] = 0;
+    };
+    if (!LayerItem(8)) off({20, 21, 22, 92, 93, 94});  // CBLARE, CBLOHD, CBLSUB, PIPARE, PIPOHD, PIPSOL
+    if (!LayerItem(9)) off({121});                     // SBDARE
+    if (!LayerItem(10)) off({64, 128});                // HRBFAC, SMCFAC
+    if (!full) off({42, 86, 154});                     // DEPARE, OBSTRN, UNSARE
+}
+
+void SelectFullDisplayCategory(bool layerChanged)
+{
+    TClassFilter flags;
+    BuildLayerClassFilter(&flags, true);
+    if (MainMapView) MainMapView->ClassFilter = flags;
+    if (MiniMapView) MiniMapView->ClassFilter = flags;
+    if (MainMapView) MainMapView->SetDisplayCategory(layerChanged ? 4 : 3);
+    BuildDisplayParams();
+}

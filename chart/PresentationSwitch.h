@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "chart/ClassFilter.h"
 #include "chart/DisplayParams.h"
 
 // Flags of ApplyPresentation.
@@ -43,3 +44,13 @@ extern int DaylightIndex;
 void BuildDisplayParams();
 void ApplyMiniPresentation();
 void ApplyPresentation(bool main, bool mini, int flags);
+
+// The class filter of the layer items: every class on, then cables and pipelines (item 8), seabed
+// areas (item 9) and harbour and small-craft facilities (item 10) off when their item is unticked.
+// Without `full` the depth areas, obstructions and unsurveyed areas are off too, so the engine draws
+// over a picture already in the bitmap without hiding it.
+void BuildLayerClassFilter(TClassFilter* flags, bool full);
+
+// The "Full" display category: the layer class filter into both views, the class-filter category
+// (4 when a layer item changed since), then the display parameters.
+void SelectFullDisplayCategory(bool layerChanged);

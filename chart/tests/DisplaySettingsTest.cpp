@@ -108,4 +108,20 @@ TEST_F(DisplaySettingsTest, TextSizeAndDepthsInFeet)
     EXPECT_EQ(MainDisplayParams.words[43], 0);
 }
 
+TEST_F(DisplaySettingsTest, LayerItemsSwitchTheirClassesOff)
+{
+    TClassFilter flags;
+    BuildLayerClassFilter(&flags, true);
+    for (int32_t code : {20, 21, 22, 92, 93, 94, 121, 64, 128}) EXPECT_FALSE(ClassKept(flags, code)) << code;
+    for (int32_t code : {42, 86, 154, 71, 129}) EXPECT_TRUE(ClassKept(flags, code)) << code;
+    int off = 0;
+    for (int32_t v : flags) off += v == 0;
+    EXPECT_EQ(off, 9);
+
+    Tick({8, 9, 10});
+    BuildLayerClassFilter(&flags, false);  // over the relief picture
+    for (int32_t code : {20, 94, 121, 64, 128}) EXPECT_TRUE(ClassKept(flags, code)) << code;
+    for (int32_t code : {42, 86, 154}) EXPECT_FALSE(ClassKept(flags, code)) << code;
+}
+
 }  // namespace
