@@ -44,6 +44,7 @@ public:
     static std::filesystem::path IndexFileOf(const std::filesystem::path& folder);
 
 private:
+    void Remember(size_t index, const std::shared_ptr<ParsedCell>& cell);
     std::filesystem::path folder_;
     std::vector<CellEntry> entries_;
     std::vector<std::shared_ptr<const ParsedCell>> parsed_;

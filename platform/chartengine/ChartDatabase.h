@@ -124,7 +124,7 @@ private:
     std::string name_;
     std::filesystem::path folder_;
     std::unique_ptr<CellLibrary> library_;
-    std::vector<std::pair<int32_t, std::vector<int32_t>>> priorities_;  // handle, priority by class
+    std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> priorities_;  // handle, sorted (class, priority)
     int32_t nextPriorityHandle_ = 1;
 };
 

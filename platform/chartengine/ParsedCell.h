@@ -21,6 +21,7 @@ struct CellHeader {
     std::string comment;
     int32_t level = 0;
     bool synthetic = false;   // the comment says it is not for navigation
+    bool updatesIncomplete = false;  // GDAL warned while applying an update
 };
 
 struct CellBox {

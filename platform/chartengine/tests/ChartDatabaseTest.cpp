@@ -1,0 +1,233 @@
+// Databases: the list, opening, levels, cell information, coverage and the persisted index.
+#include "platform/chartengine/CellLibrary.h"
+#include "platform/chartengine/ChartDatabase.h"
+#include "platform/chartengine/GeoQuery.h"
+
+#include "DemoDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::vector<int32_t> CoverageLevels(GeoDatabase& db, const GeoPoint& p)
+{
+    auto query = db.NewCoverageQuery();
+    GeoCover cover;
+    const GeoRect point{p.x, p.y, p.x, p.y};
+    GeoCover__asn_GeoRect(&cover, &point);
+    EXPECT_EQ(query->Run(cover, 1000000000, 0), S_OK);
+    std::vector<int32_t> levels;
+    CellKey key;
+    while (query->NextCell(&key) == S_OK) {
+        std::vector<int32_t> info;
+        EXPECT_EQ(db.GetCellInfo(key, &info), S_OK);
+        if (info.size() == kCellInfoWords)
+            levels.push_back(info[kCellInfoLevel]);
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+TEST(ChartLevelOf, IntendedUsageBoundsTheLevelTheScaleGives)
+{
+    struct Case {
+        int32_t intu, cscl, level;
+    };
+    const Case cases[] = {
+        {1, 20000000, 0}, {1, 7750000, 0}, {1, 3000000, 1}, {1, 100000, 1},  // overview never finer than 1
+        {2, 1000000, 2},  {2, 548000, 2},  {2, 350000, 3},  {2, 90000, 3},   //
+        {3, 180000, 3},   {3, 173000, 3},  {3, 172999, 4},  {3, 1000000, 3}, //
+        {4, 22000, 5},    {4, 500, 5},     {5, 8000, 6},    {6, 3000, 7},    {6, 0, 7},
+        {0, 60000, 4},    {9, 3000, 7},  // unknown usage: by the scale alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChartLevelOf(c.intu, c.cscl), c.level) << "INTU " << c.intu << " CSCL " << c.cscl;
+    EXPECT_EQ(NominalScaleOfLevel(0), 20000000);
+    EXPECT_EQ(NominalScaleOfLevel(7), 3000);
+    EXPECT_EQ(NominalScaleOfLevel(8), 0);
+    EXPECT_EQ(NominalScaleOfLevel(-1), 0);
+}
+
+TEST(GeoDatabaseList, NamesSubfoldersAndChoosesTheCurrentOne)
+{
+    TempFolder temp;
+    for (const char* name : {"Zeta", "Demo", "Alpha", ".hidden"})
+        std::filesystem::create_directories(temp.Path() / name);
+    std::ofstream(temp.Path() / "not-a-folder.000") << "x";
+    struct Case {
+        std::string configured;
+        int32_t index;
+    };
+    for (const Case& c : {Case{"Zeta", 2}, Case{"", 1}, Case{"Missing", 1}}) {
+        GeoDatabaseList list({temp.Path(), c.configured});
+        ASSERT_EQ(list.Count(), 3);
+        int32_t index = -1;
+        EXPECT_EQ(list.GetCurrentIndex(&index), S_OK);
+        EXPECT_EQ(index, c.index) << c.configured;
+    }
+    GeoDatabaseList list({temp.Path(), ""});
+    std::string name = "unchanged";
+    EXPECT_EQ(list.GetName(0, &name), S_OK);
+    EXPECT_EQ(name, "Alpha");
+    EXPECT_EQ(list.GetName(3, &name), E_INVALIDARG);
+    EXPECT_EQ(list.GetName(-1, &name), E_INVALIDARG);
+    EXPECT_EQ(name, "Alpha");
+
+    std::filesystem::remove_all(temp.Path() / "Demo");
+    GeoDatabaseList noDemo({temp.Path(), ""});
+    int32_t index = -1;
+    EXPECT_EQ(noDemo.GetCurrentIndex(&index), S_OK);
+    EXPECT_EQ(index, 0);
+    GeoDatabaseList none({temp.Path() / "nothing-here", ""});
+    EXPECT_EQ(none.GetCurrentIndex(&index), E_FAIL);
+}
+
+TEST(GeoDatabaseOpen, RefusesNamesOutsideTheChartsFolderAndEmptyFolders)
+{
+    TempFolder temp;
+    std::filesystem::create_directories(temp.Path() / "Charts" / "Empty");
+    const EngineFolders folders{temp.Path() / "Charts", ""};
+    std::shared_ptr<GeoDatabase> db;
+    EXPECT_EQ(GeoDatabase::Open(folders, "../Charts", &db), E_INVALIDARG);
+    EXPECT_EQ(GeoDatabase::Open(folders, "a/b", &db), E_INVALIDARG);
+    EXPECT_EQ(GeoDatabase::Open(folders, "Missing", &db), E_INVALIDARG);
+    EXPECT_EQ(GeoDatabase::Open(folders, "Empty", &db), E_FAIL);
+    EXPECT_EQ(db, nullptr);
+    EXPECT_EQ(GeoDatabase::Open(folders, "Empty", nullptr), E_POINTER);
+}
+
+TEST_F(DemoDatabaseTest, CellInformationCarriesTheLevelTwiceInAnArrayOfEight)
+{
+    int32_t cells = 0;
+    EXPECT_EQ(database->GetInfoValue(&cells), S_OK);
+    EXPECT_EQ(cells, 5);
+    const std::map<std::string, std::array<int32_t, 3>> expected = {
+        {"ZZ2DEMO1", {2, 350000, 3}}, {"ZZ3DEMO1", {3, 90000, 4}}, {"ZZ4DEMO1", {4, 22000, 5}},
+        {"ZZ5DEMO1", {5, 8000, 6}},   {"ZZ6DEMO1", {6, 3000, 7}}};
+    const auto summaries = database->Cells();
+    ASSERT_EQ(summaries.size(), 5u);
+    for (uint32_t i = 0; i < summaries.size(); ++i) {
+        SCOPED_TRACE(summaries[i].name);
+        std::vector<int32_t> info;
+        ASSERT_EQ(database->GetCellInfo(MakeCellKey(i, summaries[i].name), &info), S_OK);
+        ASSERT_EQ(info.size(), 8u);
+        const auto& e = expected.at(summaries[i].name);
+        EXPECT_EQ(info[kCellInfoIntu], e[0]);
+        EXPECT_EQ(info[kCellInfoScale], e[1]);
+        EXPECT_EQ(info[kCellInfoLevel], e[2]);
+        EXPECT_EQ(info[kCellInfoLevelAgain], e[2]);
+        EXPECT_EQ(info[kCellInfoUpdate], summaries[i].name == "ZZ5DEMO1" ? 1 : 0);
+        EXPECT_EQ(summaries[i].comment, "SYNTHETIC DEMO - NOT FOR NAVIGATION");
+        EXPECT_FALSE(summaries[i].updatesIncomplete);
+    }
+    std::vector<int32_t> info;
+    EXPECT_EQ(database->GetCellInfo(MakeCellKey(0, "ZZ9DEMO9"), &info), E_INVALIDARG);
+    EXPECT_EQ(database->GetCellInfo(MakeCellKey(77, "ZZ2DEMO1"), &info), E_INVALIDARG);
+}
+
+TEST_F(DemoDatabaseTest, CoverageAtAPointListsEveryCoveringLevelOnceInOrder)
+{
+    const DemoLandmarks p = DemoPlaces();
+    struct Case {
+        const char* what;
+        LonLat where;
+        std::vector<int32_t> levels;
+    };
+    const Case cases[] = {
+        {"centre", p.centre, {0, 3, 4, 5, 6, 7}},
+        {"deep water in the harbour cell", p.deepWater, {0, 3, 4, 5, 6}},
+        {"approach cell only", {kDemoCentreLon + 0.07, kDemoCentreLat - 0.03}, {0, 3, 4, 5}},
+        {"general cell only", {kDemoCentreLon - 0.7, kDemoCentreLat + 0.3}, {0, 3}},
+        {"open ocean", {-30.0, 40.0}, {0}},
+        {"across 180", {179.999, -10.0}, {0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CoverageLevels(*database, MapPoint(c.where)), c.levels) << c.what;
+}
+
+TEST_F(DemoDatabaseTest, ReopeningReadsNoCellUntilAFileChanges)
+{
+    std::shared_ptr<GeoDatabase> again;
+    ASSERT_EQ(GeoDatabase::Open(folders, "Demo", &again), S_OK);
+    EXPECT_EQ(again->Library().ParseCount(), 0);
+    EXPECT_EQ(CoverageLevels(*again, MapPoint(DemoPlaces().centre)), (std::vector<int32_t>{0, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(again->Library().ParseCount(), 0);
+
+    // A changed update file makes its cell read again, and only that one.
+    const auto update = folders.chartsFolder / "Demo" / "ZZ5DEMO1.001";
+    std::filesystem::last_write_time(update, std::filesystem::last_write_time(update) + std::chrono::seconds(5));
+    ASSERT_EQ(GeoDatabase::Open(folders, "Demo", &again), S_OK);
+    EXPECT_EQ(again->Library().ParseCount(), 1);
+}
+
+TEST_F(DemoDatabaseTest, ADamagedIndexFileIsRebuilt)
+{
+    const auto index = CellLibrary::IndexFileOf(folders.chartsFolder / "Demo");
+    ASSERT_TRUE(std::filesystem::exists(index));
+    std::string bytes;
+    {
+        std::ifstream in(index, std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), std::string("MVCOVIX1\x02\0\0\0\xff\xff\xff\x7f", 16),
+                                       std::string(bytes).replace(20, 4, "\xff\xff\xff\xff")}) {
+        std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
+        std::shared_ptr<GeoDatabase> again;
+        ASSERT_EQ(GeoDatabase::Open(folders, "Demo", &again), S_OK);
+        EXPECT_EQ(again->Cells().size(), 5u);
+        EXPECT_EQ(CoverageLevels(*again, MapPoint(DemoPlaces().centre)), (std::vector<int32_t>{0, 3, 4, 5, 6, 7}));
+    }
+}
+
+TEST_F(DemoDatabaseTest, ObjectsAreFoundAgainByTheirIdsAfterAnUpdate)
+{
+    const DemoLandmarks p = DemoPlaces();
+    auto query = database->NewQuery();
+    GeoCover cover;
+    const GeoRect r = AroundPoint(p.updateWreck, 30);
+    GeoCover__asn_GeoRect(&cover, &r);
+    ASSERT_EQ(query->Run(cover, 10000, 10000, -1), S_OK);
+    ASSERT_EQ(query->Fetch(), S_OK);
+    ChartObject object, wreck;
+    while (query->Next(&object) == S_OK)
+        if (object.ClassAcronym() == "WRECKS" && object.AttributeText(116) == std::optional<std::string>("Demo New Wreck"))
+            wreck = object;
+    ASSERT_TRUE(wreck.IsValid());
+    EXPECT_EQ(CellStemOf(wreck.Id()), "ZZ5DEMO1");
+    ChartObject found;
+    ASSERT_EQ(database->GetObject(wreck.Id(), &found), S_OK);
+    EXPECT_EQ(found.Id(), wreck.Id());
+    EXPECT_EQ(found.AttributeDouble(179), 2.5);  // VALSOU
+    const std::optional<Guid> parsed = GuidFromText(GuidToText(wreck.Id()));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, wreck.Id());
+    EXPECT_EQ(database->GetObject(MakeObjectId(540, 123456, 1, "ZZ5DEMO1"), &found), E_INVALIDARG);
+    EXPECT_FALSE(found.IsValid());
+}
+
+TEST(GeoDatabaseOpen, AcceptsTheExchangeSetLayoutAndListsBrokenCells)
+{
+    TempFolder temp;
+    const auto root = temp.Path() / "Charts" / "Exchange" / "ENC_ROOT";
+    std::string error;
+    ASSERT_TRUE(WriteDemoCells(root / "tmp", &error)) << error;
+    std::filesystem::create_directories(root / "ZZ5DEMO1" / "1" / "0");
+    std::filesystem::rename(root / "tmp" / "ZZ5DEMO1.000", root / "ZZ5DEMO1" / "1" / "0" / "ZZ5DEMO1.000");
+    std::filesystem::rename(root / "tmp" / "ZZ5DEMO1.001", root / "ZZ5DEMO1" / "1" / "0" / "ZZ5DEMO1.001");
+    std::filesystem::remove_all(root / "tmp");
+    std::ofstream(root / "BROKEN01.000", std::ios::binary) << std::string(300, '\x01');
+    std::shared_ptr<GeoDatabase> db;
+    ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Exchange", &db), S_OK);
+    const auto cells = db->Cells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].name, "BROKEN01");
+    EXPECT_FALSE(cells[0].messages.empty());
+    EXPECT_EQ(cells[1].name, "ZZ5DEMO1");
+    EXPECT_EQ(cells[1].update, 1);
+    EXPECT_EQ(cells[1].updateFiles, 1);
+    EXPECT_EQ(CoverageLevels(*db, MapPoint(DemoPlaces().centre)), (std::vector<int32_t>{0, 6}));
+}
+
+}  // namespace
