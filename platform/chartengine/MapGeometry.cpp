@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -157,4 +158,65 @@ bool FeatureNear(const ParsedCell& cell, const CellFeature& f, double x, double 
                 return true;
     }
     return false;
+}
+
+bool PointInPolygon(const std::vector<double>& polygon, double x, double y)
+{
+    bool inside = false;
+    const size_t n = polygon.size() / 2;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = polygon[2 * i], yi = polygon[2 * i + 1], xj = polygon[2 * j], yj = polygon[2 * j + 1];
+        if ((yi > y) != (yj > y) && x < xi + (y - yi) * (xj - xi) / (yj - yi))
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool FeatureMeetsPolygon(const ParsedCell& cell, const CellFeature& f, const std::vector<double>& polygon, double rx,
+                         double ry, double shallowerThan, double* distance)
+{
+    bool hit = false;
+    double best = std::numeric_limits<double>::infinity();
+    auto consider = [&](double x, double y) { best = std::min(best, std::hypot(x - rx, y - ry)); };
+    const size_t n = polygon.size() / 2;
+    for (uint32_t p = 0; p < f.partCount; ++p) {
+        const CellPart& part = cell.parts[f.firstPart + p];
+        const double* xy = &cell.xy[2 * part.first];
+        for (uint32_t i = 0; i < part.count; ++i) {
+            if (f.kind == kGeometrySoundings && !(cell.depth[part.first + i] < shallowerThan))
+                continue;
+            if (PointInPolygon(polygon, xy[2 * i], xy[2 * i + 1])) {
+                hit = true;
+                consider(xy[2 * i], xy[2 * i + 1]);
+            }
+        }
+        if (f.kind != kGeometryLine && f.kind != kGeometryArea)
+            continue;
+        // Edges of the feature crossing edges of the polygon.
+        const uint32_t segments = f.kind == kGeometryArea ? part.count : (part.count ? part.count - 1 : 0);
+        for (uint32_t i = 0; i < segments && !hit; ++i) {
+            const uint32_t k = (i + 1) % part.count;
+            for (size_t a = 0, b = n - 1; a < n; b = a++)
+                if (SegmentsCross(xy[2 * i], xy[2 * i + 1], xy[2 * k], xy[2 * k + 1], polygon[2 * b], polygon[2 * b + 1],
+                                  polygon[2 * a], polygon[2 * a + 1])) {
+                    hit = true;
+                    consider(xy[2 * i], xy[2 * i + 1]);
+                    break;
+                }
+        }
+    }
+    if (f.kind == kGeometryArea) {
+        if (PointInFeatureRings(cell, f, rx, ry)) {
+            hit = hit || PointInPolygon(polygon, rx, ry);
+            best = 0;
+        }
+        for (size_t a = 0; a < n && !hit; ++a)
+            if (PointInFeatureRings(cell, f, polygon[2 * a], polygon[2 * a + 1])) {
+                hit = true;
+                consider(polygon[2 * a], polygon[2 * a + 1]);
+            }
+    }
+    if (distance)
+        *distance = std::isfinite(best) ? best : 0;
+    return hit;
 }

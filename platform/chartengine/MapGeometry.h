@@ -22,3 +22,11 @@ std::vector<CellBox> LocalBoxes(const ParsedCell& cell, const GeoRect& rect);
 bool FeatureNear(const ParsedCell& cell, const CellFeature& feature, double x, double y, double tolerance);
 // Even-odd over a feature's area rings in local metres.
 bool PointInFeatureRings(const ParsedCell& cell, const CellFeature& feature, double x, double y);
+
+// Does a feature meet a polygon (flat x, y list in the cell's metres)? Soundings count only with a
+// point inside that is shallower than `shallowerThan`. `distance`: metres from (rx, ry) to the
+// nearest of the feature's points that lie in the polygon (0 when the feature's area holds it).
+bool FeatureMeetsPolygon(const ParsedCell& cell, const CellFeature& feature, const std::vector<double>& polygon,
+                         double rx, double ry, double shallowerThan, double* distance);
+// Even-odd test against a flat x, y list.
+bool PointInPolygon(const std::vector<double>& polygon, double x, double y);

@@ -297,7 +297,7 @@ DemoLandmarks Places()
 {
     DemoLandmarks p;
     p.centre = ToLonLat({0, 0});
-    p.deepWater = ToLonLat({1100, Coast(1100) - 1500});
+    p.deepWater = ToLonLat({1450, -1100});
     p.island = ToLonLat(kIsland);
     p.sectorLight = ToLonLat({600, Coast(600) + 40});
     p.updateWreck = ToLonLat({-300, -700});
@@ -440,6 +440,19 @@ std::vector<CellSpec> BuildDemoCells()
     {
         Builder b = MakeCell("ZZ6DEMO1", 6, 3000, 0.01, 0.005);
         AddSeaFloor(b, random, 150);
+        // The berthing cell repeats the harbour's objects that lie wholly inside it: a finer cell
+        // hides the coarser ones under it, so it must carry what they show there.
+        Builder harbour = b;
+        harbour.spec.features.clear();
+        AddHarbourContent(harbour);
+        for (FeatureSpec& f : harbour.spec.features) {
+            bool inside = true;
+            for (const auto& part : f.parts)
+                for (const LonLat& p : part)
+                    inside = inside && b.rect.Contains(ToXY(p));
+            if (inside && f.acronym != "M_QUAL" && f.acronym != "UNSARE")
+                b.spec.features.push_back(std::move(f));
+        }
         out.push_back(b.spec);
     }
     // The update of the harbour cell: one new wreck.
