@@ -1,10 +1,15 @@
 #include "core/SaveSetup.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/Links.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "platform/os/MessageBox.h"
+#include "platform/os/TextCodec.h"
 
 SaveSetupHooks TheSaveSetupHooks;
 
@@ -20,6 +25,21 @@ void FillEmptyEntry(TCurrentTrackPoint& entry)
 int16_t Limit(int32_t value, int32_t low, int32_t high)
 {
     return static_cast<int16_t>(std::clamp<int32_t>(std::min(std::max(value, low), high), INT16_MIN, INT16_MAX));
+}
+
+// The cause (error and step) of the last failed save the user was told about. The hourly save
+// would otherwise show the same box every hour; a good save clears it, so a new failure shows again.
+std::optional<std::pair<int, std::string>> ReportedFailure;
+
+void ReportFailure(const std::filesystem::path& file, const SetupWriteResult& result)
+{
+    auto cause = std::make_pair(result.error.value(), std::string(result.step));
+    if (ReportedFailure == cause) return;
+    ReportedFailure = std::move(cause);
+    const std::string text = "The settings and the current track were not saved to\n" + file.string() + "\n(" +
+                             result.error.message() +
+                             ").\n\nThe previous file is kept; saving is tried again at the next save.";
+    ShowMessageBox(Utf8ToCp1252(text), "Marivo V3", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
 }
 
 }  // namespace
@@ -46,7 +66,12 @@ bool SaveSetup(bool restoreColours)
     // Only an empty entry 0: once the ring has wrapped it holds a recorded point.
     if (p.CurrentTrackNext == 0) FillEmptyEntry(SetupImage.CurrentTrackRing[0]);
 
-    const bool written = WriteSetupImageFile(ProgramFolder);
+    const SetupWriteResult written = WriteSetupImageFile(ProgramFolder);
+    if (written) {
+        ReportedFailure.reset();
+    } else {
+        ReportFailure(ProgramFolder / "dta.res", written);
+    }
     if (restoreColours && TheSaveSetupHooks.restoreColours) TheSaveSetupHooks.restoreColours();
-    return written;
+    return static_cast<bool>(written);
 }

@@ -14,5 +14,7 @@ struct SaveSetupHooks {
 };
 extern SaveSetupHooks TheSaveSetupHooks;
 
-// Does nothing before ChartReady. Returns whether dta.res was written.
+// Does nothing before ChartReady. Returns whether dta.res was written. A failed write keeps the old
+// file and is reported in a message box naming the file and the reason, once for each cause until a
+// save succeeds again.
 bool SaveSetup(bool restoreColours);

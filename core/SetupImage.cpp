@@ -10,6 +10,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/SetupDefaults.h"
+
 TSetupImage SetupImage{};
 TTimeWindow TrackTimeWindow;
 TTimeWindow ObjectTimeWindow;
@@ -72,12 +74,18 @@ class Reader {
 public:
     explicit Reader(const uint8_t* in) : in_(in) {}
     // By value: the image is packed, so no reference may bind to one of its wider fields.
+    // Floating-point fields that are not finite (NaN, infinities) read as 0: no later rule
+    // could repair them, and every computation with them would go wrong.
     template <typename T>
     T Get()
     {
         uint64_t bits = 0;
         for (std::size_t b = 0; b < sizeof(T); ++b) bits |= uint64_t{in_[pos_++]} << (8 * b);
-        return FromUnsigned<T>(bits);
+        const T value = FromUnsigned<T>(bits);
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(value)) return T{0};
+        }
+        return value;
     }
     template <typename T, std::size_t N>
     void GetBytes(T (&values)[N])
@@ -120,6 +128,23 @@ void GetTrackPoint(Reader& r, TCurrentTrackPoint& p)
 
 // A finite value inside [low, high]; NaN and infinities count as out of range.
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
+
+bool SameFileContents(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(a, ec);
+    if (ec || fs::file_size(b, ec) != size || ec) return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    char x[4096];
+    char y[4096];
+    while (first && second) {
+        first.read(x, sizeof x);
+        second.read(y, sizeof y);
+        if (first.gcount() != second.gcount() || !std::equal(x, x + first.gcount(), y)) return false;
+    }
+    return first.eof() && second.eof();
+}
 
 }  // namespace
 
@@ -172,31 +197,27 @@ void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image)
 bool ReadSetupImageFile(const fs::path& folder)
 {
     const fs::path image = folder / kImageName;
+    std::error_code ec;
+    // First start: take the shipped defaults, never over an existing file.
+    if (!fs::exists(image, ec)) fs::copy_file(folder / "data" / kImageName, image, fs::copy_options::none, ec);
+    // A folder or device in its place is no image: the default path, as for a file that cannot be read.
+    if (!fs::is_regular_file(image, ec)) return false;
     std::ifstream in(image, std::ios::binary);
-    if (!in) {
-        // First start: take the shipped defaults, never over an existing file.
-        std::error_code ec;
-        fs::copy_file(folder / "data" / kImageName, image, fs::copy_options::none, ec);
-        in.open(image, std::ios::binary);
-        if (!in) return false;
-    }
-    std::vector<uint8_t> bytes(kSetupImageSize);
+    if (!in) return false;
+    // One byte more than the image tells a long file from an exact one.
+    std::vector<uint8_t> bytes(kSetupImageSize + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
+    in.close();
+    // A file of another size is damaged: the load still uses it, but the user's original is kept
+    // aside first, as the next save replaces it.
+    if (bytes.size() != kSetupImageSize) KeepDamagedSetupImageFile(folder);
+    SetupImage = TSetupImage{};  // a short file leaves the rest zero, for the clamps to repair
     DecodeSetupImage(bytes, SetupImage);
     return true;
 }
 
-void SetSetupDefaults()
-{
-    SetupImage = TSetupImage{};
-    TSetupParams& p = SetupImage.Params;
-    p.ShipLength = 20;
-    p.ShipBeam = 5;
-    p.ShipDraught = 3;
-    p.DepthFactor = 1.0f;
-    p.AlarmPort = 255;  // no alarm relay: a zero would turn COM1 into the event-mark button
-}
+void SetSetupDefaults() { SetupImage = DesignedSetupImage(); }
 
 void ClampSetupParams()
 {
@@ -237,41 +258,67 @@ const TCurrentTrackPoint& LastTrackPoint()
     return SetupImage.CurrentTrackRing[index];
 }
 
-bool WriteSetupImageFile(const fs::path& folder)
+SetupWriteResult WriteSetupImageFile(const fs::path& folder)
 {
     const fs::path target = folder / kImageName;
     const fs::path temp = folder / "dta.res.tmp";
     const SetupImageBytes bytes = EncodeSetupImage(SetupImage);
+    const auto failed = [&](int error, const char* step) {
+        std::error_code ec;
+        fs::remove(temp, ec);  // only ever a file of ours: a folder in the way is not removed
+        return SetupWriteResult{std::error_code(error, std::generic_category()), step};
+    };
 
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return SetupWriteResult{std::error_code(errno, std::generic_category()), "create"};
     std::size_t written = 0;
+    int error = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;  // a write of nothing: the device is full
             break;
         }
         written += static_cast<std::size_t>(n);
     }
-    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        return false;
+    if (error != 0) {
+        ::close(fd);
+        return failed(error, "write");
     }
+    if (::fsync(fd) != 0) {
+        error = errno;
+        ::close(fd);
+        return failed(error, "write");
+    }
+    if (::close(fd) != 0) return failed(errno, "write");
+    if (std::rename(temp.c_str(), target.c_str()) != 0) return failed(errno, "replace");
     // Make the rename itself durable.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
+    return {};
+}
+
+// Only the newest damaged file is kept as dta.res.bad: it holds the settings the user last had,
+// while an older one has since been followed by good saves. The same damage met again (the same
+// bytes) leaves the kept file as it is.
+void KeepDamagedSetupImageFile(const fs::path& folder)
+{
+    const fs::path image = folder / kImageName;
+    const fs::path bad = folder / "dta.res.bad";
+    if (SameFileContents(image, bad)) return;
+    const fs::path temp = folder / "dta.res.bad.tmp";
+    std::error_code ec;
+    if (fs::copy_file(image, temp, fs::copy_options::overwrite_existing, ec)) fs::rename(temp, bad, ec);
+    if (ec) fs::remove(temp, ec);
 }
 
 void SetAsideSetupImageFile(const fs::path& folder)
 {
+    // The newest replaces an older one, as in KeepDamagedSetupImageFile.
     std::error_code ec;
     fs::rename(folder / kImageName, folder / "dta.res.bad", ec);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "platform/geodesy/cmgbase.h"
@@ -232,20 +233,32 @@ struct SetupFieldPlace {
 };
 std::vector<SetupFieldPlace> SetupParamsFileLayout();
 
-// Lays `bytes` over `image`: a short buffer changes only its length, bytes beyond the image are ignored.
+// Lays `bytes` over `image`: a short buffer changes only its length, bytes beyond the image are
+// ignored. Floating-point fields that are not finite read as 0.
 void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image);
 
-// Reads dta.res of `folder` into SetupImage (falling back to a copy of data/dta.res).
-// Returns false when no file could be read; SetupImage is then untouched.
+// Reads dta.res of `folder` into SetupImage (falling back to a copy of data/dta.res). A file that is
+// not exactly one image long is used all the same (a short one with the rest zero), after a copy of
+// it was kept as dta.res.bad. Returns false when no file could be read; SetupImage is then untouched.
 bool ReadSetupImageFile(const std::filesystem::path& folder);
-// The default path: a zeroed image with the built-in ship defaults.
+// The default path: the settings of a fresh installation (DesignedSetupImage).
 void SetSetupDefaults();
 // The load clamps that need no window: ranges, non-finite values, the track index, the fixed values
 // the load sets. The ship outline and the controls are the caller's.
 void ClampSetupParams();
+
+// How a write of dta.res ended: no error, or the error and the step it happened at ("create",
+// "write", "replace").
+struct SetupWriteResult {
+    std::error_code error;
+    const char* step = "";
+    explicit operator bool() const { return !error; }
+};
 // Writes SetupImage as dta.res of `folder`: a temporary file, flushed to disk, then renamed over the
-// old one, so a crash never leaves a truncated image. Returns false when nothing was written.
-bool WriteSetupImageFile(const std::filesystem::path& folder);
+// old one, so a failed or interrupted save leaves the old file as it was.
+SetupWriteResult WriteSetupImageFile(const std::filesystem::path& folder);
+// Keeps a copy of a damaged dta.res as dta.res.bad (the newest damaged file wins).
+void KeepDamagedSetupImageFile(const std::filesystem::path& folder);
 // Moves an image that made the load fail aside as dta.res.bad, so the user's settings and track are kept.
 void SetAsideSetupImageFile(const std::filesystem::path& folder);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string_view>
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 #include "core/Links.h"
 #include "core/SaveSetup.h"
+#include "core/SetupDefaults.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 
@@ -288,16 +290,19 @@ TEST_F(SetupImageFolder, FirstStartCopiesTheShippedImageWithoutOverwriting)
     EXPECT_EQ(ReadFile(folder / "dta.res"), shipped);
 }
 
-TEST(SetupImageDefaults, ZeroedImageWithShipDefaults)
+TEST(SetupImageDefaults, DefaultPathTakesTheDesignedImage)
 {
     SetupImage.Params.MonitorSize = 33;
+    SetupImage.CurrentTrackRing[7].Position = {1, 2};
     SetSetupDefaults();
-    EXPECT_EQ(SetupImage.Params.MonitorSize, 0);
+    EXPECT_EQ(EncodeSetupImage(SetupImage), EncodeSetupImage(DesignedSetupImage()));
+    // The values the load itself names for a start without a file.
     EXPECT_EQ(SetupImage.Params.ShipLength, 20);
     EXPECT_EQ(SetupImage.Params.ShipBeam, 5);
     EXPECT_EQ(SetupImage.Params.ShipDraught, 3);
     EXPECT_EQ(SetupImage.Params.DepthFactor, 1.0f);
     EXPECT_EQ(SetupImage.Params.AlarmPort, 255);
+    EXPECT_EQ(SetupImage.CurrentTrackRing[7].Position, (GeoPoint{0, 0}));
 }
 
 TEST(SetupImageClamps, RepairOutOfRangeValues)
@@ -402,6 +407,110 @@ TEST_F(SetupImageFolder, SetAsideKeepsTheBadImage)
     SetAsideSetupImageFile(folder);
     EXPECT_FALSE(fs::exists(folder / "dta.res"));
     EXPECT_EQ(ReadFile(folder / "dta.res.bad"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// A file of another length is used as the load says, but the user's file is kept first: the next
+// save replaces it with a whole image.
+TEST_F(SetupImageFolder, DamagedFileIsKeptAsideBeforeItIsUsed)
+{
+    struct Case {
+        const char* what;
+        std::size_t length;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"empty", 0, true},
+        {"short", 100, true},
+        {"one byte short", kSetupImageSize - 1, true},
+        {"exact", kSetupImageSize, false},
+        {"one byte long", kSetupImageSize + 1, true},
+        {"long", 30000, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "dta.res.bad");
+        std::vector<uint8_t> file(c.length);
+        for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i % 13 + 1);
+        WriteFile(folder / "dta.res", file);
+        SetupImage = DesignedSetupImage();  // what a short file leaves must not show through
+
+        ASSERT_TRUE(ReadSetupImageFile(folder)) << c.what;
+        EXPECT_EQ(fs::exists(folder / "dta.res.bad"), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(folder / "dta.res.bad"), file) << c.what;
+        }
+        EXPECT_EQ(ReadFile(folder / "dta.res"), file) << c.what << ": the file itself is left for the next save";
+        const SetupImageBytes image = EncodeSetupImage(SetupImage);
+        for (std::size_t i = 0; i < image.size(); ++i)
+            ASSERT_EQ(image[i], i < c.length ? file[i] : 0) << c.what << " byte " << i;
+        EXPECT_FALSE(fs::exists(folder / "dta.res.bad.tmp")) << c.what;
+    }
+}
+
+TEST_F(SetupImageFolder, TheNewestDamagedFileIsTheOneKept)
+{
+    const std::vector<uint8_t> older(50, 0x11);
+    const std::vector<uint8_t> newer(70, 0x22);
+    WriteFile(folder / "dta.res.bad", older);
+    WriteFile(folder / "dta.res", newer);
+    ASSERT_TRUE(ReadSetupImageFile(folder));
+    EXPECT_EQ(ReadFile(folder / "dta.res.bad"), newer);
+
+    // The same damage found again leaves the kept file alone.
+    const auto kept = fs::last_write_time(folder / "dta.res.bad");
+    fs::last_write_time(folder / "dta.res.bad", kept - std::chrono::hours(1));
+    ASSERT_TRUE(ReadSetupImageFile(folder));
+    EXPECT_EQ(fs::last_write_time(folder / "dta.res.bad"), kept - std::chrono::hours(1));
+    EXPECT_EQ(ReadFile(folder / "dta.res.bad"), newer);
+}
+
+TEST_F(SetupImageFolder, SomethingElseInThePlaceOfTheFileGivesTheDefaultPath)
+{
+    fs::create_directories(folder / "dta.res");
+    fs::create_directories(folder / "data");
+    WriteFile(folder / "data" / "dta.res", std::vector<uint8_t>(kSetupImageSize, 7));
+    SetupImage.Params.ShipLength = 42;
+    EXPECT_FALSE(ReadSetupImageFile(folder));
+    EXPECT_EQ(SetupImage.Params.ShipLength, 42) << "untouched";
+    EXPECT_FALSE(fs::exists(folder / "dta.res.bad"));
+}
+
+// NaN and infinities can come from a damaged or foreign file; every float field reads them as 0.
+TEST_F(SetupImageFolder, NonFiniteFloatsReadAsZero)
+{
+    // All bits set: NaN in every float and double, -1 in every integer.
+    WriteFile(folder / "dta.res", std::vector<uint8_t>(kSetupImageSize, 0xFF));
+    ASSERT_TRUE(ReadSetupImageFile(folder));
+    const TSetupParams& p = SetupImage.Params;
+    for (const TCurrentTrackPoint& point : SetupImage.CurrentTrackRing) {
+        ASSERT_EQ(point.Longitude, 0.0);
+        ASSERT_EQ(point.Latitude, 0.0);
+        ASSERT_EQ(point.Position, (GeoPoint{-1, -1}));
+    }
+    for (const double value : {double{p.CurrentTrackDistance}, double{p.DepthFactor}, p.ObjectTimeFrom,
+                               p.ObjectTimeTo, p.ObjectTimeAfter, p.TrackTimeFrom, p.TrackTimeTo,
+                               p.TrackTimeAfter, p.CopyFromDate})
+        EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(p.ShipLength, -1) << "integers read as they stand";
+    ClampSetupParams();
+    EXPECT_EQ(p.DepthFactor, 1.0f);
+
+    // Infinities of either sign and NaN in a whole image.
+    const float floats[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (const float bad : floats) {
+        TSetupImage image = DesignedSetupImage();
+        image.CurrentTrackRing[499].Latitude = bad;
+        image.Params.CurrentTrackDistance = bad;
+        image.Params.TrackTimeAfter = bad;
+        image.Params.CopyFromDate = bad;
+        TSetupImage back{};
+        DecodeSetupImage(EncodeSetupImage(image), back);
+        EXPECT_EQ(back.CurrentTrackRing[499].Latitude, 0.0) << bad;
+        EXPECT_EQ(back.Params.CurrentTrackDistance, 0.0f) << bad;
+        EXPECT_EQ(back.Params.TrackTimeAfter, 0.0) << bad;
+        EXPECT_EQ(back.Params.CopyFromDate, 0.0) << bad;
+        EXPECT_EQ(back.Params.DepthFactor, 1.0f) << bad << ": finite values stay";
+    }
 }
 
 namespace {

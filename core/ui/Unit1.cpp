@@ -39,6 +39,7 @@
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/OffDlg.h"
+#include "core/ui/SetupDefaultsView.h"
 #include "core/ui/Splash.h"
 #include "navinput/DeccaConverter.h"
 #include "navinput/LoranConverter.h"
@@ -91,6 +92,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     resize(970, 892);
     BuildLayout();
+    ShowSetupDefaults(*this);  // the designed settings, as a fresh installation stores them
     RegisterForm(this);
 
     ChartReady = 0;
