@@ -48,15 +48,19 @@ struct TideStation {
 class ITidesDatabase {
 public:
     virtual ~ITidesDatabase() = default;
-    // Reads the station list of every *.tcd file of the folder. A missing or empty folder, or one
+    // Reads the station list of every *.tcd file of the folder (the constants of a station are read
+    // when its port is asked for). A missing or empty folder, or one
     // with unreadable files, opens with 0 stations and S_OK (a chart program without tide data
     // still starts); each unreadable file is named in Problems().
     virtual HRESULT Open(const std::filesystem::path& folder) = 0;
     virtual HRESULT GetStationCount(int32_t* count) const = 0;
     // Latitude and longitude in degrees, the name; E_INVALIDARG outside 0..count-1.
     virtual HRESULT GetStation(int32_t index, double* latitude, double* longitude, std::string* name) const = 0;
+    // E_INVALIDARG outside 0..count-1, E_FAIL when the station's constants cannot be read.
     virtual HRESULT GetPort(int32_t index, std::shared_ptr<ITidesPort>* port) const = 0;
 };
+
+struct TidesDatabaseData;
 
 class TidesDatabase : public ITidesDatabase {
 public:
@@ -70,4 +74,5 @@ public:
 private:
     std::vector<TideStation> stations_;
     std::vector<std::string> problems_;
+    std::shared_ptr<TidesDatabaseData> data_;
 };

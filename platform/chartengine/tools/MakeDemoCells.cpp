@@ -1,6 +1,8 @@
-// makedemocells <folder>: writes the synthetic demo cells into the folder (the build runs it into
-// the run folder's Charts/Demo). makedemocells --table prints the generator's table instead.
+// makedemocells <folder> [tides folder]: writes the synthetic demo cells into the folder (the build
+// runs it into the run folder's Charts/Demo) and the demo tide station into the tides folder.
+// makedemocells --table prints the generator's table instead.
 #include "platform/chartengine/tools/DemoCells.h"
+#include "platform/chartengine/tools/TideFileWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +13,13 @@ int main(int argc, char** argv)
         std::fputs(DemoCellTable(BuildDemoCells()).c_str(), stdout);
         return 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makedemocells <folder> | --table\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: makedemocells <folder> [tides folder] | --table\n");
         return 2;
     }
     std::string error;
-    if (!WriteDemoCells(argv[1], &error)) {
+    if (!WriteDemoCells(argv[1], &error) ||
+        (argc == 3 && !WriteTideFile(std::filesystem::path(argv[2]) / "demo-harbour.tcd", {DemoTideStation()}, &error))) {
         std::fprintf(stderr, "makedemocells: %s\n", error.c_str());
         return 1;
     }
