@@ -3,6 +3,7 @@
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "core/Language.h"
+#include "core/SafetyChecks.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 
@@ -62,6 +63,17 @@ void CalibrateChartView(MapView& view)
     view.SetMonitorSize(diagonal, across, down, ScreenWidth, ScreenHeight);
 }
 
+void InstallChartDangerCheck()
+{
+    TheDangerQuery = [](const TLookAheadPolygon& sector, float depthLimit, float heightLimit) {
+        TDangerQueryResult r;
+        if (TheMapManager == nullptr || !TheMapManager->Initialised) return r;
+        TheMapManager->SetDangerArea(sector.data(), static_cast<int>(sector.size()));
+        r.result = TheMapManager->CheckDangerArea(depthLimit, heightLimit, &r.depthHits, &r.areaCode, 0);
+        return r;
+    };
+}
+
 void DeleteChartEngine()
 {
     Run(ChartEngineHooks.deleteWeatherManager);
@@ -89,6 +101,7 @@ void RecreateChartEngine(std::string_view tag)
         if (FatalError) return;
     }
     const int generation = ++Generation;
+    InstallChartDangerCheck();
 
     DeleteChartEngine();
 

@@ -47,3 +47,7 @@ void CalibrateChartView(MapView& view);
 
 // How many re-creations in a row failed on the way (for the limit above).
 int ChartEngineFailuresInARow();
+
+// Hands the main tick's anti-grounding look-ahead to the map manager's danger check (depths and
+// heights in metres). Done by every re-creation; without a manager the look-ahead finds nothing.
+void InstallChartDangerCheck();

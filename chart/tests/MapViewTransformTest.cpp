@@ -80,8 +80,9 @@ TEST_F(TransformView, ScreenToMapAndBackAtEveryZoomLevelAndRotation)
                 Place(place.lon, place.lat, scale, rotation);
                 // A view wider than the parallel through its centre shows the same longitudes
                 // again further out; only the turn around the centre maps back to itself.
-                const double halfTurn =
-                    std::abs(view.Projection->MapToProjectionF({view.Centre.x + deg2nrm(179.99), view.Centre.y}).x);
+                const auto halfWayRound =
+                    static_cast<int32_t>(static_cast<uint32_t>(view.Centre.x) + static_cast<uint32_t>(deg2nrm(179.99)));
+                const double halfTurn = std::abs(view.Projection->MapToProjectionF({halfWayRound, view.Centre.y}).x);
                 int checked = 0;
                 for (int32_t x = 0; x <= 800; x += 100) {
                     for (int32_t y = 0; y <= 600; y += 75) {
