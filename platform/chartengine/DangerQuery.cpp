@@ -96,7 +96,7 @@ HRESULT GeoLimitFilter::Filter(int32_t reserved, const ChartObject* candidate, i
             keep = (watlev && InList(*watlev, {1, 2, 4, 5})) || (c == 159 && catwrk && InList(*catwrk, {2, 4, 5})) ||
                    (c == 86 && catobs && *catobs == 6);
         }
-    } else if (InList(c, {11 /*BRIDGE*/, 21 /*CBLOHD*/, 94 /*PIPOHD*/, 34 /*CONVYR*/}) && height_ > 0) {
+    } else if (InList(c, {11 /*BRIDGE*/, 21 /*CBLOHD*/, 93 /*PIPOHD*/, 34 /*CONVYR*/}) && height_ > 0) {
         auto clearance = candidate->AttributeDouble(kVERCLR);
         if (!clearance)
             clearance = candidate->AttributeDouble(kVERCCL);

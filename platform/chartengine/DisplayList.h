@@ -105,6 +105,7 @@ struct DlText {
     TextKind kind = TextKind::Name;
     int8_t dx = 0;  // offset in pixels from `at` (screen axes, y down)
     int8_t dy = 0;
+    uint16_t layer = 0;  // the layer (cell) it belongs to
 };
 
 // The primitives of one cell, drawn in this order: background fill of its coverage (finer cells

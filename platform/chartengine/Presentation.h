@@ -72,9 +72,10 @@ struct tagCMColorEntry {
     int32_t extra = 0;
 };
 
-// The display parameters a presentation reads, by engine parameter number (0..47). Depth
-// limits come in the display unit and are turned back into metres here (the unit parameter 34:
-// 0 metres, 1 feet, 2 fathoms), so contours and shades stay where the settings in metres put them.
+// The display parameters a presentation reads, by engine parameter number (0..47). The depth
+// limits arrive as metres divided by the unit factor of parameter 34 (0 metres, 1 feet 3.2808,
+// 2 fathoms 0.5468) and are multiplied back here, so contours and shades stay where the settings
+// in metres put them. Missing parameters take the defaults named below.
 class DisplayParameters {
 public:
     void Set(int32_t number, double value);  // numbers outside 0..47 are ignored

@@ -25,6 +25,8 @@ struct DrawContext {
     const GeoDeviceTransform* deviceTransform = nullptr;
     // 256 colours; null: the presentation's own colours of scheme 0.
     const QRgb* palette = nullptr;
+    // Set by DrawPresentation: whose colours the overlay drawer's texts take.
+    const Presentation* overlayPresentation = nullptr;
 };
 
 // The presentation draws the query's objects (after Run and Fetch). Texts go to the overlay

@@ -1,0 +1,845 @@
+// From a query's objects to a display list: which objects a display shows, in what order, and
+// how each class is drawn.
+#include "platform/chartengine/ChartDatabase.h"
+#include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/MapGeometry.h"
+#include "platform/chartengine/ParsedCell.h"
+#include "platform/chartengine/Presentation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// S-57 class codes the styles name.
+enum Class : int32_t {
+    ACHARE = 4, BCNCAR = 5, BCNISD = 6, BCNLAT = 7, BCNSAW = 8, BCNSPP = 9, BRIDGE = 11, BUAARE = 13, BOYCAR = 14,
+    BOYINB = 15, BOYISD = 16, BOYLAT = 17, BOYSAW = 18, BOYSPP = 19, CBLARE = 20, CBLOHD = 21, CBLSUB = 22,
+    COALNE = 30, CTNARE = 27, DEPARE = 42, DEPCNT = 43, DRGARE = 46, FAIRWY = 51, HRBFAC = 64, HULKES = 65,
+    LNDARE = 71, LNDMRK = 74, LIGHTS = 75, NAVLNE = 85, OBSTRN = 86, PIPARE = 92, PIPOHD = 93, PIPSOL = 94,
+    PONTON = 95, RECTRC = 109, RESARE = 112, SBDARE = 121, SLCONS = 122, SMCFAC = 128, SOUNDG = 129, SEAARE = 119,
+    TSSBND = 146, TSSLPT = 148, TSEZNE = 150, T_HMON = 140, UWTROC = 153, UNSARE = 154, WRECKS = 159,
+    M_COVR = 302, M_QUAL = 308, WORLD = kWorldBackgroundClass,
+};
+
+// Attribute codes.
+enum Attr : int32_t {
+    BCNSHP = 2, BOYSHP = 4, CATCAM = 13, CATLIT = 37, CATOBS = 42, CATWRK = 71, COLOUR = 75, COLPAT = 76,
+    DRVAL1 = 87, LITCHR = 107, OBJNAM = 116, ORIENT = 117, SIGGRP = 141, SIGPER = 142, VALDCO = 174, VALSOU = 179,
+    WATLEV = 187,
+};
+
+// The S-57 colour codes as the engine's buoy colours.
+uint8_t BuoyColour(int32_t s57)
+{
+    switch (s57) {
+    case 1: return kColourBuoyWhite;
+    case 2: return kColourBuoyBlack;
+    case 3: return kColourBuoyRed;
+    case 4: return kColourBuoyGreen;
+    case 6: return kColourBuoyYellow;
+    case 11: return kColourLightOrange;
+    case 12: return kColourMagenta;
+    default: return kColourGreyLine;
+    }
+}
+
+uint8_t LightColour(int32_t s57)
+{
+    switch (s57) {
+    case 3: return kColourLightRed;
+    case 4: return kColourLightGreen;
+    case 6: return kColourLightYellow;
+    case 11: return kColourLightOrange;
+    case 12: return kColourMagenta;
+    default: return kColourLightWhite;  // white lights are drawn yellow, as on paper charts
+    }
+}
+
+// Cell-local metres to device pixels (origin at the view centre, y up).
+struct Frame {
+    double a11 = 1, a12 = 0, a21 = 0, a22 = 1, b1 = 0, b2 = 0;
+    DlPoint Map(double x, double y) const
+    {
+        return {static_cast<float>(a11 * x + a12 * y + b1), static_cast<float>(a21 * x + a22 * y + b2)};
+    }
+    double MapX(double x, double y) const { return a11 * x + a12 * y + b1; }
+    double MapY(double x, double y) const { return a21 * x + a22 * y + b2; }
+};
+
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// Sutherland-Hodgman against one edge of the guard box.
+template <class Inside, class Cut>
+std::vector<std::array<double, 2>> ClipEdge(const std::vector<std::array<double, 2>>& in, Inside inside, Cut cut)
+{
+    std::vector<std::array<double, 2>> out;
+    if (in.empty())
+        return out;
+    std::array<double, 2> prev = in.back();
+    bool prevIn = inside(prev);
+    for (const auto& p : in) {
+        const bool pIn = inside(p);
+        if (pIn != prevIn)
+            out.push_back(cut(prev, p));
+        if (pIn)
+            out.push_back(p);
+        prev = p;
+        prevIn = pIn;
+    }
+    return out;
+}
+
+std::vector<std::array<double, 2>> ClipRing(std::vector<std::array<double, 2>> ring, const Box& b)
+{
+    auto atX = [](const std::array<double, 2>& p, const std::array<double, 2>& q, double x) {
+        const double t = (x - p[0]) / (q[0] - p[0]);
+        return std::array<double, 2>{x, p[1] + t * (q[1] - p[1])};
+    };
+    auto atY = [](const std::array<double, 2>& p, const std::array<double, 2>& q, double y) {
+        const double t = (y - p[1]) / (q[1] - p[1]);
+        return std::array<double, 2>{p[0] + t * (q[0] - p[0]), y};
+    };
+    ring = ClipEdge(ring, [&](auto& p) { return p[0] >= b.x0; }, [&](auto& p, auto& q) { return atX(p, q, b.x0); });
+    ring = ClipEdge(ring, [&](auto& p) { return p[0] <= b.x1; }, [&](auto& p, auto& q) { return atX(p, q, b.x1); });
+    ring = ClipEdge(ring, [&](auto& p) { return p[1] >= b.y0; }, [&](auto& p, auto& q) { return atY(p, q, b.y0); });
+    ring = ClipEdge(ring, [&](auto& p) { return p[1] <= b.y1; }, [&](auto& p, auto& q) { return atY(p, q, b.y1); });
+    return ring;
+}
+
+// Liang-Barsky: the part of a segment inside the box; false when none.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const Box& b)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - b.x0, b.x1 - x0, y0 - b.y0, b.y1 - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = nx0;
+    y0 = ny0;
+    return true;
+}
+
+std::string Number(double v, int decimals)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+const char* LightAbbreviation(int32_t litchr)
+{
+    static const char* const names[] = {"",     "F",     "Fl",   "LFl",  "Q",   "VQ",  "UQ",  "Iso", "Oc",
+                                        "IQ",   "IVQ",   "IUQ",  "Mo",   "FFl", "",    "",    "",    "",
+                                        "",     "2AlFl", "",     "2FV",  "2FH", "3FV", "3FH", "Q+LFl", "VQ+LFl", "UQ+LFl"};
+    return litchr >= 0 && litchr < static_cast<int32_t>(std::size(names)) ? names[litchr] : "";
+}
+
+// Everything one cell copy needs while its objects are styled.
+class Styler {
+public:
+    Styler(const Presentation& presentation, const DisplayParameters& params, DisplayList& list,
+           const std::shared_ptr<const ParsedCell>& cell, const Frame& frame, const Box& guard, const Box& view)
+        : params_(params), list_(list), cell_(cell), frame_(frame), guard_(guard), view_(view),
+          size_(static_cast<float>(presentation.SizeX()) / 3500.0f)
+    {
+        safetyContour_ = SafetyContourOf(*cell, params.SafetyContour());
+        traditional_ = presentation.Name() == "C-Map" || params.PaperChartSymbols();
+    }
+
+    static double SafetyContourOf(const ParsedCell& cell, double wanted)
+    {
+        // The shallowest contour of the cell at or below the wanted depth: drawn bold.
+        double best = std::numeric_limits<double>::infinity();
+        for (uint32_t i = 0; i < cell.features.size(); ++i)
+            if (cell.features[i].classCode == DEPCNT)
+                if (const auto v = Object(cell, i).AttributeDouble(VALDCO); v && *v >= wanted && *v < best)
+                    best = *v;
+        return best;
+    }
+
+    static ChartObject Object(const ParsedCell& cell, uint32_t i)
+    {
+        // A non-owning handle is enough while styling: the query keeps the cell.
+        return ChartObject(std::shared_ptr<const ParsedCell>(std::shared_ptr<const ParsedCell>(), &cell), i, nullptr);
+    }
+
+    // Would this display show the object at all (per-object rules on top of the class filter)?
+    bool Shows(uint32_t i) const
+    {
+        const CellFeature& f = cell_->features[i];
+        const ChartObject o = Object(*cell_, i);
+        switch (f.classCode) {
+        case DEPCNT:
+            return params_.Category() > 0 || o.AttributeDouble(VALDCO) == std::optional<double>(safetyContour_);
+        case OBSTRN:
+        case UWTROC:
+        case WRECKS:
+            return params_.Category() > 0 || IsIsolatedDanger(o);
+        case SOUNDG:
+            return params_.SoundingsOn();
+        case M_QUAL:
+            return !params_.DataQualityHidden();
+        default:
+            return true;
+        }
+    }
+
+    bool IsIsolatedDanger(const ChartObject& o) const
+    {
+        if (const auto v = o.AttributeDouble(VALSOU))
+            return *v < safetyContour_ && *v < params_.SafetyContour() + 1e-9;
+        const auto watlev = o.AttributeInt16(WATLEV);
+        const auto catwrk = o.AttributeInt16(CATWRK);
+        const auto catobs = o.AttributeInt16(CATOBS);
+        return (watlev && (*watlev == 1 || *watlev == 2 || *watlev == 4 || *watlev == 5)) ||
+               (catwrk && (*catwrk == 2 || *catwrk == 4 || *catwrk == 5)) || (catobs && *catobs == 6);
+    }
+
+    // Drawing pass of a class: 0 areas, 1 lines, 2 points and soundings.
+    int Pass(uint32_t i) const
+    {
+        const CellFeature& f = cell_->features[i];
+        if (f.kind == kGeometryArea)
+            return 0;
+        if (f.kind == kGeometryLine)
+            return 1;
+        return 2;
+    }
+
+    void Style(uint32_t i, DisplayLayer& layer)
+    {
+        const CellFeature& f = cell_->features[i];
+        const ChartObject o = Object(*cell_, i);
+        switch (f.classCode) {
+        case WORLD:
+            Area(layer, f, kColourNoData);
+            return;
+        case LNDARE:
+            if (f.kind == kGeometryArea)
+                Area(layer, f, kColourLand);
+            else if (f.kind == kGeometryPoint)
+                Symbol(layer, f, SymbolId::Landmark, kColourLand);
+            Name(f, o);
+            return;
+        case BUAARE:
+            Area(layer, f, kColourBuiltUp);
+            Name(f, o);
+            return;
+        case SLCONS:
+        case PONTON:
+        case HULKES:
+            if (f.kind == kGeometryArea) {
+                Area(layer, f, kColourLand);
+                Outline(layer, f, kColourChartBlack, LineStyle::Solid, 1);
+            } else {
+                Lines(layer, f, kColourChartBlack, LineStyle::Solid, 2);
+            }
+            return;
+        case DEPARE:
+        case DRGARE: {
+            const auto d = o.AttributeDouble(DRVAL1);
+            Area(layer, f, DepthShade(d ? *d : 0), params_.ShallowPatternOn() && d && *d < params_.SafetyContour()
+                                                       ? FillPattern::Dots : FillPattern::Solid);
+            if (f.classCode == DRGARE)
+                Outline(layer, f, kColourGreyLine, LineStyle::Dash, 1);
+            return;
+        }
+        case UNSARE:
+            Area(layer, f, kColourNoData, FillPattern::Hatch, kColourHatch);
+            return;
+        case SEAARE:
+            Name(f, o);
+            return;
+        case COALNE:
+            Lines(layer, f, kColourCoastline, LineStyle::Solid, 1.5f);
+            return;
+        case DEPCNT: {
+            const auto v = o.AttributeDouble(VALDCO);
+            const bool safety = v && *v == safetyContour_;
+            Lines(layer, f, safety ? kColourSafetyContour : kColourContour, LineStyle::Solid, safety ? 2.0f : 1.0f);
+            // Labels of neighbouring contours at different places along them, not stacked.
+            if (v && !params_.ContourLabelsHidden())
+                Label(f, Number(*v * params_.DepthUnitFactor(), 0), TextKind::ContourLabel, kColourContour, 0, 0,
+                      0.15 + 0.7 * (*v * 0.618034 - std::floor(*v * 0.618034)));
+            return;
+        }
+        case SOUNDG:
+            Soundings(layer, f);
+            return;
+        case RESARE:
+        case CTNARE:
+            Outline(layer, f, kColourMagenta, LineStyle::TEdge, 1.5f);
+            Name(f, o);
+            return;
+        case ACHARE:
+            Outline(layer, f, kColourMagenta, LineStyle::Dash, 1.5f);
+            Symbol(layer, f, SymbolId::Anchor, kColourMagenta);
+            Name(f, o);
+            return;
+        case CBLARE:
+        case PIPARE:
+            Outline(layer, f, kColourMagenta, LineStyle::Dash, 1);
+            return;
+        case CBLSUB:
+        case PIPSOL:
+            Lines(layer, f, kColourMagenta, LineStyle::Dash, 1.5f);
+            return;
+        case CBLOHD:
+        case PIPOHD:
+            Lines(layer, f, kColourGreyLine, LineStyle::Dash, 1.5f);
+            return;
+        case BRIDGE:
+            if (f.kind == kGeometryArea)
+                Area(layer, f, kColourBridge);
+            else
+                Lines(layer, f, kColourBridge, LineStyle::Solid, 3);
+            return;
+        case FAIRWY:
+            Outline(layer, f, kColourGreyLine, LineStyle::Dash, 1);
+            Name(f, o);
+            return;
+        case TSEZNE:
+            Area(layer, f, kColourTrafficLane);
+            return;
+        case TSSLPT: {
+            Outline(layer, f, kColourMagenta, LineStyle::Dot, 1);
+            const auto orient = o.AttributeDouble(ORIENT);
+            Symbol(layer, f, SymbolId::TrafficArrow, kColourMagenta, kColourMagenta, 0, orient ? static_cast<float>(*orient) : 0.0f, true);
+            return;
+        }
+        case TSSBND:
+            Lines(layer, f, kColourMagenta, LineStyle::Dash, 2);
+            return;
+        case RECTRC:
+        case NAVLNE:
+            Lines(layer, f, kColourChartBlack, LineStyle::Solid, 1);
+            return;
+        case M_COVR:
+            Outline(layer, f, kColourGreyLine, LineStyle::Dash, 1);
+            return;
+        case M_QUAL:
+            Outline(layer, f, kColourGreyLine, LineStyle::Dot, 1);
+            return;
+        case SBDARE:
+            if (f.kind == kGeometryArea)
+                Outline(layer, f, kColourGreyLine, LineStyle::Dot, 1);
+            return;
+        case BOYCAR: case BOYINB: case BOYISD: case BOYLAT: case BOYSAW: case BOYSPP:
+            Buoy(layer, f, o);
+            return;
+        case BCNCAR: case BCNISD: case BCNLAT: case BCNSAW: case BCNSPP: {
+            const auto colours = o.AttributeList(COLOUR);
+            const auto shape = o.AttributeInt16(BCNSHP);
+            Symbol(layer, f, shape && (*shape == 3 || *shape == 4 || *shape == 5) ? SymbolId::BeaconTower : SymbolId::BeaconStake,
+                   colours.empty() ? static_cast<uint8_t>(kColourChartBlack) : BuoyColour(colours[0]));
+            Name(f, o);
+            return;
+        }
+        case LIGHTS:
+            Light(layer, f, o);
+            return;
+        case LNDMRK:
+            Symbol(layer, f, SymbolId::Landmark, kColourChartBlack);
+            Name(f, o);
+            return;
+        case HRBFAC:
+        case SMCFAC:
+            Symbol(layer, f, SymbolId::Anchor, kColourMagenta);
+            return;
+        case T_HMON:
+            Symbol(layer, f, SymbolId::TideStation, kColourMagenta);
+            return;
+        case WRECKS:
+        case UWTROC:
+        case OBSTRN:
+            Danger(layer, f, o);
+            return;
+        default:
+            Unknown(layer, f);
+            return;
+        }
+    }
+
+private:
+    uint8_t DepthShade(double drval1) const
+    {
+        if (drval1 < 0)
+            return kColourIntertidal;
+        if (drval1 < params_.ShallowContour())
+            return kColourShallow;
+        if (drval1 < params_.SafetyContour())
+            return kColourMediumShallow;
+        if (drval1 < params_.DeepContour())
+            return kColourMediumDeep;
+        return kColourDeepWater;
+    }
+
+    void Danger(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    {
+        if (f.kind == kGeometryArea) {
+            Area(layer, f, kColourBackground, FillPattern::Hatch, kColourHatch);
+            Outline(layer, f, kColourChartBlack, LineStyle::Dot, 1);
+            return;
+        }
+        if (f.kind == kGeometryLine) {
+            Lines(layer, f, kColourChartBlack, LineStyle::Dot, 1.5f);
+            return;
+        }
+        if (params_.IsolatedDangersOn() && IsIsolatedDanger(o) && o.HasAttribute(VALSOU)) {
+            Symbol(layer, f, SymbolId::IsolatedDanger, kColourMagenta);
+            return;
+        }
+        SymbolId id = SymbolId::Obstruction;
+        if (f.classCode == WRECKS) {
+            const auto cat = o.AttributeInt16(CATWRK);
+            id = cat && (*cat == 4 || *cat == 5) ? SymbolId::WreckHullShowing
+                 : cat && *cat == 1               ? SymbolId::WreckNonDangerous
+                                                  : SymbolId::WreckDangerous;
+        } else if (f.classCode == UWTROC) {
+            const auto w = o.AttributeInt16(WATLEV);
+            id = w && *w == 5 ? SymbolId::RockAwash : w && *w == 4 ? SymbolId::RockCovers : SymbolId::RockSubmerged;
+        }
+        Symbol(layer, f, id, kColourChartBlack);
+    }
+
+    void Buoy(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    {
+        const auto colours = o.AttributeList(COLOUR);
+        const auto pattern = o.AttributeInt16(COLPAT);
+        const uint8_t c1 = colours.empty() ? static_cast<uint8_t>(kColourBuoyBlack) : BuoyColour(colours[0]);
+        const uint8_t c2 = colours.size() > 1 ? BuoyColour(colours[1]) : c1;
+        SymbolId id = SymbolId::BuoyPillar;
+        switch (o.AttributeInt16(BOYSHP).value_or(4)) {
+        case 1: id = SymbolId::BuoyConical; break;
+        case 2: id = SymbolId::BuoyCan; break;
+        case 3: id = SymbolId::BuoySpherical; break;
+        case 5: id = SymbolId::BuoySpar; break;
+        case 6: id = SymbolId::BuoyBarrel; break;
+        default: id = SymbolId::BuoyPillar; break;
+        }
+        // Simplified symbols draw every buoy upright and smaller than the paper chart's.
+        Symbol(layer, f, id, c1, c2, pattern ? static_cast<uint8_t>(*pattern) : 0, 0, false, traditional_ ? 1.0f : 0.8f);
+        if (f.classCode == BOYCAR)
+            if (const auto cat = o.AttributeInt16(CATCAM)) {
+                static const SymbolId tops[] = {SymbolId::TopmarkNorth, SymbolId::TopmarkEast, SymbolId::TopmarkSouth, SymbolId::TopmarkWest};
+                if (*cat >= 1 && *cat <= 4)
+                    Symbol(layer, f, tops[*cat - 1], kColourBuoyBlack);
+            }
+        Name(f, o);
+    }
+
+    void Light(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    {
+        const auto cat = o.AttributeList(CATLIT);
+        const auto colours = o.AttributeList(COLOUR);
+        int32_t colour = 1;
+        for (int32_t c : colours)
+            if (c)
+                colour = c;  // the last colour of the list names the light
+        if (!cat.empty() && cat[0] == 8) {
+            Symbol(layer, f, SymbolId::Floodlight, LightColour(colour));
+            return;
+        }
+        Symbol(layer, f, SymbolId::LightFlare, LightColour(colour), LightColour(colour), 0, 135.0f, true);
+        if (params_.LightDescriptionsOn()) {
+            std::string text = LightAbbreviation(o.AttributeInt16(LITCHR).value_or(0));
+            if (const auto g = o.AttributeText(SIGGRP); g && g->size() == 3)
+                text += *g;
+            static const char* const colourLetters[] = {"", "W", "B", "R", "G", "Bu", "Y", "Gr", "Br", "Am", "Vi", "Or", "M", "P"};
+            if (colour > 0 && colour < 14)
+                text += colourLetters[colour];
+            if (const auto p = o.AttributeDouble(SIGPER))
+                text += Number(*p, *p == std::floor(*p) ? 0 : 1) + "s";
+            Label(f, text, TextKind::LightDescription, kColourMagenta, 12, 8);
+        }
+    }
+
+    void Unknown(DisplayLayer& layer, const CellFeature& f)
+    {
+        // A class without a style is shown, not dropped.
+        if (f.kind == kGeometryArea)
+            Outline(layer, f, kColourGreyLine, LineStyle::Dot, 1);
+        else if (f.kind == kGeometryLine)
+            Lines(layer, f, kColourGreyLine, LineStyle::Dot, 1);
+        else if (f.kind != kGeometryNone)
+            Symbol(layer, f, SymbolId::Unknown, kColourMagenta);
+    }
+
+    // Appends the part's points in device pixels, thinned to about half a pixel.
+    template <class Emit>
+    void PartPoints(const CellPart& part, Emit&& emit) const
+    {
+        const double* xy = &cell_->xy[2 * part.first];
+        double lastX = 0, lastY = 0;
+        for (uint32_t k = 0; k < part.count; ++k) {
+            const double x = frame_.MapX(xy[2 * k], xy[2 * k + 1]), y = frame_.MapY(xy[2 * k], xy[2 * k + 1]);
+            if (k > 0 && k + 1 < part.count && std::fabs(x - lastX) < 0.5 && std::fabs(y - lastY) < 0.5)
+                continue;
+            emit(x, y);
+            lastX = x;
+            lastY = y;
+        }
+    }
+
+    bool Rings(const CellFeature& f, uint32_t* first, uint32_t* count)
+    {
+        *first = static_cast<uint32_t>(list_.parts.size());
+        for (uint32_t p = 0; p < f.partCount; ++p) {
+            std::vector<std::array<double, 2>> ring;
+            bool outside = false;
+            PartPoints(cell_->parts[f.firstPart + p], [&](double x, double y) {
+                ring.push_back({x, y});
+                outside = outside || x < guard_.x0 || x > guard_.x1 || y < guard_.y0 || y > guard_.y1;
+            });
+            if (outside)
+                ring = ClipRing(std::move(ring), guard_);
+            if (ring.size() < 3)
+                continue;
+            const uint32_t start = static_cast<uint32_t>(list_.points.size());
+            for (const auto& q : ring)
+                list_.points.push_back({static_cast<float>(q[0]), static_cast<float>(q[1])});
+            list_.AddPart(start, static_cast<uint32_t>(ring.size()));
+        }
+        *count = static_cast<uint32_t>(list_.parts.size()) - *first;
+        return *count > 0;
+    }
+
+    void Area(DisplayLayer& layer, const CellFeature& f, uint8_t colour, FillPattern pattern = FillPattern::Solid,
+              uint8_t patternColour = kColourHatch)
+    {
+        if (f.kind != kGeometryArea)
+            return;
+        DlArea a;
+        a.colour = colour;
+        a.pattern = pattern;
+        a.patternColour = patternColour;
+        if (Rings(f, &a.firstPart, &a.partCount))
+            layer.areas.push_back(a);
+    }
+
+    void Outline(DisplayLayer& layer, const CellFeature& f, uint8_t colour, LineStyle style, float width)
+    {
+        if (f.kind != kGeometryArea)
+            return Lines(layer, f, colour, style, width);
+        DlLine l;
+        l.colour = colour;
+        l.style = style;
+        l.width = width;
+        if (Rings(f, &l.firstPart, &l.partCount)) {
+            // Close the rings so the outline goes all round.
+            for (uint32_t p = l.firstPart; p < l.firstPart + l.partCount; ++p) {
+                const DlPart part = list_.parts[p];
+                const uint32_t start = static_cast<uint32_t>(list_.points.size());
+                for (uint32_t k = 0; k < part.count; ++k)
+                    list_.points.push_back(list_.points[part.first + k]);
+                list_.points.push_back(list_.points[part.first]);
+                list_.parts[p] = {start, part.count + 1};
+            }
+            layer.lines.push_back(l);
+        }
+    }
+
+    void Lines(DisplayLayer& layer, const CellFeature& f, uint8_t colour, LineStyle style, float width)
+    {
+        if (f.kind != kGeometryLine && f.kind != kGeometryArea)
+            return;
+        DlLine l;
+        l.colour = colour;
+        l.style = style;
+        l.width = width * size_;
+        l.firstPart = static_cast<uint32_t>(list_.parts.size());
+        for (uint32_t p = 0; p < f.partCount; ++p) {
+            std::vector<std::array<double, 2>> pts;
+            PartPoints(cell_->parts[f.firstPart + p], [&](double x, double y) { pts.push_back({x, y}); });
+            // Split the line where it leaves the guard box.
+            uint32_t start = static_cast<uint32_t>(list_.points.size());
+            auto flush = [&] {
+                const uint32_t n = static_cast<uint32_t>(list_.points.size()) - start;
+                if (n >= 2)
+                    list_.AddPart(start, n);
+                else
+                    list_.points.resize(start);
+                start = static_cast<uint32_t>(list_.points.size());
+            };
+            for (size_t k = 1; k < pts.size(); ++k) {
+                double x0 = pts[k - 1][0], y0 = pts[k - 1][1], x1 = pts[k][0], y1 = pts[k][1];
+                if (!ClipSegment(x0, y0, x1, y1, guard_)) {
+                    flush();
+                    continue;
+                }
+                const DlPoint a{static_cast<float>(x0), static_cast<float>(y0)};
+                if (list_.points.size() == start || list_.points.back().x != a.x || list_.points.back().y != a.y) {
+                    flush();
+                    list_.points.push_back(a);
+                }
+                list_.points.push_back({static_cast<float>(x1), static_cast<float>(y1)});
+            }
+            flush();
+        }
+        l.partCount = static_cast<uint32_t>(list_.parts.size()) - l.firstPart;
+        if (l.partCount)
+            layer.lines.push_back(l);
+    }
+
+    void Soundings(DisplayLayer& layer, const CellFeature& f)
+    {
+        for (uint32_t p = 0; p < f.partCount; ++p) {
+            const CellPart& part = cell_->parts[f.firstPart + p];
+            for (uint32_t k = 0; k < part.count; ++k) {
+                const uint32_t pt = part.first + k;
+                const DlPoint d = frame_.Map(cell_->xy[2 * pt], cell_->xy[2 * pt + 1]);
+                if (d.x < guard_.x0 || d.x > guard_.x1 || d.y < guard_.y0 || d.y > guard_.y1)
+                    continue;
+                const double depth = cell_->depth[pt];
+                layer.soundings.push_back({d, static_cast<float>(depth * params_.DepthUnitFactor()),
+                                           depth <= params_.SafetyDepth() ? kColourChartBlack : kColourDeepSounding});
+            }
+        }
+    }
+
+    // Where a point symbol or a text of the object goes: the point, or the middle of the visible
+    // part of a line or area (nothing when that lies outside the area).
+    bool Anchor(const CellFeature& f, DlPoint* at, double along = 0.5) const
+    {
+        if (f.partCount == 0 || f.box.Empty())
+            return false;
+        if (f.kind == kGeometryPoint) {
+            const CellPart& part = cell_->parts[f.firstPart];
+            *at = frame_.Map(cell_->xy[2 * part.first], cell_->xy[2 * part.first + 1]);
+        } else if (f.kind == kGeometryLine) {
+            // On the line: the middle one of its vertices that lie in the view.
+            std::vector<DlPoint> seen;
+            for (uint32_t p = 0; p < f.partCount; ++p) {
+                const CellPart& part = cell_->parts[f.firstPart + p];
+                for (uint32_t k = 0; k < part.count; ++k) {
+                    const DlPoint d = frame_.Map(cell_->xy[2 * (part.first + k)], cell_->xy[2 * (part.first + k) + 1]);
+                    if (d.x >= view_.x0 && d.x <= view_.x1 && d.y >= view_.y0 && d.y <= view_.y1)
+                        seen.push_back(d);
+                }
+            }
+            if (seen.empty())
+                return false;
+            *at = seen[std::min(seen.size() - 1, static_cast<size_t>(seen.size() * along))];
+            return true;
+        } else {
+            *at = frame_.Map((f.box.minX + f.box.maxX) / 2, (f.box.minY + f.box.maxY) / 2);
+            if (f.kind == kGeometryArea &&
+                !PointInFeatureRings(*cell_, f, (f.box.minX + f.box.maxX) / 2, (f.box.minY + f.box.maxY) / 2))
+                return false;
+        }
+        return at->x >= guard_.x0 && at->x <= guard_.x1 && at->y >= guard_.y0 && at->y <= guard_.y1;
+    }
+
+    void Symbol(DisplayLayer& layer, const CellFeature& f, SymbolId id, uint8_t colour, uint8_t colour2 = 255,
+                uint8_t pattern = 0, float angle = 0, bool turnsWithChart = false, float scale = 1.0f)
+    {
+        DlPoint at;
+        if (!Anchor(f, &at))
+            return;
+        DlSymbol s;
+        s.at = at;
+        s.symbol = id;
+        s.colour = colour;
+        s.colour2 = colour2 == 255 ? colour : colour2;
+        s.pattern = pattern;
+        // Angles are clockwise from north; the chart's turn moves them on the screen.
+        s.angle = turnsWithChart ? angle - static_cast<float>(rotation_) : angle;
+        s.size = size_ * scale;
+        layer.symbols.push_back(s);
+    }
+
+    void Label(const CellFeature& f, const std::string& text, TextKind kind, uint8_t colour, int dx = 0, int dy = 0,
+               double along = 0.5)
+    {
+        if (text.empty() || params_.TextsOff())
+            return;
+        DlPoint at;
+        if (!Anchor(f, &at, along))
+            return;
+        list_.texts.push_back({at, list_.AddString(text), colour, kind, static_cast<int8_t>(dx), static_cast<int8_t>(dy),
+                               static_cast<uint16_t>(std::min<size_t>(list_.layers.size(), 65535))});
+    }
+
+    void Name(const CellFeature& f, const ChartObject& o)
+    {
+        if (params_.NamesHidden())
+            return;
+        if (const auto name = o.AttributeText(OBJNAM))
+            Label(f, *name, TextKind::Name, kColourText, f.kind == kGeometryPoint ? 10 : 0, f.kind == kGeometryPoint ? -10 : 0);
+    }
+
+public:
+    double rotation_ = 0;
+
+private:
+    const DisplayParameters& params_;
+    DisplayList& list_;
+    std::shared_ptr<const ParsedCell> cell_;
+    Frame frame_;
+    Box guard_;
+    Box view_;
+    float size_;
+    double safetyContour_ = 0;
+    bool traditional_ = true;
+};
+
+}  // namespace
+
+HRESULT Presentation::BuildDisplayList(const GeoQuery& query, const GeoProjection& projection,
+                                       const GeoDeviceTransform& transform, const ProjRect& deviceRect,
+                                       const DisplayParameters& params, DisplayList* list) const
+{
+    if (!list)
+        return E_POINTER;
+    list->Clear();
+    list->sizeFactor = static_cast<float>(sizeX_) / 3500.0f;
+    list->textsOff = params.TextsOff();
+    const double s = projection.PixelsPerGroundMetre();
+    if (!(s > 0) || !std::isfinite(s))
+        return E_FAIL;
+    const double left = std::min(deviceRect.left, deviceRect.right), right = std::max(deviceRect.left, deviceRect.right);
+    const double bottom = std::min(deviceRect.bottom, deviceRect.top), top = std::max(deviceRect.bottom, deviceRect.top);
+    // Geometry far outside the view is cut at a guard box: the painter never sees huge numbers.
+    const double margin = 64 + 0.25 * std::max(right - left, top - bottom);
+    const Box guard{left - margin, bottom - margin, right + margin, top + margin};
+    ProjRect projView;
+    transform.DeviceRectToProjectionRect({static_cast<int32_t>(guard.x0), static_cast<int32_t>(guard.y0),
+                                          static_cast<int32_t>(guard.x1), static_cast<int32_t>(guard.y1)},
+                                         &projView);
+    const double rot = transform.Rotation() * kPi / 180.0, c = std::cos(rot), sn = std::sin(rot);
+    const double turn = 2 * kPi * kWgs84A * s;
+    std::shared_ptr<GeoDatabase> database = query.Database();
+    for (const QueryCellResult& result : query.Cells()) {
+        const std::shared_ptr<const ParsedCell>& cell = result.cell;
+        if (!cell || cell->box.Empty())
+            continue;
+        const double dl = std::remainder(cell->originLon - projection.CentreLonRad(), 2 * kPi);
+        const double tx0 = s * kWgs84A * dl, ty = s * (cell->originY - projection.CentreMercatorY());
+        // Copies of the cell one turn east or west when the view reaches round the world.
+        for (int k = -2; k <= 2; ++k) {
+            const double tx = tx0 + k * turn;
+            if (s * cell->box.maxX + tx < projView.left || s * cell->box.minX + tx > projView.right ||
+                s * cell->box.maxY + ty < projView.bottom || s * cell->box.minY + ty > projView.top)
+                continue;
+            Frame frame{c * s, -sn * s, sn * s, c * s, c * tx - sn * ty, sn * tx + c * ty};
+            Styler styler(*this, params, *list, cell, frame, guard, Box{left, bottom, right, top});
+            styler.rotation_ = transform.Rotation();
+            DisplayLayer layer;
+            layer.cell = cell->header.name;
+            layer.level = result.level;
+            layer.backgroundColour = kColourBackground;
+            if (cell->index >= 0) {
+                // A real cell hides what coarser cells drew under its coverage.
+                layer.clipFirstPart = static_cast<uint32_t>(list->parts.size());
+                for (uint32_t cf : cell->coverageFeatures) {
+                    const CellFeature& f = cell->features[cf];
+                    for (uint32_t p = 0; p < f.partCount; ++p) {
+                        const CellPart& part = cell->parts[f.firstPart + p];
+                        std::vector<std::array<double, 2>> ring;
+                        for (uint32_t q = 0; q < part.count; ++q)
+                            ring.push_back({frame.MapX(cell->xy[2 * (part.first + q)], cell->xy[2 * (part.first + q) + 1]),
+                                            frame.MapY(cell->xy[2 * (part.first + q)], cell->xy[2 * (part.first + q) + 1])});
+                        ring = ClipRing(std::move(ring), guard);
+                        if (ring.size() < 3)
+                            continue;
+                        const uint32_t start = static_cast<uint32_t>(list->points.size());
+                        for (const auto& q : ring)
+                            list->points.push_back({static_cast<float>(q[0]), static_cast<float>(q[1])});
+                        list->AddPart(start, static_cast<uint32_t>(ring.size()));
+                    }
+                }
+                layer.clipPartCount = static_cast<uint32_t>(list->parts.size()) - layer.clipFirstPart;
+                if (layer.clipPartCount == 0 && !cell->coverageFeatures.empty())
+                    continue;  // its coverage lies outside the view
+            }
+            // Areas, then lines, then points; within a pass the registered priority, 0 on top.
+            std::vector<std::pair<int64_t, uint32_t>> order;
+            for (uint32_t f : result.objects) {
+                if (!styler.Shows(f))
+                    continue;
+                const int32_t priority = database ? database->DrawingPriority(cell->features[f].classCode) : INT32_MAX;
+                order.emplace_back(static_cast<int64_t>(styler.Pass(f)) << 32 | (0x7fffffffLL - std::min(priority, INT32_MAX)), f);
+            }
+            std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [key, f] : order)
+                styler.Style(f, layer);
+            list->notForNavigation = list->notForNavigation || cell->header.synthetic;
+            list->layers.push_back(std::move(layer));
+        }
+    }
+    // Texts of a cell that a finer cell covers where they stand would show through its fill.
+    auto covered = [&](const DlText& t) {
+        for (size_t j = t.layer + 1; j < list->layers.size(); ++j) {
+            const DisplayLayer& l = list->layers[j];
+            if (l.clipPartCount == 0)
+                continue;
+            std::vector<double> ring;
+            bool inside = false;
+            for (uint32_t p = l.clipFirstPart; p < l.clipFirstPart + l.clipPartCount; ++p) {
+                ring.clear();
+                for (uint32_t k = 0; k < list->parts[p].count; ++k) {
+                    ring.push_back(list->points[list->parts[p].first + k].x);
+                    ring.push_back(list->points[list->parts[p].first + k].y);
+                }
+                inside = inside != PointInPolygon(ring, t.at.x, t.at.y);
+            }
+            if (inside)
+                return true;
+        }
+        return false;
+    };
+    list->texts.erase(std::remove_if(list->texts.begin(), list->texts.end(), covered), list->texts.end());
+    return S_OK;
+}
+
+HRESULT Presentation::EnumerateObjects(const GeoQuery& query, const DisplayParameters& params,
+                                       const std::function<void(const ChartObject&)>& visit) const
+{
+    if (!visit)
+        return E_POINTER;
+    DisplayList scratch;
+    for (const QueryCellResult& result : query.Cells()) {
+        if (!result.cell)
+            continue;
+        const ParsedCell& cell = *result.cell;
+        Styler styler(*this, params, scratch, result.cell, Frame{}, Box{-1, -1, 1, 1}, Box{-1, -1, 1, 1});
+        // The query's region in the cell's metres: an object counts when it meets it.
+        std::vector<std::vector<double>> boxes;
+        for (const GeoRect& r : query.Region().rects)
+            for (const CellBox& b : LocalBoxes(cell, r))
+                boxes.push_back({b.minX, b.minY, b.maxX, b.minY, b.maxX, b.maxY, b.minX, b.maxY});
+        for (uint32_t f : result.objects) {
+            if (!styler.Shows(f))
+                continue;
+            bool hit = false;
+            for (const auto& box : boxes)
+                hit = hit || FeatureMeetsPolygon(cell, cell.features[f], box, box[0], box[1],
+                                                 std::numeric_limits<double>::infinity(), nullptr);
+            if (hit)
+                visit(ChartObject(result.cell, f, query.Database()));
+        }
+    }
+    return S_OK;
+}

@@ -1,0 +1,46 @@
+// chartrender <charts folder> <database> <lon> <lat> <scale> <width> <height> <out.png>
+//             [scheme] [rotation] [category] [presentation]
+// Draws one chart picture without a display (for looking at cells and at the engine's output).
+#include "platform/chartengine/ui/ChartRender.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc < 9) {
+        std::fprintf(stderr, "usage: chartrender <charts> <database> <lon> <lat> <scale> <width> <height> <out.png> "
+                             "[scheme] [rotation] [category] [presentation]\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::shared_ptr<GeoDatabase> db;
+    if (FAILED(GeoDatabase::Open({argv[1], ""}, argv[2], &db))) {
+        std::fprintf(stderr, "chartrender: cannot open database %s in %s\n", argv[2], argv[1]);
+        return 1;
+    }
+    ChartRenderRequest r;
+    r.database = db;
+    r.lon = std::atof(argv[3]);
+    r.lat = std::atof(argv[4]);
+    r.scale = std::atoi(argv[5]);
+    r.width = std::atoi(argv[6]);
+    r.height = std::atoi(argv[7]);
+    if (argc > 9)
+        r.scheme = std::atoi(argv[9]);
+    if (argc > 10)
+        r.rotation = std::atof(argv[10]);
+    if (argc > 11)
+        r.category = std::atoi(argv[11]);
+    if (argc > 12)
+        r.presentation = argv[12];
+    const QImage image = RenderChart(r);
+    if (image.isNull() || !image.save(argv[8])) {
+        std::fprintf(stderr, "chartrender: cannot draw or save the picture\n");
+        return 1;
+    }
+    return 0;
+}
