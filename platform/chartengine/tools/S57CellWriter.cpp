@@ -246,6 +246,7 @@ bool WriteS57Cell(const std::filesystem::path& file, const CellSpec& spec, std::
         return false;
     }
     std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
     std::filesystem::remove(file, ec);
     const std::string intu = std::to_string(spec.intendedUsage), cscl = std::to_string(spec.compilationScale),
                       edtn = std::to_string(spec.edition), updn = std::to_string(spec.update),
