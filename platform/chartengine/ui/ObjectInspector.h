@@ -4,9 +4,12 @@
 
 #include "platform/chartengine/ChartTypes.h"
 
+#include <QMetaType>
 #include <QWidget>
 
 #include <vector>
+
+Q_DECLARE_METATYPE(goGUID)
 
 class QTreeWidget;
 class QTreeWidgetItem;
