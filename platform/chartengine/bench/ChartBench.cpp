@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -46,13 +47,16 @@ CellSpec DenseCell()
             static const char* const bands[][2] = {{"0", "2"}, {"2", "5"}, {"5", "10"}, {"10", "20"}, {"20", "50"}, {"50", "100"}};
             c.features.push_back({"DEPARE", SpecKind::Area, {ring}, {}, {{"DRVAL1", bands[d][0]}, {"DRVAL2", bands[d][1]}}});
         }
-    FeatureSpec s{"SOUNDG", SpecKind::Soundings, {{}}, {}, {}};
-    for (int i = 0; i < 200; ++i)
-        for (int j = 0; j < 100; ++j) {
-            s.parts[0].push_back({kDenseLon - w / 2 + (i + 0.3) * w / 200, kDenseLat - h / 2 + (j + 0.6) * h / 100});
-            s.depths.push_back(std::fmod(i * 0.37 + j * 1.3, 60.0));
-        }
-    c.features.push_back(s);
+    // Four sounding groups of 5 000: one ISO 8211 field holds at most 99 999 bytes.
+    for (int group = 0; group < 4; ++group) {
+        FeatureSpec s{"SOUNDG", SpecKind::Soundings, {{}}, {}, {}};
+        for (int i = group * 50; i < group * 50 + 50; ++i)
+            for (int j = 0; j < 100; ++j) {
+                s.parts[0].push_back({kDenseLon - w / 2 + (i + 0.3) * w / 200, kDenseLat - h / 2 + (j + 0.6) * h / 100});
+                s.depths.push_back(std::fmod(i * 0.37 + j * 1.3, 60.0));
+            }
+        c.features.push_back(s);
+    }
     return c;
 }
 
@@ -68,10 +72,10 @@ struct Fixture {
         new QGuiApplication(argc, argv);
         folder = std::filesystem::temp_directory_path() / ("marivo-chart-bench-" + std::to_string(::getpid()));
         std::string error;
-        WriteDemoCells(folder / "Demo", &error);
-        WriteS57Cell(folder / "Dense" / "ZZDENSE1.000", DenseCell(), &error);
-        GeoDatabase::Open({folder, ""}, "Demo", &demo);
-        GeoDatabase::Open({folder, ""}, "Dense", &dense);
+        if (!WriteDemoCells(folder / "Demo", &error) || !WriteS57Cell(folder / "Dense" / "ZZDENSE1.000", DenseCell(), &error))
+            std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
+        if (FAILED(GeoDatabase::Open({folder, ""}, "Demo", &demo)) || FAILED(GeoDatabase::Open({folder, ""}, "Dense", &dense)))
+            std::fprintf(stderr, "chart_bench: cannot open the benchmark cells\n");
     }
     ~Fixture()
     {

@@ -168,6 +168,11 @@ struct Writer {
                 error = "soundings without points";
                 return false;
             }
+            // 12 bytes a sounding in one field of at most 99 999 bytes.
+            if (spec.parts[0].size() > 8000) {
+                error = "more than 8000 soundings in one feature";
+                return false;
+            }
             if (int id = Soundings(spec.parts[0], spec.depths))
                 ref(kRcnmIsolatedNode, id, 255);
             else
