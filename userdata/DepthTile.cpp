@@ -1,6 +1,7 @@
 #include "userdata/DepthTile.h"
 
 TDepthTile DepthTile;
+uint8_t DepthTileLoaded = 0;
 uint8_t DepthImportActive = 0;
 
 namespace {
@@ -27,6 +28,7 @@ void StoreDepthTile(bool load, bool store, int16_t latitudeTile, int16_t longitu
     if (store && TheDepthTileStore) TheDepthTileStore->Write(DepthTile);
     if (!load) return;
     ClearDepthTile(latitudeTile, longitudeTile);
+    DepthTileLoaded = TheDepthTileStore != nullptr ? 1 : 0;
     if (TheDepthTileStore && TheDepthTileStore->Read(latitudeTile, longitudeTile, DepthTile)) {
         // The stored cells are the tile's; its key stays the one asked for.
         DepthTile.Row = latitudeTile;

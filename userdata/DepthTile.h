@@ -33,6 +33,9 @@ static_assert(offsetof(TDepthTile, Cells) == 4);
 static_assert(sizeof(TDepthTile) == 4 + kDepthTileCells * kDepthTileCells * kDepthCellSize);
 
 extern TDepthTile DepthTile;
+// The tile in memory was filled from the store for its key (or started empty because nothing was
+// stored): it then stands for the stored copy of that key.
+extern uint8_t DepthTileLoaded;
 
 // Empties every cell and gives the tile its key.
 void ClearDepthTile(int16_t row, int16_t column);

@@ -3,31 +3,100 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "core/Language.h"
 #include "core/StartupState.h"
+#include "navinput/DepthGrid.h"
 #include "navinput/TargetUpdate.h"
-#include "platform/isam/ctree.h"
+#include "userdata/DepthTile.h"
+#include "userdata/DepthTileFile.h"
+#include "userdata/UserRecords.h"
 
 namespace fs = std::filesystem;
 
+int16_t CtreeLastError = 0;
+int32_t OpenDataFolder = 0;
+std::array<IsamFileSetDef, kUserFileSetCount> ActiveFileDefinitions;
+std::array<fs::path, kUserFileSetCount> UserFilePaths;
+
 namespace {
 
-bool libraryStarted = false;
+constexpr int kExclusiveMode = kIsamModePermanent | kIsamModeWriteThrough;            // 0x42
+constexpr int kExclusiveVariableMode = kExclusiveMode | kIsamModeVariableLength;      // 0x46
+constexpr int kSharedMode = kIsamModeShared | kIsamModePermanent;                     // 3
+constexpr int kSharedVariableMode = kSharedMode | kIsamModeVariableLength;            // 7
 
-// Message sections of the vessel file's steps; the number is the library's code.
-constexpr const char* kCreateSection = "ais5 Create";
-constexpr const char* kReOpenSection = "ais5 ReOpen";
-constexpr const char* kRenewSection = "ais5 Renew";  // put aside and created anew (a warning)
+// Sequence numbers are u16: ordered unsigned, so that points past 32767 follow point 32767 (the
+// record layout is the same; only the order of the stored keys differs).
+constexpr IsamSegmentType kSequenceOrder = IsamSegmentType::UnsignedInteger;
 
-// The library's verdicts that the file is no usable vessel file whatever is tried again: damaged,
+IsamFileSetDef Definition(int dataFile, int recordLength, int dataMode, int indexMode, std::vector<IsamIndexDef> indexes)
+{
+    IsamFileSetDef def;
+    def.dataFileNumber = dataFile;
+    def.recordLength = recordLength;
+    def.dataExtent = 4096;
+    def.dataMode = dataMode;
+    def.indexExtent = 4096;
+    def.indexMode = indexMode;
+    def.indexes = std::move(indexes);
+    return def;
+}
+
+std::array<IsamFileSetDef, 2> Variants(int dataFile, int recordLength, bool variable, std::vector<IsamIndexDef> indexes)
+{
+    return {Definition(dataFile, recordLength, variable ? kExclusiveVariableMode : kExclusiveMode, kExclusiveMode, indexes),
+            Definition(dataFile, recordLength, variable ? kSharedVariableMode : kSharedMode, kSharedMode, indexes)};
+}
+
+std::array<std::array<IsamFileSetDef, 2>, kUserFileSetCount> BuildDefinitions()
+{
+    constexpr auto S = IsamSegmentType::SignedInteger;
+    std::array<IsamFileSetDef, 2> ais = {AisInfoFileDef({}, false), AisInfoFileDef({}, true)};
+    for (IsamFileSetDef& def : ais) def.fileName.clear();
+    return {{
+        Variants(kIdDataFile, static_cast<int>(kObjectIdRecordSize), false,
+                 {{kIdTypeKey, 6, false, {{2, 2, S}, {4, 4, S}}},
+                  {kIdPositionKey, 10, false, {{2, 2, S}, {8, 4, S}, {12, 4, S}}},
+                  {kIdKey, 4, false, {{4, 4, S}}}}),
+        Variants(kPointDataFile, static_cast<int>(kObjectPointRecordSize), false,
+                 {{kPointKey, 6, false, {{2, 4, S}, {6, 2, kSequenceOrder}}}}),
+        Variants(kInfoDataFile, static_cast<int>(kObjectInfoFixedSize), true,
+                 {{kInfoKey, 6, false, {{2, 4, S}, {6, 2, kSequenceOrder}}}}),
+        Variants(kDepthDataFile, 6, true, {{kDepthKey, 4, false, {{2, 2, S}, {4, 2, S}}}}),
+        ais,
+    }};
+}
+
+// Message sections of each set: create, reopen, and the warning after a set-aside renewal.
+struct TFileSetSections {
+    const char* create;
+    const char* reopen;
+    const char* renew;
+};
+constexpr TFileSetSections kSections[kUserFileSetCount] = {
+    {"id Create", "id ReOpen", "id Renew"},
+    {"point Create", "point ReOpen", "point Renew"},
+    {"info Create", "info ReOpen", "info Renew"},
+    {"seabed Create", "seabed ReOpen", "seabed Renew"},
+    {"ais5 Create", "ais5 ReOpen", "ais5 Renew"},
+};
+
+constexpr const char* kObjectFileNames[3] = {"id", "point", "info"};
+
+int Note(int code)
+{
+    CtreeLastError = static_cast<int16_t>(code);
+    return code;
+}
+
+// The library's verdicts that a file is no usable file of its set whatever is tried again: damaged,
 // foreign, or of another record layout. Any other failure leaves the file where it is.
 bool Unusable(int code) { return code == kIsamFileDamaged || code == kIsamDefinitionMismatch; }
 
-fs::path WithEnding(const fs::path& path, const char* ending)
+fs::path WithEnding(const fs::path& path, const std::string& ending)
 {
     fs::path result = path;
     result += ending;
@@ -56,7 +125,7 @@ int RenameNoReplace(const fs::path& from, const fs::path& to)
 bool SetAside(const fs::path& store)
 {
     for (int n = 1; n <= 999; ++n) {
-        const fs::path aside = WithEnding(store, n == 1 ? ".bad" : ("." + std::to_string(n) + ".bad").c_str());
+        const fs::path aside = WithEnding(store, n == 1 ? std::string(".bad") : "." + std::to_string(n) + ".bad");
         if (Exists(aside)) continue;
         const int error = RenameNoReplace(store, aside);
         if (error == 0) return true;
@@ -65,65 +134,170 @@ bool SetAside(const fs::path& store)
     return false;
 }
 
-bool CreateVesselFile(const IsamFileSetDef& def)
+enum class TOpenOutcome { Failed, Opened, OpenedAtFirstAttempt };
+
+TOpenOutcome Create(const IsamFileSetDef& def, const TFileSetSections& texts)
 {
-    const int code = CtreeStd().CreateFileSet(def);
+    const int code = Note(CtreeStd().CreateFileSet(def));
+    if (code == kIsamOk) return TOpenOutcome::Opened;
+    ShowLngMessage(texts.create, code, kLngFatal);
+    return TOpenOutcome::Failed;
+}
+
+// A file held by another program: the vessel file is a warning and the program goes on without it
+// (AIS targets still show, only the stored names are missing); any other set is fatal.
+TOpenOutcome Held(int code, const TFileSetSections& texts, bool goOnWhenHeld)
+{
+    ShowLngMessage(texts.reopen, code, goOnWhenHeld ? kLngWarning : kLngFatal);
+    return TOpenOutcome::Failed;
+}
+
+TOpenOutcome OpenOrRenew(const IsamFileSetDef& def, const TFileSetSections& texts, bool goOnWhenHeld)
+{
+    IsamLibrary& isam = CtreeStd();
+    int code = Note(isam.OpenFileSet(def));
+    if (code == kIsamOk) return TOpenOutcome::OpenedAtFirstAttempt;
+    if (code == kIsamFileNotFound) return Create(def, texts);
+    if (code == kIsamFileLocked) return Held(code, texts, goOnWhenHeld);
+
+    // Keys laid out otherwise, or a damaged index: the rebuild makes them anew from the records.
+    const int rebuilt = Note(isam.RebuildFileSet(def));
+    if (rebuilt == kIsamOk) {
+        code = Note(isam.OpenFileSet(def));
+        if (code == kIsamOk) return TOpenOutcome::Opened;
+    } else if (rebuilt == kIsamFileNotFound) {
+        return Create(def, texts);  // gone meanwhile
+    } else if (rebuilt == kIsamFileLocked) {
+        code = rebuilt;
+    }
+    if (code == kIsamFileLocked) return Held(code, texts, goOnWhenHeld);
+
+    if (!Unusable(code) || !SetAside(IsamStorePath(def.fileName))) {
+        ShowLngMessage(texts.reopen, code, kLngFatal);
+        return TOpenOutcome::Failed;
+    }
+    if (Create(def, texts) == TOpenOutcome::Failed) return TOpenOutcome::Failed;
+    ShowLngMessage(texts.renew, code, kLngWarning);
+    return TOpenOutcome::Opened;
+}
+
+bool StartLibrary()
+{
+    const int code = Note(CtreeStd().InitISAM(18, 15, 8));
     if (code == kIsamOk) return true;
-    ShowLngMessage(kCreateSection, code, kLngFatal);
+    ShowLngMessage("cTree", code, kLngFatal);
     return false;
 }
 
-// Without the vessel file AIS targets still show, only the names stored in it are missing (and
-// nothing is stored until the next start), so a file held by another program is no reason to stop.
-bool GoOnWithout(int code)
+bool LibraryStarted()
 {
-    ShowLngMessage(kReOpenSection, code, kLngWarning);
-    return false;
+    // Any call on a file number says whether the library runs: 47 when it does not.
+    CtreeStd().GetFileMode(kIdDataFile, kIsamInfoFileMode);
+    return CtreeStd().LastError() != kIsamNotInitialised;
+}
+
+bool AisFileOpen() { return CtreeStd().GetFileMode(kAisInfoDataFile, kIsamInfoRecordLength) >= 0; }
+
+// Removes a closed store and its journal, in whatever letter case the store's name has.
+void RemoveStore(const fs::path& fileName)
+{
+    std::error_code ec;
+    for (int i = 0; i < 8; ++i) {
+        const fs::path store = IsamStorePath(fileName);
+        if (!Exists(store)) break;
+        fs::remove(WithEnding(store, "-journal"), ec);
+        if (!fs::remove(store, ec)) break;
+    }
 }
 
 }  // namespace
 
-bool OpenAisVesselFile()
+const std::array<std::array<IsamFileSetDef, 2>, kUserFileSetCount> UserFileDefinitions = BuildDefinitions();
+
+fs::path DataFolderOf(int folder)
 {
-    IsamLibrary& isam = CtreeStd();
-    if (!libraryStarted) {
-        const int code = isam.InitISAM(18, 15, 8);
-        if (code != kIsamOk) {
-            ShowLngMessage("cTree", code, kLngFatal);
+    switch (folder) {
+    case 1: return DataAFolder;
+    case 2: return DataBFolder;
+    case 3: return DataCFolder;
+    case 4: return DataDFolder;
+    case 5: return DataEFolder;
+    case 6: return DataFFolder;
+    default: return {};
+    }
+}
+
+void SetUserFilePaths(int folder)
+{
+    const fs::path data = DataFolderOf(folder);
+    for (int i = 0; i < 3; ++i) UserFilePaths[static_cast<size_t>(i)] = data / kObjectFileNames[i];
+    UserFilePaths[ufSeadpt] = ProgramFolder / (folder == 6 ? "Data_F" : "Data_A") / "seadpt";
+    UserFilePaths[ufAisinfo] = ReplayFolder / "aisinfo";
+}
+
+bool OpenDatabaseFiles(bool install, bool objectsShared, bool aisShared, bool depthShared)
+{
+    if (install) {
+        const bool shared[kUserFileSetCount] = {objectsShared, objectsShared, objectsShared, depthShared, aisShared};
+        for (int i = 0; i < kUserFileSetCount; ++i) {
+            const auto s = static_cast<size_t>(i);
+            ActiveFileDefinitions[s] = UserFileDefinitions[s][shared[i] ? 1 : 0];
+            ActiveFileDefinitions[s].fileName = UserFilePaths[s];
+        }
+    }
+    SetDepthTileStore(nullptr);
+    if (!StartLibrary()) return false;
+    for (int i = 0; i < kUserFileSetCount; ++i) {
+        const IsamFileSetDef& def = ActiveFileDefinitions[static_cast<size_t>(i)];
+        const TOpenOutcome outcome = OpenOrRenew(def, kSections[i], i == ufAisinfo);
+        if (outcome == TOpenOutcome::Failed) {
+            if (i == ufAisinfo && FatalError == 0) continue;  // held elsewhere: the program goes on without it
             return false;
         }
-        libraryStarted = true;
+        if (i == ufId && outcome == TOpenOutcome::OpenedAtFirstAttempt &&
+            CtreeStd().GetFileMode(kIdDataFile, kIsamInfoFileMode) != def.dataMode) {
+            ShowLngMessage("cTree", 301, kLngFatal);
+            return false;
+        }
+        if (i == ufSeadpt) {
+            SetDepthTileStore(&SeadptTileStore());
+            // A clean tile in memory came from the file that was open before (Data_A or Data_F):
+            // it is read again from this one, so the grid goes on with this file's soundings.
+            if (DepthTileLoaded && !DepthTileDirty) StoreDepthTile(true, false, DepthTile.Row, DepthTile.Column);
+        }
     }
-    const IsamFileSetDef def = AisInfoFileDef(ReplayFolder, ShareReplay != 0);
-    int code = isam.OpenFileSet(def);
-    if (code == kIsamOk) return true;
-    if (code == kIsamFileNotFound) return CreateVesselFile(def);
-    if (code == kIsamFileLocked) return GoOnWithout(code);
-
-    // Keys laid out otherwise, or a damaged index: the rebuild makes them anew from the records.
-    const int rebuilt = isam.RebuildFileSet(def);
-    if (rebuilt == kIsamOk) {
-        code = isam.OpenFileSet(def);
-        if (code == kIsamOk) return true;
-    } else if (rebuilt == kIsamFileNotFound) {
-        return CreateVesselFile(def);  // gone meanwhile
-    } else if (rebuilt == kIsamFileLocked) {
-        code = rebuilt;
-    }
-    if (code == kIsamFileLocked) return GoOnWithout(code);
-
-    if (!Unusable(code) || !SetAside(IsamStorePath(def.fileName))) {
-        ShowLngMessage(kReOpenSection, code, kLngFatal);
-        return false;
-    }
-    if (!CreateVesselFile(def)) return false;
-    ShowLngMessage(kRenewSection, code, kLngWarning);
     return true;
+}
+
+bool OpenUserDatabase(int folder)
+{
+    if (folder < 1 || folder > 6) return false;
+    CloseUserDatabase();
+    SetUserFilePaths(folder);
+    OpenDataFolder = folder;
+    return OpenDatabaseFiles(true, ShareData[folder - 1] != 0, ShareReplay != 0, false);
+}
+
+bool DeleteAllObjectFiles()
+{
+    CloseUserDatabase();
+    for (const char* name : kObjectFileNames) RemoveStore(DataFFolder / name);
+    return OpenDatabaseFiles(false, false, false, false);
+}
+
+bool OpenAisVesselFile()
+{
+    if (LibraryStarted() && AisFileOpen()) return true;
+    if (!LibraryStarted() && !StartLibrary()) return false;
+    UserFilePaths[ufAisinfo] = ReplayFolder / "aisinfo";
+    IsamFileSetDef def = UserFileDefinitions[ufAisinfo][ShareReplay != 0 ? 1 : 0];
+    def.fileName = UserFilePaths[ufAisinfo];
+    ActiveFileDefinitions[ufAisinfo] = def;
+    return OpenOrRenew(def, kSections[ufAisinfo], true) != TOpenOutcome::Failed;
 }
 
 void CloseUserDatabase()
 {
-    if (!libraryStarted) return;
+    SetDepthTileStore(nullptr);
     CtreeStd().CloseISAM();
-    libraryStarted = false;
 }

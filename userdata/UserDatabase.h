@@ -1,16 +1,75 @@
-// The user database's keyed-file library and the AIS vessel file. The object files of the data
-// folders join here when their editors are built.
+// The user database: the keyed-file library with the five file sets it holds open. One data folder
+// (A..F) at a time gives the object files Id, point and info; beside them lie the depth-tile file
+// seadpt (below the program folder, Data_A or Data_F) and the AIS vessel file aisinfo (replay folder).
+//
+// Opening a file set: open it; a missing one is created; one whose keys are laid out otherwise is
+// rebuilt from its records; one that is damaged, foreign or of another record layout is renamed
+// aside ("<file>.db.bad", "<file>.db.2.bad", ...; never deleted nor overwritten) and created anew,
+// and the user is told (warning "<set> Renew"). Fatal are only a library that does not start
+// ("cTree"), a failed create ("<set> Create") and a file that can be neither used nor set aside
+// ("<set> ReOpen"). An AIS vessel file held by another program is a warning and the program goes on
+// without it; an object or depth file held elsewhere is fatal, as the program cannot keep the
+// user's objects without it.
 #pragma once
 
-// Starts the keyed-file library once and opens the AIS vessel file of the replay folder:
-// - missing: created empty; a failed create is fatal ("ais5 Create", the library's code);
-// - keys laid out otherwise: rebuilt from its records, then opened;
-// - damaged, not a vessel file, or of another record layout: renamed aside ("aisinfo.db.bad",
-//   "aisinfo.db.2.bad", ...; never deleted nor overwritten) and created anew, with a warning
-//   ("ais5 Renew"); fatal only when it cannot be renamed ("ais5 ReOpen") or created ("ais5 Create");
-// - held by another program: a warning ("ais5 ReOpen", 13) and the program goes on without it.
-// Returns whether the file is open. A library that does not start is fatal ("cTree").
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/isam/ctree.h"
+
+// Data file and key numbers (the AIS vessel file's are in navinput/TargetUpdate.h).
+inline constexpr int kIdDataFile = 0;
+inline constexpr int kIdTypeKey = 1;      // type, id
+inline constexpr int kIdPositionKey = 2;  // type, latitude, longitude: unique
+inline constexpr int kIdKey = 3;          // id: unique over all types
+inline constexpr int kPointDataFile = 4;
+inline constexpr int kPointKey = 5;       // object id, sequence
+inline constexpr int kInfoDataFile = 6;
+inline constexpr int kInfoKey = 7;        // object id, sequence
+inline constexpr int kDepthDataFile = 8;
+inline constexpr int kDepthKey = 9;       // latitude tile, longitude tile
+
+enum TUserFileSet : int { ufId = 0, ufPoint = 1, ufInfo = 2, ufSeadpt = 3, ufAisinfo = 4 };
+inline constexpr int kUserFileSetCount = 5;
+
+// Both variants of every file set, [set][0 exclusive, 1 shared]; the file names are empty here and
+// come from UserFilePaths when a variant is installed.
+extern const std::array<std::array<IsamFileSetDef, 2>, kUserFileSetCount> UserFileDefinitions;
+// The definitions the library is given: the chosen variants, named by UserFilePaths.
+extern std::array<IsamFileSetDef, kUserFileSetCount> ActiveFileDefinitions;
+// The file of each set without extension (the store is that plus ".db").
+extern std::array<std::filesystem::path, kUserFileSetCount> UserFilePaths;
+// Result of the last start, open, rebuild or create here, and of the last delete of an object.
+extern int16_t CtreeLastError;
+// The data folder (1..6 = A..F) whose object files are open; 0 before the first open.
+extern int32_t OpenDataFolder;
+
+// DataAFolder .. DataFFolder for 1..6; empty otherwise.
+std::filesystem::path DataFolderOf(int folder);
+
+// Points the five paths at a data folder (1..6): its object files, the depth-tile file of Data_F
+// for folder F and of Data_A for every other, and the replay folder's vessel file.
+void SetUserFilePaths(int folder);
+
+// With `install` the chosen variants go into the active definitions (objects: Id, point, info;
+// depth: seadpt; AIS: aisinfo), else the active ones stay as they are. Then starts the library and
+// opens the five sets in the order Id, point, info, seadpt, aisinfo. The Id file, when it opened at
+// the first attempt, must report the data mode of its definition (else fatal "cTree" 301). Returns
+// false after a fatal message. The depth-tile store is installed once seadpt is open.
+bool OpenDatabaseFiles(bool install, bool objectsShared, bool aisShared, bool depthShared);
+
+// Closes everything and opens data folder `folder` (1..6) with the sharing of the settings.
+bool OpenUserDatabase(int folder);
+
+// The Files panel's delete-all: closes everything, deletes the object files of folder F (a missing
+// file is no error; files set aside earlier are kept) and opens the active definitions again, so a
+// deleted set comes back empty.
+bool DeleteAllObjectFiles();
+
+// The AIS vessel file alone, for a start before any data folder is open; true when it is open
+// (also when it already was).
 bool OpenAisVesselFile();
 
-// Closes every file of the library (shutdown).
+// Closes every file of the library (folder switch, delete-all, shutdown).
 void CloseUserDatabase();
