@@ -5,10 +5,13 @@
 #include <set>
 #include <string>
 
+#include "chart/ChartEngine.h"
 #include "chart/DangerState.h"
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "chart/Registry.h"
+#include "core/SafetyChecks.h"
+#include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "platform/chartengine/tools/DemoCells.h"
 
@@ -180,6 +183,35 @@ TEST_F(DemoChart, TheCheckFindsEachDangerOfTheHarbourCell)
         ASSERT_EQ(manager.CheckDangerArea(static_cast<float>(d.depthLimit) - 0.2f, 0.0f, &below, &area, 0), 1);
         EXPECT_EQ(count, below + 1);
     }
+}
+
+TEST_F(DemoChart, TheLookAheadChecksInMetresWhateverUnitTheDepthsAreShownIn)
+{
+    // The main tick's sector from 150 m south of the 3.4 m wreck, heading north over it.
+    DemoDanger wreck{};
+    for (const DemoDanger& d : HarbourDangers()) {
+        if (d.acronym == "WRECKS" && d.byDepth && d.depthLimit < 4.0) wreck = d;
+    }
+    ASSERT_EQ(wreck.acronym, "WRECKS");
+    const GeoPoint ship = MapPoint({wreck.at.lon, wreck.at.lat - 150.0 / 111320.0});
+    const TLookAheadPolygon sector = LookAheadPolygon(ship, 0.0f, 10.0f, 0.15f);
+    TheMapManager = &manager;
+    InstallChartDangerCheck();
+    int32_t hits[2] = {};
+    int i = 0;
+    for (float unit : {1.0f, 3.2808f}) {
+        SetupImage.Params.DepthFactor = unit;
+        // A safety depth of 3.5 m catches the 3.4 m wreck (3.5 feet would not).
+        const TDangerQueryResult below = TheDangerQuery(sector, 3.3f, 0.0f);
+        const TDangerQueryResult above = TheDangerQuery(sector, 3.5f, 0.0f);
+        EXPECT_EQ(above.result, 1);
+        EXPECT_EQ(above.depthHits, below.depthHits + 1) << unit;
+        hits[i++] = above.depthHits;
+    }
+    EXPECT_EQ(hits[0], hits[1]);
+    TheMapManager = nullptr;
+    EXPECT_EQ(TheDangerQuery(sector, 3.5f, 0.0f).result, 0);  // no engine: no check
+    TheDangerQuery = nullptr;
 }
 
 TEST_F(DemoChart, DeepWaterHasNothingToReport)
