@@ -387,6 +387,10 @@ private:
     void Trace(const char* step);
     void ApplyNoticeLook(TNoticeLook look);
     void FitNoticeFont();
+public:
+    // Where the message line's text may stand in a font: inside the frame, clear of both edges.
+    QSize NoticeTextRoom(const QFont& font) const;
+private:
     TNoticeLook noticeLook_ = TNoticeLook::Idle;
     bool inTimer1_ = false;
     bool inTimer2_ = false;

@@ -478,6 +478,14 @@ void TForm1::ShowNotice()
     if (step.look || step.text) FitNoticeFont();
 }
 
+QSize TForm1::NoticeTextRoom(const QFont& font) const
+{
+    // A framed label indents its text by half an 'x' from the frame; keep the same room on the right.
+    const int indent = Notice->indent() >= 0 ? Notice->indent() : QFontMetrics(font).horizontalAdvance('x') / 2;
+    const QRect inside = Notice->contentsRect();
+    return {inside.width() - 2 * indent, inside.height()};
+}
+
 // An alarm or warning text stands on one line in large type; a text our wider font would push
 // against the edge gets a smaller size instead.
 void TForm1::FitNoticeFont()
@@ -486,11 +494,8 @@ void TForm1::FitNoticeFont()
     const QFont designed = Notice->font();
     QFont f = designed;
     f.setPointSize(noticeLook_ == TNoticeLook::Alarm ? 24 : 12);
-    const QMargins m = Notice->contentsMargins();
-    const int edge = 2 * QFontMetrics(f).averageCharWidth() / 3;  // room between the text and the frame
-    const QSize box(Notice->width() - m.left() - m.right() - edge, Notice->height() - m.top() - m.bottom());
     const QStringList lines = Notice->text().split('\n');
-    const QFont fitted = FontFittingLines(f, lines, box);
+    const QFont fitted = FontFittingLines(f, lines, NoticeTextRoom(f));
     if (fitted != designed) Notice->setFont(fitted);
 }
 

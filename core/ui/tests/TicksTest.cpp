@@ -271,8 +271,9 @@ TEST_F(Ticks, PositionsStoppingRaiseTheGpsAlarmAfterSixSecondsWithSoundAndFlashi
     // Large type that still stands clear of the line's edge.
     EXPECT_GE(form->Notice->font().pointSizeF(), 16);
     EXPECT_LE(form->Notice->font().pointSizeF(), 24);
-    EXPECT_LT(QFontMetrics(form->Notice->font()).horizontalAdvance(form->Notice->text()),
-              form->Notice->contentsRect().width() - 4);
+    EXPECT_LE(QFontMetrics(form->Notice->font()).horizontalAdvance(form->Notice->text()),
+              form->NoticeTextRoom(form->Notice->font()).width());
+    EXPECT_LE(form->NoticeTextRoom(form->Notice->font()).width(), form->Notice->contentsRect().width() - 10);
     EXPECT_TRUE(WaitUntil([&] { return Sounds() == 1; }));
     EXPECT_EQ(form->txLat->text(), "---    ");
     EXPECT_EQ(form->txSOG->text(), "---");
