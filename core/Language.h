@@ -39,6 +39,8 @@ public:
     static TLanguageFile FromText(std::string_view content);
 
     bool Has(std::string_view section, int key) const;
+    // No section at all: the file was missing, unreadable, empty or not a language file.
+    bool Empty() const { return sections_.empty(); }
     // The text of key `key` (written in decimal) of the section, or `def` when it is missing.
     std::string Text(std::string_view section, int key, std::string_view def = "!") const;
 

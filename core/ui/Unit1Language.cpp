@@ -9,6 +9,7 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
+#include "platform/os/MessageBox.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Unit1.h"
 #include "platform/os/TextCodec.h"
@@ -48,6 +49,18 @@ void SelectItem(QComboBox* combo, int index) { combo->setCurrentIndex(index >= 0
 
 }  // namespace
 
+namespace {
+
+bool HoldsAnyMappedText(const TLanguageFile& texts)
+{
+    if (texts.Empty()) return false;
+    for (const TLngTarget& target : LanguageMap())
+        if (texts.Has(target.Section, target.Key)) return true;
+    return false;
+}
+
+}  // namespace
+
 void TForm1::LoadLanguageList()
 {
     LanguageFiles = ListLanguageFiles(ProgramFolder);
@@ -64,10 +77,18 @@ void TForm1::cmbLanguageChange(QObject*)
     const int selected = cmbLanguage->currentIndex();
     SetupImage.Params.LanguageIndex = selected;
     const bool known = selected >= 0 && selected < static_cast<int>(LanguageFiles.size());
-    // With nothing selected the load reads ".lng", which normally does not exist: every text "!".
     const fs::path file = known ? LanguageFiles[static_cast<size_t>(selected)].File : ProgramFolder / ".lng";
     SelectedLanguageFile = known ? file : fs::path();
     const TLanguageFile texts(file);
+    if (!HoldsAnyMappedText(texts)) {
+        // A missing, empty or damaged file would put "!" in every control: keep the texts shown
+        // and say once which file could not be used. The file cannot give this text itself.
+        const std::string name = known ? file.string() : (ProgramFolder / "*.lng").string();
+        ShowMessageBox("The language file " + name +
+                           " is missing, empty or damaged. The texts stay as they are shown now.",
+                       "Marivo V3", MB_OK | MB_ICONWARNING);
+        return;
+    }
 
     FormControls controls(this);
     for (const TLngTarget& target : LanguageMap()) {

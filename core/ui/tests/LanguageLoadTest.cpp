@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -110,14 +111,33 @@ TEST_F(LanguageLoad, MissingKeysShowAnExclamationMark)
     EXPECT_EQ(NoticeTexts[16], "") << "a slot no key fills";
 }
 
-TEST_F(LanguageLoad, WithoutLanguageFilesEveryTextIsAnExclamationMark)
+TEST_F(LanguageLoad, AnUnusableLanguageFileKeepsTheTextsShownWithOneMessageNamingIt)
 {
-    form->LoadLanguageList();
-    EXPECT_EQ(form->cmbLanguage->count(), 0);
-    EXPECT_EQ(form->cmbLanguage->currentIndex(), -1);
-    EXPECT_EQ(CaptionOf(form->TabChart), "!");
-    EXPECT_EQ(HintOf(form->ExitBtn), "!");
+    struct Case {
+        const char* what;
+        const char* file;  // nullptr: no language file at all
+        std::string content;
+    };
+    std::string binary(3000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131 + 7) % 256);
+    const Case cases[] = {
+        {"empty", "english.lng", ""},
+        {"random bytes", "english.lng", binary},
+        {"sections of something else", "english.lng", "[Fonts]\r\nSize=8\r\n"},
+        {"no language file", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder.Path() / "english.lng");
+        if (c.file) folder.Write(c.file, c.content);
+        MessageBoxRecorder recorder;
+        form->LoadLanguageList();
+        ASSERT_EQ(recorder.boxes.size(), 1u) << c.what;
+        EXPECT_NE(recorder.boxes[0].text.find(c.file ? "english.lng" : "*.lng"), std::string::npos) << c.what;
+        EXPECT_EQ(CaptionOf(form->TabChart), "Chart") << c.what;
+        EXPECT_NE(HintOf(form->ZoomInBtn), "!") << c.what;
+    }
 
+    // Without any file the messages of the program fall back to their numbers.
     MessageBoxRecorder recorder;
     ShowLngMessage("C-Map", 13, 0x30);
     ASSERT_EQ(recorder.boxes.size(), 1u);
