@@ -31,10 +31,11 @@ void Check(bool ok)
     if (!ok) throw TEngineStepFailed{};
 }
 
+// The chart components' folder: as the settings file names it, else where that file lies.
 std::filesystem::path InstallFolder()
 {
     const std::filesystem::path folder = RegistryFolder(ReadRegistryString(kInstallKey, "KeyPath"));
-    return folder.empty() ? ProgramFolder : folder;
+    return folder.empty() ? RegistryFile().parent_path() : folder;
 }
 
 }  // namespace

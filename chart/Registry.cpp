@@ -6,6 +6,7 @@
 
 #include "core/StartupState.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
 
 namespace {
 
@@ -48,7 +49,16 @@ std::vector<std::string> SectionNames(const std::filesystem::path& file)
 std::filesystem::path RegistryFile()
 {
     if (!RegistryFileOverride().empty()) return RegistryFileOverride();
-    return ProgramFolder / "Registry.ini";
+    std::vector<std::filesystem::path> candidates{ProgramFolder / "Registry.ini", ExecutableFolder() / "Registry.ini"};
+#ifdef MARIVO_BUILD_RUN_DIR
+    // A program or test started from the build tree finds the demo charts the build wrote.
+    candidates.push_back(std::filesystem::path(MARIVO_BUILD_RUN_DIR) / "Registry.ini");
+#endif
+    std::error_code ec;
+    for (const auto& file : candidates) {
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
+    return candidates.front();
 }
 
 void SetRegistryFile(std::filesystem::path file) { RegistryFileOverride() = std::move(file); }
@@ -82,7 +92,7 @@ std::filesystem::path RegistryFolder(std::string_view value)
     std::replace(text.begin(), text.end(), '\\', '/');
     if (text.empty()) return {};
     std::filesystem::path folder(text);
-    if (folder.is_relative()) folder = ProgramFolder / folder;
+    if (folder.is_relative()) folder = RegistryFile().parent_path() / folder;
     return folder;
 }
 

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-// The file read; by default ProgramFolder / "Registry.ini". Tests point it elsewhere.
+// The file read: "Registry.ini" in the program folder, else beside the executable, else the one
+// the build wrote beside the demo charts; tests may name one outright.
 std::filesystem::path RegistryFile();
 void SetRegistryFile(std::filesystem::path file);  // empty: back to the default
 
@@ -21,7 +22,7 @@ std::string ReadRegistryString(std::string_view keyPath, std::string_view valueN
 std::vector<std::string> ListRegistrySubkeys(std::string_view keyPath);
 
 // A folder named in the registry: backslashes become separators, and a relative folder is taken
-// from the program folder. "" stays empty.
+// from the folder of the settings file. "" stays empty.
 std::filesystem::path RegistryFolder(std::string_view value);
 
 // Keys the chart layer reads.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -155,8 +156,10 @@ TEST_F(ChartEngineLifecycle, ARestartReplacesTheOverlayManagersBoundToTheOldView
 
 TEST_F(ChartEngineLifecycle, NoChartDatabaseIsFatal)
 {
+    // The settings beside the program name an installation without charts.
     ProgramFolder = std::filesystem::temp_directory_path() / "marivo_no_charts";
-    std::filesystem::create_directories(ProgramFolder);
+    std::filesystem::create_directories(ProgramFolder / "Charts");
+    std::ofstream(ProgramFolder / "Registry.ini") << "[SOFTWARE\\C-Map\\CM93v3\\Enum]\r\nKeyPath=.\r\n";
     FailPresentation(0, "");
     RecreateChartEngine("");
     EXPECT_TRUE(FatalError);

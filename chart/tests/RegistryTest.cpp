@@ -43,8 +43,19 @@ TEST_F(RegistryTest, ValuesOfKeysBesideTheProgram)
 
 TEST_F(RegistryTest, NoFileReadsAsEmpty)
 {
+    SetRegistryFile(dir_ / "absent.ini");
     EXPECT_EQ(ReadRegistryString(kInstallKey, "KeyPath"), "");
     EXPECT_TRUE(ListRegistrySubkeys(PresentationKey("{X}")).empty());
+}
+
+TEST_F(RegistryTest, TheProgramFolderComesFirstThenTheBuiltCharts)
+{
+    // Nothing beside the program: the file the build wrote beside the demo charts.
+    EXPECT_EQ(RegistryFile(), fs::path(MARIVO_RUN_DIR) / "Registry.ini");
+    EXPECT_EQ(RegistryFolder("Charts"), fs::path(MARIVO_RUN_DIR) / "Charts");
+    Write("[X]\r\nA=1\r\n");
+    EXPECT_EQ(RegistryFile(), dir_ / "Registry.ini");
+    EXPECT_EQ(RegistryFolder("Charts"), dir_ / "Charts");
 }
 
 TEST_F(RegistryTest, SubkeysAreDirectChildrenInFileOrderOnce)
@@ -70,7 +81,7 @@ TEST_F(RegistryTest, TheShippedFileListsThePresentationsWithTheirPalettes)
         EXPECT_EQ(ReadRegistryString(sub, "Path"), "Palettes");
         EXPECT_TRUE(fs::exists(fs::path(MARIVO_SOURCE_DIR) / "data" / "Palettes" / (std::string(name) + ".pal")));
     }
-    EXPECT_EQ(RegistryFolder(ReadRegistryString(kInstallKey, "KeyPath")), dir_ / ".");
+    EXPECT_EQ(RegistryFolder(ReadRegistryString(kInstallKey, "KeyPath")), fs::path(MARIVO_SOURCE_DIR) / "data" / ".");
 }
 
 }  // namespace
