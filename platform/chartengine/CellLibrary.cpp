@@ -371,6 +371,7 @@ void CellLibrary::Scan()
     }
     for (size_t i = 0; i < entries_.size(); ++i)
         entries_[i].header.level = std::clamp(entries_[i].header.level, 0, 7);
+    unreadable_.assign(entries_.size(), false);
     if (changed)
         SaveIndex(indexFile, entries_, folder_);
 }
@@ -384,11 +385,15 @@ std::shared_ptr<const ParsedCell> CellLibrary::Get(size_t index)
         recent_.push_front(index);
         return parsed_[index];
     }
+    if (unreadable_[index])
+        return nullptr;  // tried once; a cell that cannot be read is not read again at every draw
     std::string error;
     std::shared_ptr<ParsedCell> cell = ReadS57Cell(entries_[index].path, &error);
     ++parses_;
-    if (!cell)
+    if (!cell) {
+        unreadable_[index] = true;
         return nullptr;
+    }
     cell->index = static_cast<int32_t>(index);
     Remember(index, cell);
     return cell;

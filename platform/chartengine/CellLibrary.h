@@ -48,6 +48,7 @@ private:
     std::filesystem::path folder_;
     std::vector<CellEntry> entries_;
     std::vector<std::shared_ptr<const ParsedCell>> parsed_;
+    std::vector<bool> unreadable_;
     std::list<size_t> recent_;  // most recent first
     size_t budget_ = 512u << 20;
     int32_t parses_ = 0;

@@ -231,3 +231,22 @@ TEST(GeoDatabaseOpen, AcceptsTheExchangeSetLayoutAndListsBrokenCells)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoDatabaseOpen, ACellThatCannotBeReadIsTriedOnce)
+{
+    TempFolder temp;
+    const auto folder = temp.Path() / "Charts" / "Bad";
+    std::string error;
+    ASSERT_TRUE(WriteDemoCells(folder, &error)) << error;
+    std::ofstream(folder / "BROKEN01.000", std::ios::binary) << std::string(300, '\x01');
+    std::shared_ptr<GeoDatabase> db;
+    ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Bad", &db), S_OK);
+    const int32_t before = db->Library().ParseCount();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(db->Library().Get(0), nullptr);  // BROKEN01 sorts first
+    EXPECT_LE(db->Library().ParseCount() - before, 1);
+}
+
+}  // namespace
