@@ -708,6 +708,11 @@ TWalkResult ForEachObject(int code, const TObjectWalkView& view)
     if (type < otTrack || type > otField || type == 4) return result;
     const TSetupParams& s = SetupImage.Params;
     if (type == otLine && !s.ShowLines) return result;
+    // What a walk found is for the chart mouse right after it; a new walk starts without it, so a
+    // pick made before never cuts a paint short.
+    ObjectWalkStop = 0;
+    TrackDeletePending = 0;
+    LineDeletePending = 0;
 
     IsamLibrary& isam = CtreeStd();
     auto key = ObjectTypeIdKey(static_cast<uint16_t>(type), code == 402 && !RouteAppendMode ? RouteId : 0);
