@@ -250,3 +250,25 @@ TEST(GeoDatabaseOpen, ACellThatCannotBeReadIsTriedOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoDatabaseOpen, AGapInTheUpdatesMarksTheCellIncomplete)
+{
+    TempFolder temp;
+    const auto folder = temp.Path() / "Charts" / "Gap";
+    std::string error;
+    ASSERT_TRUE(WriteDemoCells(folder, &error)) << error;
+    std::filesystem::rename(folder / "ZZ5DEMO1.001", folder / "ZZ5DEMO1.002");
+    std::shared_ptr<GeoDatabase> db;
+    ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Gap", &db), S_OK);
+    for (const CellSummary& c : db->Cells()) {
+        EXPECT_EQ(c.updatesIncomplete, c.name == "ZZ5DEMO1") << c.name;
+        if (c.name == "ZZ5DEMO1") {
+            EXPECT_EQ(c.update, 0);
+            EXPECT_EQ(c.updateFiles, 1);
+        }
+    }
+}
+
+}  // namespace
