@@ -833,7 +833,8 @@ TWalkResult ForEachObject(int code, const TObjectWalkView& view)
             if (repair.remove || repair.count != r.PointCount || repair.writeValue) repairs.push_back(repair);
         }
         if (ListObjectType == type) {
-            TObjectListLine line{ListLineOf(r), r.Id, SelectionName(r)};
+            const std::string name = ObjectName(r);
+            TObjectListLine line{ListLineOf(r), r.Id, name.empty() ? "id:" + std::to_string(r.Id) : name};
             ObjectListLines.push_back(line);
         }
         if (stop) break;

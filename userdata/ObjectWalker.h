@@ -90,7 +90,7 @@ extern int32_t ListObjectType;
 struct TObjectListLine {
     std::string text;  // "%s  (%.1f) id:%ld", or "\xE5 id:%ld  (%.1f)" for an unnamed object
     int32_t id = 0;
-    std::string name;  // the name the selection gives the route ("id: <n>" style for unnamed ones)
+    std::string name;  // the name a selection gives the object: its name, or "id:<n>" when it has none
 };
 extern std::vector<TObjectListLine> ObjectListLines;
 

@@ -385,7 +385,8 @@ TEST_F(Walker, FillsTheObjectListWithTheIdsAsItemData)
     EXPECT_EQ(ObjectListLines[1].id, 10007);
     EXPECT_EQ(ObjectListLines[2].text, "\xE5 id:42  (1.0)") << "unnamed objects sort last";
     EXPECT_EQ(ObjectListLines[2].id, 42);
-    EXPECT_EQ(ObjectListLines[2].name, "id: 42");
+    EXPECT_EQ(ObjectListLines[2].name, "id:42");
+    EXPECT_EQ(ObjectListLines[1].name, "Harbour");
 }
 
 TEST_F(Walker, SymbolsAreDrawnInTheViewAndDeletedByAClickOnThem)

@@ -1,0 +1,163 @@
+#include "userdata/DataTab.h"
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "chart/ChartMouseModes.h"
+#include "core/RedrawRequests.h"
+#include "core/StartupState.h"
+#include "userdata/WaypointTable.h"
+
+namespace fs = std::filesystem;
+
+std::function<bool(const TBackupRequest&)> BackupTransferRunner;
+
+namespace {
+
+constexpr size_t kArchivePasswordLength = 30;
+
+bool Below(const fs::path& base, const fs::path& path)
+{
+    const fs::path rel = path.lexically_normal().lexically_relative(base.lexically_normal());
+    if (rel.empty() || rel == ".") return false;
+    const auto first = *rel.begin();
+    return first != "..";
+}
+
+}  // namespace
+
+void SelectListedObject(const TObjectListLine* line, bool forward)
+{
+    if (ListObjectType == 100 + otRoute) {
+        ObjectEditAction = 0;
+        ObjectToolActive = 0;
+        if (line) {
+            RouteAppendMode = WaypointCount > 0 ? 1 : 0;
+            const std::string name = forward ? line->name : line->name + "(<--)";
+            if (RouteAppendMode) {
+                AppendedRouteName = name;
+            } else {
+                RouteName = name;
+                AppendedRouteName.clear();
+            }
+        }
+    }
+    if (line && line->id != 0) {
+        switch (ListObjectType) {
+        case 100 + otTrack:
+            AddHighlightedTrack(line->id);
+            break;
+        case 100 + otRoute:
+            RouteId = line->id;
+            RouteStartRequest = 1;
+            RouteLoadRequest = 1;  // its points are read before it starts
+            RouteDirection = forward ? 1 : 0;
+            break;
+        case 100 + otLine:
+            LineId = line->id;
+            break;
+        default:
+            break;
+        }
+    } else {
+        RouteLoadRequest = 0;
+        RouteId = SavedRouteId;
+        RouteMode = SavedRouteId != 0 ? kRouteModeFollowing : kRouteModeNone;
+    }
+    SelectObjectKind = 0;
+    ListObjectType = 0;
+    ObjectListLines.clear();
+    RedrawRequest = 1;
+}
+
+TDataControlsState ComputeDataControls(const TDataControlsInput& in)
+{
+    TDataControlsState out;
+    const bool depths = in.checked[dcDepths];
+    const bool wide = in.function == dfCopyIn || in.allChecked;
+    out.passwordEnabled = in.function != dfDelete;
+    out.itemEnabled[dcRoutes] = !depths && (wide || in.routeInMemory);
+    out.itemEnabled[dcTracks] = !depths && (wide || in.trackBtnDown);
+    out.itemEnabled[dcSymbols] = !depths && (wide || in.symbolBtnDown);
+    out.itemEnabled[dcLines] = out.itemEnabled[dcSymbols];
+    bool kindChecked = false;
+    for (int i = 0; i < dcDepths; ++i) {
+        out.checked[i] = in.checked[i] && out.itemEnabled[i];
+        kindChecked = kindChecked || out.checked[i];
+    }
+    out.itemEnabled[dcDepths] = (wide || in.show2DDown) && !kindChecked;
+    out.checked[dcDepths] = depths && out.itemEnabled[dcDepths];
+    out.shownEnabled = in.function != dfCopyIn;
+    out.filesEnabled = in.folderF;
+    out.copyFromVisible = in.function != dfCopyIn && !depths;
+    out.allChecked = in.allChecked;
+    out.shownChecked = in.shownChecked;
+    if (!out.shownEnabled) {
+        out.allChecked = true;
+        out.shownChecked = false;
+    }
+    out.areaChecked = in.areaChecked || in.function == dfDelete;
+    return out;
+}
+
+uint32_t DataSelectionFlagsOf(bool all, bool shown, bool area)
+{
+    return (area ? 4u : 0u) + (shown ? 2u : 0u) + (all ? 1u : 0u);
+}
+
+std::string ArchivePasswordOf(const std::string& typed)
+{
+    return typed.substr(0, kArchivePasswordLength);
+}
+
+fs::path FilesListPath() { return ProgramFolder / "Temp" / "paths.txt"; }
+
+std::string FilesListEntry(const fs::path& file)
+{
+    if (!DataFolder.empty() && Below(DataFolder, file))
+        return "->" + file.lexically_normal().lexically_relative(DataFolder.lexically_normal()).string();
+    return file.string();
+}
+
+std::optional<fs::path> ResolveFilesListEntry(const std::string& entry)
+{
+    if (entry.rfind("->", 0) != 0) {
+        if (entry.empty()) return std::nullopt;
+        return fs::path(entry);
+    }
+    const fs::path rel(entry.substr(2));
+    if (rel.empty() || rel.has_root_path() || DataFolder.empty()) return std::nullopt;
+    const fs::path full = (DataFolder / rel).lexically_normal();
+    if (!Below(DataFolder, full)) return std::nullopt;
+    return full;
+}
+
+std::vector<std::string> ReadFilesList()
+{
+    std::vector<std::string> entries;
+    std::ifstream in(FilesListPath(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) entries.push_back(line);
+    }
+    return entries;
+}
+
+bool WriteFilesList(const std::vector<std::string>& entries)
+{
+    const fs::path path = FilesListPath();
+    fs::path temporary = path;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        for (const std::string& e : entries) out << e << "\r\n";
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
+}
