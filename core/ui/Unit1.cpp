@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chart/ChartEngine.h"
 #include "core/Links.h"
 #include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
@@ -152,6 +153,8 @@ TForm1::~TForm1()
     TheNavInputHooks.beep = nullptr;
     NewPositionHook = nullptr;
     unsetCursor();
+    DeleteChartEngine();
+    RemoveChartHooks();
     delete TheLoranConverter;
     TheLoranConverter = nullptr;
     delete TheDeccaConverter;
@@ -249,6 +252,8 @@ void TForm1::LoadSetup()
     }
 
     MainViewChanged = 1;
+    RecreateChartEngine("");
+    if (FatalError) return;
     ZoomLevel = 16;
     MiniZoomLevel = 16;
     ckHideClick(this);

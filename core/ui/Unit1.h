@@ -76,6 +76,9 @@ public:
     // A click on the message line acknowledges the alarm.
     void NoticeClick(QObject* Sender);
     void LoadSetup();
+    // Creates the chart-engine objects anew; a non-empty tag names the engine step that failed
+    // and shows the restart warning first.
+    void RecreateChartEngine(std::string_view tag);
     // Ends the program as the exit dialog's Exit does: timers off, settings saved, relief programs
     // asked to close and given their time, then the application ends (the destructor follows).
     void ExitProgram();
@@ -332,6 +335,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void InstallChartHooks();
+    void RemoveChartHooks();
     void BuildLayout();
     void BuildToolBar();
     void BuildObjectBars();

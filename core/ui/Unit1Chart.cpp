@@ -1,0 +1,63 @@
+// The main window's side of the chart engine: creating and re-creating the engine objects, and
+// what the chart layer asks of the window while it does (cursor, splash, controls, flags).
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidgetItem>
+#include <QRadioButton>
+
+#include "chart/ChartEngine.h"
+#include "chart/PresentationSwitch.h"
+#include "core/RedrawRequests.h"
+#include "core/ui/Controls.h"
+#include "core/ui/Splash.h"
+#include "core/ui/Unit1.h"
+
+void TForm1::InstallChartHooks()
+{
+    ChartEngineHooks.hourglass = [](bool busy) {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    };
+    ChartEngineHooks.splashStatus = [](const char* text) {
+        if (frmSplash) frmSplash->SetStatus(QString::fromLatin1(text));
+    };
+    ChartEngineHooks.applyPresentation = [](bool main, bool mini, int flags) { ApplyPresentation(main, mini, flags); };
+    ChartEngineHooks.applyMiniPresentation = [] { ApplyMiniPresentation(); };
+    // The "Full" display category as its button does it with no sender.
+    ChartEngineHooks.fullDisplayCategory = [this] {
+        SelectFullDisplayCategory(LayerChangePending != 0);
+        LayerChangePending = 0;
+        SettingsApplyCountdown = 1;
+    };
+
+    PresentationHooks.daylightIndex = [this] { return Daylight->currentIndex(); };
+    PresentationHooks.category = [this] {
+        if (rbBase->isChecked()) return TCategoryChoice::Base;
+        if (rbStd->isChecked()) return TCategoryChoice::Standard;
+        return TCategoryChoice::Full;
+    };
+    PresentationHooks.miniAuto = [this] { return btnMiniAuto->Down(); };
+    PresentationHooks.enableLayerItems = [this](uint32_t enabled) {
+        for (int i = 0; i < cklChart->count(); ++i) {
+            QListWidgetItem* item = cklChart->item(i);
+            const bool on = i < 32 && (enabled >> i & 1u) != 0;
+            item->setFlags(on ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+        }
+    };
+    PresentationHooks.mainViewChanged = [this] { MainViewChanged = 1; };
+    PresentationHooks.miniViewChanged = [this](bool changed) { MiniViewChanged = changed ? 1 : 0; };
+    // The next main tick redraws the whole chart.
+    PresentationHooks.redrawChart = [] { FullRedrawFlag = 1; };
+}
+
+void TForm1::RemoveChartHooks()
+{
+    ChartEngineHooks = {};
+    PresentationHooks = {};
+}
+
+void TForm1::RecreateChartEngine(std::string_view tag)
+{
+    InstallChartHooks();
+    ::RecreateChartEngine(tag);
+}
