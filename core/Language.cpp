@@ -101,6 +101,17 @@ bool TLanguageFile::Has(std::string_view section, int key) const
     return s != sections_.end() && s->second.count(std::to_string(key)) != 0;
 }
 
+bool TLanguageFile::HoldsTexts() const
+{
+    for (const auto& [section, keys] : sections_) {
+        for (const auto& [key, text] : keys) {
+            if (!key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string TLanguageFile::Text(std::string_view section, int key, std::string_view def) const
 {
     const auto s = sections_.find(Lower(section));

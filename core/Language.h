@@ -39,8 +39,9 @@ public:
     static TLanguageFile FromText(std::string_view content);
 
     bool Has(std::string_view section, int key) const;
-    // No section at all: the file was missing, unreadable, empty or not a language file.
-    bool Empty() const { return sections_.empty(); }
+    // Whether any section holds a text under a number, as every text of a language file is kept:
+    // false for a missing, unreadable, empty or damaged file, or one of another kind.
+    bool HoldsTexts() const;
     // The text of key `key` (written in decimal) of the section, or `def` when it is missing.
     std::string Text(std::string_view section, int key, std::string_view def = "!") const;
 

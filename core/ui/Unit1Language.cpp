@@ -1,6 +1,7 @@
 // Loading a language file into the main window, its dialogs and NoticeTexts.
 #include <QComboBox>
 #include <QFile>
+#include <QTimer>
 #include <QHash>
 #include <QListWidget>
 
@@ -49,18 +50,6 @@ void SelectItem(QComboBox* combo, int index) { combo->setCurrentIndex(index >= 0
 
 }  // namespace
 
-namespace {
-
-bool HoldsAnyMappedText(const TLanguageFile& texts)
-{
-    if (texts.Empty()) return false;
-    for (const TLngTarget& target : LanguageMap())
-        if (texts.Has(target.Section, target.Key)) return true;
-    return false;
-}
-
-}  // namespace
-
 void TForm1::LoadLanguageList()
 {
     LanguageFiles = ListLanguageFiles(ProgramFolder);
@@ -80,13 +69,17 @@ void TForm1::cmbLanguageChange(QObject*)
     const fs::path file = known ? LanguageFiles[static_cast<size_t>(selected)].File : ProgramFolder / ".lng";
     SelectedLanguageFile = known ? file : fs::path();
     const TLanguageFile texts(file);
-    if (!HoldsAnyMappedText(texts)) {
+    if (!texts.HoldsTexts()) {
         // A missing, empty or damaged file would put "!" in every control: keep the texts shown
         // and say once which file could not be used. The file cannot give this text itself.
+        // Shown once the tick that loads the language is over, so the start-up is not held up
+        // while the box waits for the user.
         const std::string name = known ? file.string() : (ProgramFolder / "*.lng").string();
-        ShowMessageBox("The language file " + name +
-                           " is missing, empty or damaged. The texts stay as they are shown now.",
-                       "Marivo V3", MB_OK | MB_ICONWARNING);
+        QTimer::singleShot(0, this, [name] {
+            ShowMessageBox("The language file " + name +
+                               " is missing, empty or damaged. The texts stay as they are shown now.",
+                           "Marivo V3", MB_OK | MB_ICONWARNING);
+        });
         return;
     }
 

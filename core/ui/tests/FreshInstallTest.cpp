@@ -11,14 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "navinput/tests/NmeaTestSupport.h"
 #include "core/StartupState.h"
+#include "core/ui/tests/ProgramProcess.h"
 #include "navinput/TargetUpdate.h"
 #include "navinput/tests/AisTestPayload.h"
 #include "platform/links/NavPub.h"
@@ -28,18 +27,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-extern char** environ;
-
 namespace {
-
-std::string Nmea(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 // Own ship at 59°00' N 10°30' E.
 std::string ReceiverSecond(int step)
@@ -70,73 +58,21 @@ class FreshInstall : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        id = std::to_string(::getpid());
-        folder = fs::temp_directory_path() / ("marivo-fresh-" + id);
-        fs::remove_all(folder);
-        fs::create_directories(folder / "lock");
         fs::create_directories(folder / "data");
         fs::copy_file(fs::path(MARIVO_RUN_DIR) / "data" / "dta.res", folder / "data" / "dta.res");
         // COM1 is the pseudo-terminal; the PC clock is left alone.
-        Write("Startup.ini", "[Control]\r\nSetClock=0\r\n[Ports]\r\nCOM1=" + pty.Path() + "\r\n");
-        Write("MarivoV3.ini", "[PortActive]\r\n1=1\r\n[PortBaud]\r\n1=0\r\n");
-        navpubName = "/marivo-fresh-navpub-" + id;
-        ::setenv("MARIVO_NAVPUB_NAME", navpubName.c_str(), 1);
-        env = {"QT_QPA_PLATFORM=offscreen",
-               "MARIVO_LOCK_DIR=" + (folder / "lock").string(),
-               "MARIVO_SHLINK_NAME=/marivo-fresh-shlink-" + id,
-               "MARIVO_NAVPUB_NAME=" + navpubName,
-               "MARIVO_PLCLINK_NAME=/marivo-fresh-plclink-" + id,
-               "HOME=" + folder.string()};
+        program.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n[Ports]\r\nCOM1=" + pty.Path() + "\r\n");
+        program.Write("MarivoV3.ini", "[PortActive]\r\n1=1\r\n[PortBaud]\r\n1=0\r\n");
+        ::setenv("MARIVO_NAVPUB_NAME", program.LinkName("navpub").c_str(), 1);
     }
-    void TearDown() override
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        CloseUserDatabase();
-        fs::remove_all(folder);
-        for (const char* kind : {"shlink", "navpub", "plclink"})
-            ::shm_unlink(("/marivo-fresh-" + std::string(kind) + "-" + id).c_str());
-    }
-
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << text;
-    }
+    void TearDown() override { CloseUserDatabase(); }
 
     void Start()
     {
-        const std::string program = std::string(MARIVO_RUN_DIR) + "/marv3_oskavel";
-        std::vector<std::string> args = {program, "/NOSPLASH"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(rc, 0);
+        pid = program.Start({"/NOSPLASH"});
+        ASSERT_GT(pid, 0);
     }
-
-    // The exit status, or -1 when the program still runs after `limit`.
-    int WaitExit(std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
+    int WaitExit(std::chrono::milliseconds limit) { return program.WaitExit(pid, limit); }
 
     // Feeds one receiver second at a time until `done` holds or `limit` passes.
     template <typename Done>
@@ -162,10 +98,8 @@ protected:
         return counter;
     }
 
-    std::string id;
-    fs::path folder;
-    std::string navpubName;
-    std::vector<std::string> env;
+    ProgramProcess program{"fresh"};
+    const fs::path& folder = program.Folder();
     PseudoTerminal pty;
     pid_t pid = -1;
 };

@@ -131,6 +131,8 @@ TEST_F(LanguageLoad, AnUnusableLanguageFileKeepsTheTextsShownWithOneMessageNamin
         if (c.file) folder.Write(c.file, c.content);
         MessageBoxRecorder recorder;
         form->LoadLanguageList();
+        EXPECT_TRUE(recorder.boxes.empty()) << "the box waits until the loading tick is over";
+        QCoreApplication::processEvents();
         ASSERT_EQ(recorder.boxes.size(), 1u) << c.what;
         EXPECT_NE(recorder.boxes[0].text.find(c.file ? "english.lng" : "*.lng"), std::string::npos) << c.what;
         EXPECT_EQ(CaptionOf(form->TabChart), "Chart") << c.what;

@@ -7,13 +7,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "core/ui/tests/ProgramProcess.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -22,30 +22,10 @@ namespace {
 
 class ProgramSafety : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        id = std::to_string(::getpid());
-        folder = fs::temp_directory_path() / ("marivo-safety-" + id);
-        fs::remove_all(folder);
-        fs::create_directories(folder / "lock");
-        ::chmod((folder / "lock").c_str(), 0700);
-        shlinkName = "/marivo-safety-shlink-" + id;
-        navpubName = "/marivo-safety-navpub-" + id;
-        env = {"QT_QPA_PLATFORM=offscreen",
-               "MARIVO_LOCK_DIR=" + (folder / "lock").string(),
-               "MARIVO_SHLINK_NAME=" + shlinkName,
-               "MARIVO_NAVPUB_NAME=" + navpubName,
-               "MARIVO_PLCLINK_NAME=/marivo-safety-plclink-" + id,
-               "HOME=" + folder.string()};
-    }
+    void SetUp() override { ::chmod((folder / "lock").c_str(), 0700); }
     void TearDown() override
     {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
         if (errorOutput >= 0) ::close(errorOutput);
-        fs::remove_all(folder);
         for (const std::string& name : {shlinkName, navpubName}) {
             ::unlink(("/dev/shm" + name).c_str());
             for (const std::string& fresh : FreshNames(name)) ::shm_unlink(fresh.c_str());
@@ -55,29 +35,16 @@ protected:
     // Starts the program in the test folder; with captureErrors its stderr comes to errorOutput.
     void Start(bool captureErrors = false)
     {
-        const std::string program = std::string(MARIVO_RUN_DIR) + "/marv3_oskavel";
-        std::vector<std::string> args = {program, "/NOSPLASH"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
         int pipeEnds[2] = {-1, -1};
         if (captureErrors) {
             ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (captureErrors) posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        pid = program.Start({"/NOSPLASH"}, pipeEnds[1]);
         if (captureErrors) {
             ::close(pipeEnds[1]);
             errorOutput = pipeEnds[0];
         }
-        ASSERT_EQ(rc, 0);
+        ASSERT_GT(pid, 0);
     }
 
     // Reads the program's stderr until `text` shows or the time is up.
@@ -96,34 +63,8 @@ protected:
         return errorText.find(text) != std::string::npos;
     }
 
-    // The first housekeeping tick has run once the folders exist.
-    bool WaitStarted()
-    {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (fs::is_directory(folder / "Info")) {
-                std::this_thread::sleep_for(500ms);
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // Exit status, or -1 when the program is still running after `limit`.
-    int WaitExit(std::chrono::seconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
+    bool WaitStarted() const { return program.WaitStarted(); }
+    int WaitExit(std::chrono::seconds limit) { return program.WaitExit(pid, limit); }
 
     // Segments named "<name>-<suffix>": the fresh names taken in place of `name`.
     static std::vector<std::string> FreshNames(const std::string& name)
@@ -137,10 +78,10 @@ protected:
         return names;
     }
 
-    std::string id;
-    fs::path folder;
-    std::string shlinkName, navpubName;
-    std::vector<std::string> env;
+    ProgramProcess program{"safety"};
+    const fs::path& folder = program.Folder();
+    const std::string shlinkName = program.LinkName("shlink");
+    const std::string navpubName = program.LinkName("navpub");
     pid_t pid = -1;
     int errorOutput = -1;
     std::string errorText;

@@ -5,98 +5,21 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "core/ui/tests/ProgramProcess.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-extern char** environ;
 
 namespace {
 
 class ProgramFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string id = std::to_string(::getpid());
-        folder = fs::temp_directory_path() / ("marivo-program-" + id);
-        fs::remove_all(folder);
-        fs::create_directories(folder / "lock");
-        env = {"QT_QPA_PLATFORM=offscreen",
-               "MARIVO_LOCK_DIR=" + (folder / "lock").string(),
-               "MARIVO_SHLINK_NAME=/marivo-prog-shlink-" + id,
-               "MARIVO_NAVPUB_NAME=/marivo-prog-navpub-" + id,
-               "MARIVO_PLCLINK_NAME=/marivo-prog-plclink-" + id,
-               "HOME=" + folder.string()};
-    }
-    void TearDown() override
-    {
-        for (pid_t pid : started) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(folder);
-        // The programs' shared segments outlive them by design; these names were the test's own.
-        const std::string id = std::to_string(::getpid());
-        for (const char* kind : {"shlink", "navpub", "plclink"})
-            ::shm_unlink(("/marivo-prog-" + std::string(kind) + "-" + id).c_str());
-    }
-
-    pid_t Start(std::vector<std::string> args = {})
-    {
-        const std::string program = std::string(MARIVO_RUN_DIR) + "/marv3_oskavel";
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        if (rc == 0) started.push_back(pid);
-        return pid;
-    }
-
-    // Waits for the process to end; returns its exit status or -1 on time-out.
-    int WaitExit(pid_t pid, std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(started, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
-    // The first housekeeping tick has run once the folders exist and the main tick is on.
-    bool WaitStarted()
-    {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (fs::is_directory(folder / "Info")) {
-                std::this_thread::sleep_for(500ms);
-                return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
+    pid_t Start(std::vector<std::string> args = {}) { return program.Start(std::move(args)); }
+    int WaitExit(pid_t pid, std::chrono::milliseconds limit) { return program.WaitExit(pid, limit); }
+    bool WaitStarted() const { return program.WaitStarted(); }
 
     std::vector<uint8_t> Image() const
     {
@@ -104,9 +27,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path folder;
-    std::vector<std::string> env;
-    std::vector<pid_t> started;
+    ProgramProcess program{"program"};
+    const fs::path& folder = program.Folder();
 };
 
 }  // namespace

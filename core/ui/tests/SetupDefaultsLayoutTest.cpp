@@ -3,6 +3,7 @@
 // the program takes AIS targets near the ship and raises the GPS alarm.
 #include <gtest/gtest.h>
 
+#include "navinput/tests/NmeaTestSupport.h"
 #include "core/ui/tests/EventLoopWait.h"
 
 #include <QCheckBox>
@@ -329,15 +330,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, FirstStart, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "ShippedImage" : "NoFile"; });
 
 namespace {
-
-std::string Nmea(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 // Own ship at 59°00.000' N 10°30.000' E (latitude moved on by `step` thousandths of a minute).
 std::string ReceiverSecond(int step)

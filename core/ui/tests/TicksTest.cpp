@@ -2,6 +2,7 @@
 // COM1 read through the serial port layer, and a loopback TCP server for the TCP input.
 #include <gtest/gtest.h>
 
+#include "navinput/tests/NmeaTestSupport.h"
 #include "core/ui/tests/EventLoopWait.h"
 
 #include "platform/os/testing/PseudoTerminal.h"
@@ -52,15 +53,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Nmea(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
 
 // One second of a receiver: position (48°07.038' N 11°31.000' E, the latitude minutes moved on by
 // `step` thousandths), quality, satellites; then course 54.7° and speed 5.5 knots.

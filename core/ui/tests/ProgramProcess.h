@@ -1,0 +1,116 @@
+// The chart program as a real process for the tests: a run folder of the test's own, a lock folder
+// and shared-segment names no other test shares, and the program started there without a shell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class ProgramProcess {
+public:
+    // Folder "<temp>/marivo-<tag>-<pid>" with an empty "lock" folder; segment names
+    // "/marivo-<tag>-<kind>-<pid>" for kinds "shlink", "navpub" and "plclink".
+    explicit ProgramProcess(const std::string& tag) : tag_(tag), id_(std::to_string(::getpid()))
+    {
+        folder_ = std::filesystem::temp_directory_path() / ("marivo-" + tag_ + "-" + id_);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ / "lock");
+        environment = {"QT_QPA_PLATFORM=offscreen",
+                       "MARIVO_LOCK_DIR=" + (folder_ / "lock").string(),
+                       "MARIVO_SHLINK_NAME=" + LinkName("shlink"),
+                       "MARIVO_NAVPUB_NAME=" + LinkName("navpub"),
+                       "MARIVO_PLCLINK_NAME=" + LinkName("plclink"),
+                       "HOME=" + folder_.string()};
+    }
+    ~ProgramProcess()
+    {
+        for (pid_t pid : running_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        // A killed program leaves its segments behind; these names were the test's own.
+        for (const char* kind : {"shlink", "navpub", "plclink"}) ::shm_unlink(LinkName(kind).c_str());
+    }
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::string LinkName(const std::string& kind) const { return "/marivo-" + tag_ + "-" + kind + "-" + id_; }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+
+    // Starts marv3_oskavel of the run folder in Folder(); with `stderrTo` >= 0 its error output goes
+    // there. Returns the pid, -1 when it could not be started.
+    pid_t Start(std::vector<std::string> args = {}, int stderrTo = -1)
+    {
+        const std::string program = std::string(MARIVO_RUN_DIR) + "/marv3_oskavel";
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+        if (stderrTo >= 0) posix_spawn_file_actions_adddup2(&actions, stderrTo, 2);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        if (rc != 0) return -1;
+        running_.push_back(pid);
+        return pid;
+    }
+
+    // The exit status (128 + signal for a signal), or -1 when the program still runs after `limit`.
+    int WaitExit(pid_t pid, std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return -1;
+    }
+
+    // The first housekeeping tick has run once the folders it creates exist.
+    bool WaitStarted(std::chrono::seconds limit = std::chrono::seconds(20)) const
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::filesystem::is_directory(folder_ / "Info")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::vector<std::string> environment;  // what the program is started with
+
+private:
+    std::string tag_, id_;
+    std::filesystem::path folder_;
+    std::vector<pid_t> running_;
+};
