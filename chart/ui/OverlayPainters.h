@@ -1,0 +1,89 @@
+// The painters of everything drawn over the engine's chart in the main window: the static overlay
+// (rebuilt into OverlayBitmap at a redraw), the dynamic overlay (own ship, bearing tool, rubber
+// bands, targets, drawn into ScreenBitmap over a copy of OverlayBitmap), the target painter, the
+// latitude/longitude grid and the read-outs, the radar and weather layers, the route legs and the
+// small drawing primitives they share. GUI thread only.
+//
+// Canvases are QPainters that are active on the bitmap being drawn. Colours are Windows colour
+// values (0x00BBGGRR) as the settings and the object colour table keep them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/geodesy/cmgbase.h"
+
+class QFont;
+class QPainter;
+class TForm1;
+
+// --- static overlay ----------------------------------------------------------------------------
+
+// Rebuilds OverlayBitmap from ChartBitmap with the lights, the grid, the stored user objects, the
+// route in memory, the current track, target trails, kept bearing lines, other data folders, relief
+// soundings, the position cross, the north arrow and the depth-unit word; clears
+// StaticOverlayDirty.
+void PaintStaticOverlay(TForm1* form);
+// The main view's highlighted chart object (MapView::ShowObject) drawn into OverlayBitmap.
+void PaintObjectHighlight(TForm1* form);
+
+// --- dynamic overlay ---------------------------------------------------------------------------
+
+// Restores the last dirty box from OverlayBitmap, draws the own ship, its vector and heading line,
+// the bearing tool, rubber bands, the 3D cursor, the place mark, the targets and the selection
+// label into ScreenBitmap and copies the changed rectangle to the chart paint box. With newFix the
+// current-track recorder runs and the own-ship box moves.
+void PaintDynamicOverlay(TForm1* form, bool newFix);
+// The own ship, its vector and the look-ahead on the mini chart.
+void PaintMiniChartShip(TForm1* form);
+
+// --- targets -----------------------------------------------------------------------------------
+
+// One slot of TargetTable on ScreenBitmap: the newest part of its trail, vector, symbol, selection
+// brackets, CPA points and label.
+void PaintTarget(TForm1* form, int slot);
+
+// --- grid, read-outs, radar and weather layers -------------------------------------------------
+
+// The latitude/longitude frame of a north-up chart with the latitude scale bar on the left edge.
+void PaintLatLonGrid(TForm1* form, QPainter& canvas);
+// A grid value in 1/18000 degree as a label: format 0 "%d", 1 "%d %02.0f'", 2 "%d %04.1f'";
+// any other format gives an empty text.
+std::string FormatGridLabel(int32_t value, int format);
+// The cursor position read-out (with Loran-C and Decca values when they are on).
+void ShowCursorPosition(TForm1* form, bool from3D, GeoPoint p);
+// Bearing, distance and time of arrival from p1 to p2 in the read-outs.
+void ShowCursorBearing(TForm1* form, GeoPoint p1, GeoPoint p2);
+// True when the own ship is less than the edge margin behind the view centre in its direction of
+// motion, so the chart should be re-centred.
+bool IsShipNearEdge(TForm1* form, float rotation);
+// The radar and weather layers: drawn through hooks that their managers install; without a
+// manager nothing is drawn.
+void PaintRadarLayer(TForm1* form);
+int32_t OnRadarFrame(int32_t event, int32_t frameStatus, const char* text);
+void PaintWeatherLayer(TForm1* form);
+
+// --- route legs --------------------------------------------------------------------------------
+
+// Leg i of the route in memory (waypoint i to i + 1) with its arrow, and the lane lines and the
+// wheel-over line when they apply.
+void PaintRouteLeg(TForm1* form, QPainter& canvas, int leg, bool lanes);
+// Two 12-pixel strokes at (x, y) for a direction `angle` (radians, 0 up, clockwise).
+void PaintArrowHead(QPainter& canvas, int x, int y, double angle);
+
+// --- drawing primitives ------------------------------------------------------------------------
+
+// The font of chart texts for a chart font size setting.
+QFont ChartTextFont(int chartFontSize);
+// A line from (x2, y2) to (x1, y1); equal points draw nothing.
+void PaintLine(TForm1* form, QPainter& canvas, uint32_t colour, int x1, int y1, int x2, int y2, int width);
+// A text in a rounded box filled with `fill` at (x, y); returns the text width in pixels.
+int PaintTextBox(TForm1* form, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y);
+// User symbol k of the symbol strip in colour c centred on (x, y); pixels outside its mask keep
+// what lay under them.
+void PaintSymbolCell(TForm1* form, QPainter& canvas, int symbol, int colour, int x, int y);
+// A 4 x 4 mark at (x, y) and, thinned to one per 50 pixels, the depth in the display unit.
+void PaintDepthLabel(TForm1* form, QPainter& canvas, float depthMetres, int x, int y);
+// A circle (style 6 or 9) or rectangle (style 7) between two map points, hatched.
+void PaintObjectSegment(TForm1* form, QPainter& canvas, GeoPoint p1, int colour, int style, GeoPoint p2);
