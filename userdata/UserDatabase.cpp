@@ -216,13 +216,15 @@ const std::array<std::array<IsamFileSetDef, 2>, kUserFileSetCount> UserFileDefin
 
 fs::path DataFolderOf(int folder)
 {
+    // A folder the settings leave empty is the default one below the program folder.
+    auto configured = [](const fs::path& path, const char* fallback) { return path.empty() ? ProgramFolder / fallback : path; };
     switch (folder) {
-    case 1: return DataAFolder;
-    case 2: return DataBFolder;
-    case 3: return DataCFolder;
-    case 4: return DataDFolder;
-    case 5: return DataEFolder;
-    case 6: return DataFFolder;
+    case 1: return configured(DataAFolder, "Data_A");
+    case 2: return configured(DataBFolder, "Data_B");
+    case 3: return configured(DataCFolder, "Data_C");
+    case 4: return configured(DataDFolder, "Data_D");
+    case 5: return configured(DataEFolder, "Data_E");
+    case 6: return configured(DataFFolder, "Data_F");
     default: return {};
     }
 }
@@ -232,7 +234,7 @@ void SetUserFilePaths(int folder)
     const fs::path data = DataFolderOf(folder);
     for (int i = 0; i < 3; ++i) UserFilePaths[static_cast<size_t>(i)] = data / kObjectFileNames[i];
     UserFilePaths[ufSeadpt] = ProgramFolder / (folder == 6 ? "Data_F" : "Data_A") / "seadpt";
-    UserFilePaths[ufAisinfo] = ReplayFolder / "aisinfo";
+    UserFilePaths[ufAisinfo] = (ReplayFolder.empty() ? ProgramFolder / "Replay" : ReplayFolder) / "aisinfo";
 }
 
 bool OpenDatabaseFiles(bool install, bool objectsShared, bool aisShared, bool depthShared)
@@ -275,6 +277,10 @@ bool OpenUserDatabase(int folder)
     CloseUserDatabase();
     SetUserFilePaths(folder);
     OpenDataFolder = folder;
+    // The depth file's folder below the program folder is there even when the data folders are
+    // configured elsewhere; a folder that cannot be made shows as the file's create failure.
+    std::error_code ec;
+    for (const TUserFileSet set : {ufId, ufSeadpt, ufAisinfo}) fs::create_directories(UserFilePaths[set].parent_path(), ec);
     return OpenDatabaseFiles(true, ShareData[folder - 1] != 0, ShareReplay != 0, false);
 }
 
@@ -298,6 +304,11 @@ bool OpenAisVesselFile()
 
 void CloseUserDatabase()
 {
+    // Soundings not stored yet go to the depth file before it closes (folder switch, shutdown).
+    if (DepthTileDirty && CtreeStd().GetFileMode(kDepthDataFile, kIsamInfoRecordLength) >= 0) {
+        StoreDepthTile(false, true, DepthTile.Row, DepthTile.Column);
+        DepthTileDirty = 0;
+    }
     SetDepthTileStore(nullptr);
     CtreeStd().CloseISAM();
 }

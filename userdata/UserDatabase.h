@@ -45,7 +45,8 @@ extern int16_t CtreeLastError;
 // The data folder (1..6 = A..F) whose object files are open; 0 before the first open.
 extern int32_t OpenDataFolder;
 
-// DataAFolder .. DataFFolder for 1..6; empty otherwise.
+// DataAFolder .. DataFFolder for 1..6 (an empty one: the program folder's Data_A .. Data_F); empty
+// for any other number.
 std::filesystem::path DataFolderOf(int folder);
 
 // Points the five paths at a data folder (1..6): its object files, the depth-tile file of Data_F
@@ -71,5 +72,6 @@ bool DeleteAllObjectFiles();
 // (also when it already was).
 bool OpenAisVesselFile();
 
-// Closes every file of the library (folder switch, delete-all, shutdown).
+// Closes every file of the library (folder switch, delete-all, shutdown); a depth tile in memory
+// with soundings not stored yet is stored first.
 void CloseUserDatabase();

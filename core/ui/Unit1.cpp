@@ -260,8 +260,8 @@ void TForm1::LoadSetup()
     ckHide2Click(this);
     StartComOutThread();
     OpenConfiguredPorts();
-    // The AIS vessel file; the object files of the data folders open with their editors.
-    OpenAisVesselFile();
+    // The selected data folder's object files, the depth file and the AIS vessel file.
+    OpenSelectedDatabase();
     if (FatalError) return;
     Timer1->start();
     iThreadTimers1->start();

@@ -83,6 +83,36 @@ public:
     // asked to close and given their time, then the application ends (the destructor follows).
     void ExitProgram();
 
+    // --- the user database and the Data tab (Unit1Data.cpp) ----------------------------------
+    // The start-up's opening of the selected data folder; the folder buttons act from then on.
+    void OpenSelectedDatabase();
+    void ConnectDataTab();
+    bool OpenUserDatabase(int folder);
+    void UpdateDataControls();
+    void ckDbAClick(QObject* Sender);  // all six folder buttons
+    void ckDbxClick(int index);
+    void ckDbxAClick(QObject* Sender);
+    void ckDbxBClick(QObject* Sender);
+    void ckDbxCClick(QObject* Sender);
+    void ckDbxDClick(QObject* Sender);
+    void ckDbxEClick(QObject* Sender);
+    void ckDbxFClick(QObject* Sender);
+    void rgDataDataClick(QObject* Sender);
+    void rbDataAllClick(QObject* Sender);  // also ckDataArea and rbDataShown
+    void cklDataCopyClick(QObject* Sender);
+    void btnDataExecuteClick(QObject* Sender);
+    void btnDataInfoClick(QObject* Sender);
+    void btnFilesClick(QObject* Sender);
+    void btnFilesOkClick(QObject* Sender);
+    void btnFilesAllDelClick(QObject* Sender);
+    void btnFilesSelDelClick(QObject* Sender);
+    void btnTrackClick(QObject* Sender);
+    // Main tick: the own track at each fix, and the stored route read before its start.
+    void RecordTrackFix();
+    void LoadRequestedRoute();
+    // Housekeeping tick, once a minute: the AIS watch zones while their log is switched on.
+    void CheckWatchZonesStep();
+
     // --- layout operations -----------------------------------------------------------------
     // The main tool bar's "Hide" box: the chart takes the room of the tool bar or gives it back.
     void ckHideClick(QObject* Sender);

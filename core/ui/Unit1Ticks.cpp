@@ -231,6 +231,7 @@ void TForm1::ServeRepaintRequests()
 void TForm1::StartRequestedRoute()
 {
     Trace("StartRequestedRoute");
+    LoadRequestedRoute();
     if (!RouteStartRequest || RouteLoadRequest) return;
     RouteStartRequest = 0;
     if (ObjectEditAction != 2) {
@@ -282,8 +283,9 @@ void TForm1::ProcessFix()
     CheckLookAhead();
     Trace("AnchorWatch");
     CheckAnchorWatch(OwnShipPos, RouteAlarmDelay);
-    // The own ship is drawn at the new fix and the current track point recorded here (chart painting);
+    // The own ship is drawn at the new fix here (chart painting); the current track records the fix;
     // then the replay's dead reckoning (replay).
+    RecordTrackFix();
     if (AisBtn->Down() || Arpa1Btn->Down() || Arpa2Btn->Down()) {
         Trace("DeadReckonTargets");
         DeadReckonTargets();
@@ -748,7 +750,7 @@ void TForm1::MinuteStep()
     Trace("MinuteStep");
     if (!MinuteStepDue(btnReplay->Down())) return;
     TimeLabel->setText(QString::fromStdString(TimeLabelText(LocalTime)));
-    // The AIS watch zones are checked here when the AIS log is on (watch zones).
+    CheckWatchZonesStep();
     std::optional<TNearestTide> tide;
     if (TheTideLookup) tide = TheTideLookup(OwnShipPos);
     const TTideReadout t = TideReadoutOf(tide, SetupImage.Params.DepthFactor, SetupImage.Params.TideCorrection);

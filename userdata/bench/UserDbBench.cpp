@@ -1,0 +1,138 @@
+// On demand (-DMARIVO_BENCHMARKS=ON): walking the stored objects of a view and drawing them into an
+// off-screen image, and recording one point of the own track.
+//   userdb_bench [--benchmark_filter=...]
+// The walk: 2,000 tracks of 100 points each (200,000 points), all inside the view.
+// The own-track point: once in a memory-backed folder (the store's own work) and once in the
+// temporary folder (with the durable commit to the disk).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "userdata/ObjectStore.h"
+#include "userdata/ObjectWalker.h"
+#include "userdata/UserDatabase.h"
+#include "userdata/ui/ObjectCanvasQt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kObjects = 2000;
+constexpr int kPointsPerObject = 100;
+constexpr int32_t kWest = 100000000, kNorth = 700000000, kUnitsPerPixel = 2000;
+
+QGuiApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "userdb_bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+// A fresh program folder below `base` with the user database of folder A open.
+fs::path OpenFreshDatabase(const fs::path& base, const char* name)
+{
+    const fs::path root = base / (std::string("marivo-bench-") + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    for (const char* sub : {"Data_A", "Data_F", "Replay", "Objects"}) fs::create_directories(root / sub);
+    ProgramFolder = root;
+    DataAFolder = root / "Objects";
+    ReplayFolder = root / "Replay";
+    if (!OpenUserDatabase(1)) std::abort();
+    return root;
+}
+
+bool ToScreen(GeoPoint p, ScreenPoint* s)
+{
+    *s = {static_cast<int32_t>((int64_t{p.x} - kWest) / kUnitsPerPixel), static_cast<int32_t>((int64_t{kNorth} - p.y) / kUnitsPerPixel)};
+    return true;
+}
+
+void StoreObjects()
+{
+    for (int i = 0; i < kObjects; ++i) {
+        TObjectIdRecord r;
+        r.Type = otTrack;
+        r.Id = 1001 + i;
+        const int px = (i % 50) * 20, py = (i / 50) * 20;
+        r.Lat = MapToRecordUnits(kNorth - py * kUnitsPerPixel);
+        r.Lon = MapToRecordUnits(kWest + px * kUnitsPerPixel);
+        r.Colour = static_cast<uint16_t>(1 + i % 6);
+        r.PointCount = kPointsPerObject;
+        r.Value = 10;
+        AddObjectRecord(r);
+        for (int k = 0; k < kPointsPerObject; ++k) {
+            PointRecordBuffer = TObjectPointRecord{};
+            PointRecordBuffer.ObjectId = r.Id;
+            PointRecordBuffer.Sequence = static_cast<uint16_t>(k);
+            PointRecordBuffer.Lat = MapToRecordUnits(kNorth - (py + k % 10) * kUnitsPerPixel);
+            PointRecordBuffer.Lon = MapToRecordUnits(kWest + (px + k / 10) * kUnitsPerPixel);
+            WritePointRecord();
+        }
+    }
+}
+
+void BM_WalkAndDraw200000Points(benchmark::State& state)
+{
+    App();
+    const fs::path root = OpenFreshDatabase("/dev/shm", "walk");
+    for (int i = 0; i < 7; ++i) ObjectColourTable[i] = 0x202020u * static_cast<uint32_t>(i + 1);
+    SetupImage.Params.TrackColourMask = 0xFF;
+    TrackTimeWindow = {0, INT32_MAX, INT32_MAX};
+    StoreObjects();
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    int64_t points = 0;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TQtObjectCanvas canvas(painter, ToScreen, QImage(), 5, 1.0f);
+        TObjectWalkView view;
+        view.viewRect = {0, 0, 1000, 1000};
+        view.geoToScreen = ToScreen;
+        view.zoomLevel = 16;
+        view.canvas = &canvas;
+        const TWalkResult result = ForEachObject(101, view);
+        if (result.drawn != kObjects) state.SkipWithError("not every object was drawn");
+        points += int64_t{kObjects} * kPointsPerObject;
+    }
+    state.counters["points/s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
+    CloseUserDatabase();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_WalkAndDraw200000Points)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void RecordPoints(benchmark::State& state, const fs::path& base, const char* name)
+{
+    const fs::path root = OpenFreshDatabase(base, name);
+    StartTrackRecording({deg2nrm(5.0), deg2nrm(58.0)}, 1000);
+    int i = 0;
+    for (auto _ : state) {
+        RecordTrackPoint({{deg2nrm(5.0 + i * 1e-5), deg2nrm(58.0)}, static_cast<uint32_t>(1000 + i), 6.0, 90.0, 8.0, 20.0});
+        ++i;
+    }
+    CloseUserDatabase();
+    fs::remove_all(root);
+}
+
+void BM_RecordOwnTrackPoint_StoreOnly(benchmark::State& state) { RecordPoints(state, "/dev/shm", "memory"); }
+BENCHMARK(BM_RecordOwnTrackPoint_StoreOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordOwnTrackPoint_DurableCommit(benchmark::State& state)
+{
+    RecordPoints(state, fs::temp_directory_path(), "disk");
+}
+BENCHMARK(BM_RecordOwnTrackPoint_DurableCommit)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,92 @@
+#include "userdata/ui/DbObj.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "core/ui/FormRegistry.h"
+#include "platform/os/TextCodec.h"
+#include "userdata/DataTab.h"
+#include "userdata/ObjectWalker.h"
+
+TDbObj* DbObj = nullptr;
+
+TDbObj::TDbObj(QWidget* parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName("DbObj");
+    setWindowTitle("Select by name/id");
+    resize(260, 74);
+    lbListObj = new QComboBox(this);
+    lbListObj->setObjectName("lbListObj");
+    lbListObj->setGeometry(6, 6, 248, 24);
+    lbListObj->installEventFilter(this);
+    OK = new QPushButton("OK", this);
+    OK->setObjectName("OK");
+    OK->setGeometry(6, 40, 120, 26);
+    Retour = new QPushButton("Retour", this);
+    Retour->setObjectName("Retour");
+    Retour->setGeometry(134, 40, 120, 26);
+    connect(OK, &QPushButton::clicked, this, [this] { OKClick(OK); });
+    connect(Retour, &QPushButton::clicked, this, [this] { RetourClick(nullptr); });
+    connect(lbListObj, qOverload<int>(&QComboBox::activated), this, [this](int) { lbListObjChange(); });
+    RegisterForm(this);
+}
+
+void TDbObj::FillList()
+{
+    lbListObj->clear();
+    // The walker leaves the lines sorted; unnamed objects (their lines start with 0xE5) come last.
+    for (size_t i = 0; i < ObjectListLines.size(); ++i)
+        lbListObj->addItem(QString::fromStdString(Cp1252ToUtf8(ObjectListLines[i].text)), static_cast<qulonglong>(i));
+    if (lbListObj->count() > 0) lbListObj->setCurrentIndex(0);
+}
+
+void TDbObj::FormHide() { ListObjectType = 0; }
+
+void TDbObj::hideEvent(QHideEvent* event)
+{
+    FormHide();
+    QDialog::hideEvent(event);
+}
+
+void TDbObj::Pick(bool forward)
+{
+    const QVariant data = lbListObj->currentData();
+    const TObjectListLine* line = nullptr;
+    if (data.isValid() && data.toULongLong() < ObjectListLines.size()) line = &ObjectListLines[data.toULongLong()];
+    if (line) {
+        const TObjectListLine picked = *line;  // the list is emptied by the pick
+        SelectListedObject(&picked, forward);
+    } else {
+        SelectListedObject(nullptr, forward);
+    }
+    lbListObj->clear();
+    hide();
+}
+
+void TDbObj::OKClick(QObject* Sender) { Pick(Sender != nullptr); }
+void TDbObj::RetourClick(QObject*) { Pick(false); }
+
+void TDbObj::lbListObjKeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Right) OKClick(OK);
+    else if (key == Qt::Key_Left) RetourClick(nullptr);
+}
+
+void TDbObj::lbListObjChange()
+{
+    QCursor::setPos(OK->mapToGlobal(QPoint(50, 35 - OK->height())));
+}
+
+bool TDbObj::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbListObj && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Right || key == Qt::Key_Left) {
+            lbListObjKeyDown(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
