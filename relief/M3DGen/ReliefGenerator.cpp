@@ -1,0 +1,450 @@
+#include "relief/M3DGen/ReliefGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <vtkActor.h>
+#include <vtkActor2D.h>
+#include <vtkCamera.h>
+#include <vtkCleanPolyData.h>
+#include <vtkColorTransferFunction.h>
+#include <vtkContourFilter.h>
+#include <vtkDataSetReader.h>
+#include <vtkDelaunay2D.h>
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkLight.h>
+#include <vtkPointData.h>
+#include <vtkPointSet.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkPolyDataMapper2D.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkPolyDataWriter.h>
+#include <vtkProperty.h>
+#include <vtkProperty2D.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkWindowToImageFilter.h>
+
+#include "relief/common/ReliefPicture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+void StripCr(std::string& line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+}
+
+}  // namespace
+
+std::optional<long> CheckClipHeader(const fs::path& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    std::string lines[5];
+    size_t headerBytes = 0;
+    for (auto& line : lines) {
+        if (!std::getline(in, line) || line.size() > 256) return std::nullopt;
+        headerBytes += line.size() + 1;
+        StripCr(line);
+    }
+    if (!StartsWith(lines[0], "# vtk DataFile Version") || lines[2] != "ASCII" || lines[3] != "DATASET POLYDATA")
+        return std::nullopt;
+    long count = -1;
+    char type[16] = {};
+    if (std::sscanf(lines[4].c_str(), "POINTS %ld %15s", &count, type) != 2) return std::nullopt;
+    if (std::string_view(type) != "double" && std::string_view(type) != "float") return std::nullopt;
+    // Every point line holds at least "0 0 0\n".
+    if (count < 0 || count > kMaxClipPoints || headerBytes + static_cast<uintmax_t>(count) * 6 > size)
+        return std::nullopt;
+    return count;
+}
+
+ReliefGenerator::ReliefGenerator(ReliefLink& link, fs::path folder, fs::path colourFolder) : link_(link)
+{
+    ClipPath = folder / "Clip3D.vtk";
+    SurfacePath = folder / "Current3D.vtk";
+    ContoursPath = folder / "Contours3D.vtk";
+    ColoursPath = folder / "Colors3D.vtk";
+    PicturePath = folder / kReliefPictureFile;
+    std::error_code ec;
+    if (!colourFolder.empty() && !fs::exists(ColoursPath, ec)) ColoursPath = colourFolder / "Colors3D.vtk";
+
+    delaunay_->SetInputData(samples_);
+    cleaner_->SetInputConnection(delaunay_->GetOutputPort());
+    normals_->SetInputConnection(cleaner_->GetOutputPort());
+    normals_->ComputePointNormalsOn();
+    normals_->SplittingOff();
+    normals_->ConsistencyOn();
+    normals_->NonManifoldTraversalOn();
+    normals_->FlipNormalsOff();
+    contour_->SetInputConnection(cleaner_->GetOutputPort());
+    contour_->ComputeNormalsOff();
+    contour_->ComputeGradientsOff();
+    contour_->ComputeScalarsOn();
+
+    window_ = vtkSmartPointer<vtkRenderWindow>::New();
+    window_->SetOffScreenRendering(1);
+    window_->StereoRenderOff();
+    window_->SetMultiSamples(0);
+    window_->AddRenderer(renderer_);
+    renderer_->GetActiveCamera()->ParallelProjectionOn();
+    renderer_->GetActiveCamera()->SetViewUp(0, 1, 0);
+    light2_->SetIntensity(0.5);
+    renderer_->AddLight(light1_);
+    renderer_->AddLight(light2_);
+
+    surfaceMapper_->SetLookupTable(colours_);
+    surfaceMapper_->ScalarVisibilityOn();
+    surfaceMapper_->UseLookupTableScalarRangeOn();
+    surfaceActor_->SetMapper(surfaceMapper_);
+    surfaceActor_->GetProperty()->SetInterpolationToGouraud();
+    surfaceActor_->GetProperty()->SetOpacity(0.6);
+    contourMapper_->ScalarVisibilityOff();
+    contourActor_->SetMapper(contourMapper_);
+    contourActor_->GetProperty()->SetLineWidth(1);
+
+    mapTransform_->SetTransform(transform_);
+    contourTransform_->SetTransform(transform_);
+    mapMapper_->SetLookupTable(colours_);
+    mapMapper_->ScalarVisibilityOn();
+    mapMapper_->UseLookupTableScalarRangeOn();
+    mapActor_->SetMapper(mapMapper_);
+    contourMapper2D_->ScalarVisibilityOff();
+    contourActor2D_->SetMapper(contourMapper2D_);
+    for (vtkActor2D* a : {mapActor_.Get(), contourActor2D_.Get()}) {
+        a->SetPosition(0, 0);
+        a->SetWidth(1);
+        a->SetHeight(1);
+    }
+    renderer_->AddActor(surfaceActor_);
+    renderer_->AddActor(contourActor_);
+    renderer_->AddActor2D(mapActor_);
+    renderer_->AddActor2D(contourActor2D_);
+}
+
+ReliefGenerator::~ReliefGenerator() = default;
+
+bool ReliefGenerator::IsRecordValid()
+{
+    link_.ReadSharedRecord(12);
+    return link_.Record.AreaWidth != 0;
+}
+
+bool ReliefGenerator::LoadColorTable()
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(ColoursPath, ec)) return false;
+    vtkNew<vtkDataSetReader> reader;
+    reader->SetFileName(ColoursPath.c_str());
+    reader->Update();
+    auto* data = vtkPointSet::SafeDownCast(reader->GetOutput());
+    if (!data || !data->GetPoints()) return false;
+    const vtkIdType n = std::min<vtkIdType>(data->GetNumberOfPoints(), kSchemePoints);
+    std::vector<std::array<double, 3>> points(static_cast<size_t>(n));
+    for (vtkIdType i = 0; i < n; ++i) data->GetPoint(i, points[static_cast<size_t>(i)].data());
+    schemes_ = ColourSchemesFromPoints(points);
+    return schemes_.has_value();
+}
+
+int ReliefGenerator::ReadParameters(int length)
+{
+    link_.ReadSharedRecord(length);
+    return ReliefParametersFromRecord(link_.Record, params_) ? 0 : -1;
+}
+
+int ReliefGenerator::ClassifyChange()
+{
+    link_.ReadSharedRecord(96);
+    return ClassifyReliefChange(link_.Record, params_);
+}
+
+void ReliefGenerator::SetState(TRunState state)
+{
+    runState_ = state;
+    OnRunStateChanged();
+}
+
+bool ReliefGenerator::EndRun()
+{
+    const bool done = runResult_ == rrPicture;
+    SetState(done ? rsDone : rsFailed);
+    return done;
+}
+
+bool ReliefGenerator::RunFull()
+{
+    SetState(rsBusy);
+    runResult_ = rrNothing;
+    BuildSurface();
+    if (runResult_ > rrNothing) RenderPicture();
+    return EndRun();
+}
+
+bool ReliefGenerator::RunContoursAndPicture()
+{
+    SetState(rsBusy);
+    if (runResult_ == rrNothing)
+        BuildSurface();
+    else
+        BuildContours();
+    if (runResult_ > rrNothing) RenderPicture();
+    return EndRun();
+}
+
+bool ReliefGenerator::RunPictureOnly()
+{
+    SetState(rsBusy);
+    if (runResult_ == rrNothing)
+        BuildSurface();
+    else if (runResult_ == rrSurface)
+        BuildContours();
+    if (runResult_ > rrNothing) RenderPicture();
+    return EndRun();
+}
+
+void ReliefGenerator::BuildSurface()
+{
+    runResult_ = rrNothing;
+    link_.SetStatC(scClipReading);
+    std::vector<double> xs, ys, zs;
+    if (const auto count = CheckClipHeader(ClipPath); count && *count > 0) {
+        vtkNew<vtkDataSetReader> reader;
+        reader->SetFileName(ClipPath.c_str());
+        reader->Update();
+        auto* data = vtkPointSet::SafeDownCast(reader->GetOutput());
+        if (data && data->GetPoints()) {
+            const vtkIdType n = data->GetNumberOfPoints();
+            xs.reserve(static_cast<size_t>(n));
+            ys.reserve(static_cast<size_t>(n));
+            zs.reserve(static_cast<size_t>(n));
+            double p[3];
+            for (vtkIdType i = 0; i < n; ++i) {
+                data->GetPoint(i, p);
+                if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+                xs.push_back(p[0]);
+                ys.push_back(p[1]);
+                zs.push_back(p[2]);
+            }
+        }
+        reader->CloseVTKFile();
+    }
+    link_.ClearStatC(scClipReading);
+    sampleCount_ = static_cast<long>(zs.size());
+    if (zs.empty()) return;
+
+    bounds_ = {xs[0], xs[0], ys[0], ys[0], zs[0], zs[0]};
+    for (size_t i = 0; i < zs.size(); ++i) {
+        bounds_[0] = std::min(bounds_[0], xs[i]);
+        bounds_[1] = std::max(bounds_[1], xs[i]);
+        bounds_[2] = std::min(bounds_[2], ys[i]);
+        bounds_[3] = std::max(bounds_[3], ys[i]);
+        bounds_[4] = std::min(bounds_[4], zs[i]);
+        bounds_[5] = std::max(bounds_[5], zs[i]);
+    }
+    shallowest_ = bounds_[5];
+    deepest_ = bounds_[4];
+    runLimits_ = ResolveDepthLimits(params_.depthFrom, params_.depthTo, shallowest_, deepest_);
+    verticalScale_ = ReliefVerticalScale(params_.areaWidth, params_.exaggeration, shallowest_, deepest_);
+
+    const auto n = static_cast<vtkIdType>(zs.size());
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(n);
+    vtkNew<vtkFloatArray> depths;
+    depths->SetName("Depth");
+    depths->SetNumberOfValues(n);
+    for (vtkIdType j = 0; j < n; ++j) {
+        const auto s = static_cast<size_t>(j);
+        const double z = zs[s] == 0.0 ? 0.3 * verticalScale_ : zs[s] * verticalScale_;  // the coast stands 0.3 m up
+        points->SetPoint(n - 1 - j, xs[s], ys[s], z);
+        depths->SetValue(n - 1 - j, static_cast<float>(zs[s]));
+    }
+    samples_->Initialize();
+    samples_->SetPoints(points);
+    samples_->GetPointData()->SetScalars(depths);
+    samples_->Modified();
+    normals_->Update();
+    WriteSurfaceFile(normals_->GetOutput(), SurfacePath);
+    runResult_ = rrSurface;
+    BuildContours();
+}
+
+bool ReliefGenerator::WriteSurfaceFile(vtkPolyData* data, const fs::path& path)
+{
+    link_.WaitWhileStatC(scSurfaceReading, scGeneratorWaiting);
+    link_.SetStatC(scSurfaceWriting);
+    fs::path temp = path;
+    temp += ".tmp" + std::to_string(::getpid());
+    vtkNew<vtkPolyDataWriter> writer;
+    writer->SetFileTypeToBinary();
+    writer->SetFileName(temp.c_str());
+    writer->SetInputData(data);
+    bool ok = writer->Write() == 1;
+    std::error_code ec;
+    if (ok) fs::rename(temp, path, ec);
+    if (!ok || ec) fs::remove(temp, ec);
+    link_.ClearStatC(scSurfaceWriting);
+    return ok && !ec;
+}
+
+void ReliefGenerator::BuildContours()
+{
+    runResult_ = rrSurface;
+    levels_.clear();
+    if (params_.contourInterval > 0) {
+        const TDepthLimits limits = ResolveDepthLimits(params_.depthFrom, params_.depthTo, shallowest_, deepest_);
+        levels_ = ContourLevels(limits.from, limits.to, params_.contourInterval);
+        contour_->SetNumberOfContours(static_cast<int>(levels_.size()));
+        for (size_t i = 0; i < levels_.size(); ++i) contour_->SetValue(static_cast<int>(i), levels_[i]);
+        contour_->Update();
+        // Written also without levels, so the viewer drops the contours of an earlier area.
+        WriteSurfaceFile(contour_->GetOutput(), ContoursPath);
+    }
+    runResult_ = rrContours;
+}
+
+void ReliefGenerator::BuildColorFunction()
+{
+    const TDepthLimits limits = ResolveDepthLimits(params_.depthFrom, params_.depthTo, shallowest_, deepest_);
+    colours_->RemoveAllPoints();
+    if (!schemes_) return;
+    for (const TColourStop& stop :
+         GeneratorColourStops((*schemes_)[static_cast<size_t>(params_.colourScheme)], limits.from, limits.to))
+        colours_->AddRGBPoint(stop.depth, stop.colour.r, stop.colour.g, stop.colour.b);
+}
+
+void ReliefGenerator::SetupReliefScene()
+{
+    contourActor2D_->VisibilityOff();
+    const TReliefColour& c = PaletteColour(params_.paletteGroup, params_.contourColour);
+    if (!levels_.empty()) {
+        contourMapper_->SetInputConnection(contour_->GetOutputPort());
+        contourActor_->GetProperty()->SetColor(c.r, c.g, c.b);
+        contourActor_->SetPosition(0, 0, 0.5 * verticalScale_);
+        contourActor_->VisibilityOn();
+    } else {
+        contourActor_->VisibilityOff();
+    }
+    surfaceMapper_->SetInputConnection(normals_->GetOutputPort());
+    const double w = params_.areaWidth, h = params_.areaHeight;
+    vtkCamera* camera = renderer_->GetActiveCamera();
+    camera->SetPosition(w / 2, h / 2, h);
+    camera->SetFocalPoint(w / 2, h / 2, 0);
+    camera->SetViewUp(0, 1, 0);
+    camera->SetParallelScale(h / 2);
+    light1_->SetFocalPoint(w / 2, h / 2, 0);
+    light1_->SetPosition(0, h, w);
+    light2_->SetFocalPoint(w / 2, h / 2, 0);
+    light2_->SetPosition(w, 0, w);
+    surfaceActor_->VisibilityOn();
+    mapActor_->VisibilityOff();
+    renderer_->ResetCameraClippingRange();
+}
+
+void ReliefGenerator::SetupFlatScene()
+{
+    const double w = params_.areaWidth != 0 ? params_.areaWidth : 1, h = params_.areaHeight != 0 ? params_.areaHeight : 1;
+    transform_->Identity();
+    transform_->Scale(params_.pictureWidth / w, params_.pictureHeight / h, 0);
+    contourActor_->VisibilityOff();
+    const TReliefColour& c = PaletteColour(params_.paletteGroup, params_.contourColour);
+    if (!levels_.empty()) {
+        contourTransform_->SetInputConnection(contour_->GetOutputPort());
+        contourMapper2D_->SetInputConnection(contourTransform_->GetOutputPort());
+        contourActor2D_->GetProperty()->SetColor(c.r, c.g, c.b);
+        contourActor2D_->VisibilityOn();
+    } else {
+        contourActor2D_->VisibilityOff();
+    }
+    mapTransform_->SetInputConnection(cleaner_->GetOutputPort());
+    mapMapper_->SetInputConnection(mapTransform_->GetOutputPort());
+    mapActor_->VisibilityOn();
+    surfaceActor_->VisibilityOff();
+}
+
+void ReliefGenerator::RenderPicture()
+{
+    runResult_ = rrContours;
+    const int w = params_.pictureWidth, h = params_.pictureHeight;
+    window_->SetSize(w, h);
+    const TReliefColour& back = PaletteColour(params_.paletteGroup, kPaletteBackground);
+    renderer_->SetBackground(back.r, back.g, back.b);
+    BuildColorFunction();
+    if (params_.pictureKind == 1)
+        SetupReliefScene();
+    else
+        SetupFlatScene();
+    window_->Render();
+    vtkNew<vtkWindowToImageFilter> grab;
+    grab->SetInput(window_);
+    grab->SetInputBufferTypeToRGB();
+    grab->ReadFrontBufferOff();
+    grab->ShouldRerenderOff();
+    grab->Update();
+    vtkImageData* image = grab->GetOutput();
+    int dims[3] = {0, 0, 0};
+    image->GetDimensions(dims);
+    auto* pixels = vtkUnsignedCharArray::SafeDownCast(image->GetPointData()->GetScalars());
+    if (pixels && dims[0] == w && dims[1] == h && pixels->GetNumberOfComponents() == 3)
+        WriteFileAtomically(PicturePath, EncodeReliefDib(w, h, pixels->GetPointer(0)));
+    // The run counts as done without a picture file: the chart program then finds none.
+    runResult_ = rrPicture;
+}
+
+bool ReliefGenerator::HandleLinkRequests()
+{
+    for (;;) {
+        if (runState_ == rsFailed) SetState(rsIdle);
+        if (link_.TestAndClearStatA(saQuitGenerator)) return false;
+        if (link_.TestStatC(scClipWriting)) return true;
+        bool ran = false;
+        if (link_.TestAndClearStatA(saRegenerate)) {
+            link_.ClearStatA(saParameters | saRedraw);
+            link_.ClearStatB(sbSurfaceReady | sbPictureReady);
+            ReadParameters(96);
+            RunFull();
+            if (runResult_ > rrSurface) link_.SetStatB(sbSurfaceReady);
+            ran = true;
+        } else if (link_.TestAndClearStatA(saParameters)) {
+            link_.ClearStatA(saRedraw);
+            link_.ClearStatB(sbSurfaceReady | sbPictureReady);
+            const int change = ClassifyChange();
+            ReadParameters(96);
+            if (change == 2) {
+                RunFull();
+                if (runResult_ > rrSurface) link_.SetStatB(sbSurfaceReady);
+            } else if (change == 1) {
+                RunContoursAndPicture();
+                if (runResult_ > rrContours) link_.SetStatB(sbContoursReady);
+            } else {
+                link_.SetStatB(sbContoursReady);
+                RunPictureOnly();
+            }
+            ran = true;
+        } else if (link_.TestAndClearStatA(saRedraw)) {
+            link_.SetStatB(sbRedrawDone);
+            link_.ClearStatB(sbSurfaceReady | sbPictureReady);
+            ReadParameters(96);
+            RunPictureOnly();
+            ran = true;
+        }
+        if (!ran) return true;
+        if (runResult_ == rrPicture) link_.SetStatB(sbPictureReady);
+        if (runState_ != rsFailed) return true;
+    }
+}

@@ -1,0 +1,15 @@
+#include "relief/common/ReliefProgram.h"
+
+#include <system_error>
+
+std::filesystem::path ReliefProgramFolder()
+{
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path{} : self.parent_path();
+}
+
+std::string ReliefInstanceKey(const std::string& program, const std::string& linkName)
+{
+    return program + linkName;
+}
