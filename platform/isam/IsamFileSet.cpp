@@ -181,6 +181,9 @@ public:
         // no other program can read or write it meanwhile.
         if (exclusive && (rc = Exec(db_, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return rc;
         if ((rc = Exec(db_, "PRAGMA synchronous=FULL")) != SQLITE_OK) return rc;
+        // Walks read the same pages at every redraw: a cache that holds a large point file keeps
+        // them in memory (the default of 2 MB makes each walk read the file again).
+        if ((rc = Exec(db_, "PRAGMA cache_size=-16384")) != SQLITE_OK) return rc;
         // A foreign file's schema gets no functions with side effects (views and triggers are refused).
         if ((rc = Exec(db_, "PRAGMA trusted_schema=OFF")) != SQLITE_OK) return rc;
         return SQLITE_OK;
