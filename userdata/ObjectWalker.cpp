@@ -114,8 +114,11 @@ public:
             complete_ = rc == kIsamNoRecord;
             return false;
         }
+        const auto available = byteorder::Get<int32_t>(std::span<const uint8_t>(request_), 4);
         const auto returned = byteorder::Get<int32_t>(std::span<const uint8_t>(request_), 8);
         const int n = std::clamp<int32_t>(returned, 0, kBatchPoints);
+        // The batch handed out all there was: no further read is needed to know the end.
+        if (returned >= available) done_ = complete_ = true;
         for (int i = 0; i < n; ++i) {
             const auto* entry = buffer_.data() + static_cast<size_t>(i) * kBatchEntrySize;
             points.push_back(DecodeObjectPointRecord(std::span<const uint8_t>(entry + 4, kObjectPointRecordSize)));

@@ -82,9 +82,11 @@ void StoreObjects()
     }
 }
 
+// The walk with (range 1) or without (range 0) drawing: the second tells the store's share.
 void BM_WalkAndDraw200000Points(benchmark::State& state)
 {
     App();
+    const bool draw = state.range(0) != 0;
     const fs::path root = OpenFreshDatabase("/dev/shm", "walk");
     for (int i = 0; i < 7; ++i) ObjectColourTable[i] = 0x202020u * static_cast<uint32_t>(i + 1);
     SetupImage.Params.TrackColourMask = 0xFF;
@@ -100,7 +102,7 @@ void BM_WalkAndDraw200000Points(benchmark::State& state)
         view.viewRect = {0, 0, 1000, 1000};
         view.geoToScreen = ToScreen;
         view.zoomLevel = 16;
-        view.canvas = &canvas;
+        view.canvas = draw ? &canvas : nullptr;
         const TWalkResult result = ForEachObject(101, view);
         if (result.drawn != kObjects) state.SkipWithError("not every object was drawn");
         points += int64_t{kObjects} * kPointsPerObject;
@@ -109,7 +111,7 @@ void BM_WalkAndDraw200000Points(benchmark::State& state)
     CloseUserDatabase();
     fs::remove_all(root);
 }
-BENCHMARK(BM_WalkAndDraw200000Points)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WalkAndDraw200000Points)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void RecordPoints(benchmark::State& state, const fs::path& base, const char* name)
 {
