@@ -1,5 +1,9 @@
 #include "chart/ChartEngine.h"
 
+#include <optional>
+#include <string>
+
+#include "chart/ChartWarnings.h"
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "core/Language.h"
@@ -17,6 +21,10 @@ namespace {
 int Generation = 0;
 int FailuresInARow = 0;
 constexpr int kMaxFailuresInARow = 3;
+
+int RenderDepth = 0;
+std::optional<std::string> PendingTag;  // a re-creation waiting for the render to end
+bool RestartWarningOpen = false;
 
 constexpr char kSection[] = "C-Map";
 
@@ -51,6 +59,18 @@ public:
 }  // namespace
 
 int ChartEngineFailuresInARow() { return FailuresInARow; }
+
+TChartRenderScope::TChartRenderScope() { ++RenderDepth; }
+
+TChartRenderScope::~TChartRenderScope()
+{
+    if (--RenderDepth > 0 || !PendingTag) return;
+    const std::string tag = *PendingTag;
+    PendingTag.reset();
+    RecreateChartEngine(tag);
+}
+
+bool ChartRenderInProgress() { return RenderDepth > 0; }
 
 void CalibrateChartView(MapView& view)
 {
@@ -89,7 +109,12 @@ void DeleteChartEngine()
 
 void RecreateChartEngine(std::string_view tag)
 {
-    if (FatalError) return;
+    if (FatalError || RestartWarningOpen) return;
+    if (RenderDepth > 0) {
+        // A failure's tag wins over a planned re-creation's empty one: its warning is still due.
+        if (!PendingTag || (PendingTag->empty() && !tag.empty())) PendingTag = std::string(tag);
+        return;
+    }
     const THourglass hourglass;
     if (!tag.empty()) {
         if (++FailuresInARow >= kMaxFailuresInARow) {
@@ -97,13 +122,16 @@ void RecreateChartEngine(std::string_view tag)
             ShowLngMessage(kSection, 4, kLngFatal);
             return;
         }
+        RestartWarningOpen = true;
         ShowLngMessage(kSection, 13, kLngWarning);
+        RestartWarningOpen = false;
         if (FatalError) return;
     }
     const int generation = ++Generation;
     InstallChartDangerCheck();
 
     DeleteChartEngine();
+    ResetChartWarnings();
 
     TheMapManager = new MapManager;
     Splash("C-Map start");
@@ -135,6 +163,8 @@ void RecreateChartEngine(std::string_view tag)
     Run(ChartEngineHooks.applyMiniPresentation);
     if (!StillCurrent(generation)) return;
     CalibrateChartView(*MiniMapView);
+    Run(ChartEngineHooks.applyPalette);
+    if (!StillCurrent(generation)) return;
 
     if (RadarOverlayEnabled) {
         Splash("Radar");

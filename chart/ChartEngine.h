@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 class MapView;
@@ -25,17 +26,34 @@ struct TChartEngineHooks {
     std::function<void()> createWeatherManager;
     std::function<void()> deleteWeatherManager;
     std::function<void()> fullDisplayCategory;  // the "Full" display category with no sender
+    // The colours of the day/night choice into both views: new views start with the day colours,
+    // and a night display must not turn bright when the engine is made again.
+    std::function<void()> applyPalette;
 };
 extern TChartEngineHooks ChartEngineHooks;
 
 // Deletes the engine objects (weather manager, radar manager, mini view, main view, map manager,
 // each when it exists) and creates them again: the manager, the main view with its presentation,
-// the mini view, then the radar and weather managers. A non-empty tag names the step that failed
+// the mini view, the colours of the day/night choice, then the radar and weather managers. A non-empty tag names the step that failed
 // and first shows the restart warning. A fatal message stops it. The presentation it applies may
 // fail and ask for another re-creation from inside this one: the inner one then finishes the job
 // and the outer one stops where it is, so there is never a second manager, view or overlay
 // manager; a third failure in a row without a completed re-creation ends the program.
 void RecreateChartEngine(std::string_view tag);
+
+// A render of an engine view in progress (the main chart, the mini chart). A re-creation asked for
+// meanwhile would delete the views under it (a timer firing inside a box the render opened, a
+// palette lost while drawing): it waits and runs once the outermost render has ended. A request
+// made while the restart warning of another re-creation is open is dropped: that one rebuilds the
+// engine as soon as its box closes.
+class TChartRenderScope {
+public:
+    TChartRenderScope();
+    ~TChartRenderScope();
+    TChartRenderScope(const TChartRenderScope&) = delete;
+    TChartRenderScope& operator=(const TChartRenderScope&) = delete;
+};
+bool ChartRenderInProgress();
 
 // Takes the engine objects down in the destructor's order; views always before the manager.
 void DeleteChartEngine();

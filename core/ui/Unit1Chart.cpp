@@ -23,6 +23,7 @@ void TForm1::InstallChartHooks()
     };
     ChartEngineHooks.applyPresentation = [](bool main, bool mini, int flags) { ApplyPresentation(main, mini, flags); };
     ChartEngineHooks.applyMiniPresentation = [] { ApplyMiniPresentation(); };
+    ChartEngineHooks.applyPalette = [] { ApplyPresentation(true, true, kApplyPalette); };
     // The "Full" display category as its button does it with no sender.
     ChartEngineHooks.fullDisplayCategory = [this] {
         SelectFullDisplayCategory(LayerChangePending != 0);
