@@ -10,3 +10,4 @@ uint8_t SymbolEditMode = 0;
 uint8_t SymbolEditPicked = 0;
 uint8_t DataAreaSelectMode = 0;
 int32_t EditPointIndex = -1;
+uint8_t KeyboardInUse = 0;

@@ -16,3 +16,6 @@ extern uint8_t SymbolEditMode;     // a click picks a symbol to edit, or moves t
 extern uint8_t SymbolEditPicked;   // in symbol edit mode: a symbol has been picked and follows the next click
 extern uint8_t DataAreaSelectMode; // two clicks define the data rectangle
 extern int32_t EditPointIndex;     // 1-based route or line point being moved; -1 none
+// A keyboard is at hand (the screen keyboard setting, or a key pressed in the chart window): the
+// object and mark writers then ask for a name.
+extern uint8_t KeyboardInUse;

@@ -128,6 +128,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     };
 
     ckHints->setChecked(true);
+    ConnectSettingsHandlers();
     qApp->installEventFilter(this);
     connect(ExitBtn, &QAbstractButton::clicked, this, [this] { ExitExecute(ExitBtn); });
     connect(ToolBtn, &QAbstractButton::clicked, this, [this] { ToolsExecute(ToolBtn); });
@@ -238,6 +239,7 @@ void TForm1::LoadSetup()
     ClampSetupParams();
     ComputeShipOutline();
     LoadSetupControlsAfterClamps();
+    ShowSettingTexts();
 
     TSetupParams& p = SetupImage.Params;
     if (!TheLoranConverter) TheLoranConverter = new LoranConverter;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,6 +49,7 @@ class TTabSheet;
 class TToolBar;
 class TToolButton;
 class TUpDown;
+class TImageList;
 
 // Scale denominators of the chart levels and zoom steps, index 0..17.
 inline constexpr int32_t ChartScaleTable[18] = {1500,   3000,   5000,   7500,    10000,   15000,
@@ -133,6 +135,97 @@ public:
     // Loads the language selected in cmbLanguage into every control, dialog and NoticeTexts.
     void cmbLanguageChange(QObject* Sender);
     std::vector<TLanguageEntry> LanguageFiles;  // the items of cmbLanguage
+
+    // --- the setting controls of the Tools pages and the side panel --------------------------
+    // Connects every handler below to its control (the constructor, after the designed values).
+    void ConnectSettingsHandlers();
+    // After the settings load: the edit boxes in their handlers' forms, the symbol buttons'
+    // pictures, and the palette of the day/night box.
+    void ShowSettingTexts();
+    // Setup page and the chain panel of the Loran-C and Decca read-outs.
+    void udMonitorChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ckAltNightClick(QObject* Sender);
+    void ckRouteLegClick(QObject* Sender);
+    void ckHintsClick(QObject* Sender);
+    void ckScreenKeybClick(QObject* Sender);
+    void ckAlarmGpsClick(QObject* Sender);
+    void ckAlarmWpClick(QObject* Sender);
+    void ckAlarmXteClick(QObject* Sender);
+    void ckAlarmSafetyClick(QObject* Sender);
+    void ckAlarmWarningClick(QObject* Sender);
+    void ckLoranPosClick(QObject* Sender);
+    void ckDeccaPosClick(QObject* Sender);
+    void cmbSetupChange(QObject* Sender);
+    void csRedCorrChange(QObject* Sender);
+    void csGreenCorrChange(QObject* Sender);
+    void csPurpleCorrChange(QObject* Sender);
+    void cmbLoranChange(QObject* Sender);
+    void btnChainOkClick(QObject* Sender);
+    // Chart page.
+    void udResolutionChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udShallowContChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udSafetyChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udDeepContChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udFwdChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udSectorChangingEx(QObject* Sender, int NewValue, int Direction);
+    void cmbDepthUnitChange(QObject* Sender);
+    void cklChartClick(QObject* Sender);
+    // Boat page.
+    void tbBoatOffChange(QObject* Sender);
+    void tbBoatSensChange(QObject* Sender);
+    void rbVectorMinClick(QObject* Sender);
+    void rbVectorNmClick(QObject* Sender);
+    void udBoatVectorChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ckTrack2RouteClick(QObject* Sender);
+    void udBoatConvChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udWpLaneChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ckShowLaneClick(QObject* Sender);
+    void udWpRadiusChangingEx(QObject* Sender, int NewValue, int Direction);
+    void udBoatMagChangingEx(QObject* Sender, int NewValue, int Direction);
+    // 2D/3D page.
+    void cmb3DdataChange(QObject* Sender);
+    void cmb3DPalChange(QObject* Sender);
+    void ud3DFromChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ud3DToChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ck3DContClick(QObject* Sender);
+    void cmb3DContChange(QObject* Sender);
+    void ud3DContChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ck3DReliefClick(QObject* Sender);
+    void ud3DDepthChangingEx(QObject* Sender, int NewValue, int Direction);
+    void ck3DMarkClick(QObject* Sender);
+    void btn3DCheckClick(QObject* Sender);
+    void rb3DDot5Click(QObject* Sender);  // all three dotted-line buttons
+    void ud3DTideChangingEx(QObject* Sender, int NewValue, int Direction);
+    // Target page.
+    void cmbAisRangeChange(QObject* Sender);
+    void cmbAisTrackChange(QObject* Sender);
+    void ckAisTracksClick(QObject* Sender);
+    void ckAisNamesClick(QObject* Sender);
+    void udCpaDistChangingEx(QObject* Sender, int NewValue, int Direction);
+    void cmbCpaTimeChange(QObject* Sender);
+    void ckCpaShowClick(QObject* Sender);
+    void ckAisWarningsClick(QObject* Sender);
+    void ckAisMsgsClick(QObject* Sender);
+    // Side panel and floating panels.
+    void cmbDepthSaveChange(QObject* Sender);
+    // The track button as the recording stands (btnTrackClick runs it).
+    void ShowTrackRecording();
+    void GpsPanelClick(QObject* Sender);
+    void udMiniSpeedChangingEx(QObject* Sender, int NewValue, int Direction);
+    void pnETAClick(QObject* Sender);
+    void boxETAClick(QObject* Sender);
+    void csDRspdChange(QObject* Sender);
+    void csDRcrsChange(QObject* Sender);
+    void SymbToolBtnClick(QObject* Sender);  // Sender: the picked button of the symbol picker
+    // The day/night box: palette, picture sets, the relief programs' colour scheme.
+    void DaylightChange(QObject* Sender);
+    // The palette of every window, the object colours, the colour swatches and tool pictures, the
+    // symbol colours and the Decca lane colours; an index outside 0..4 changes nothing.
+    void RecolourToolImages(int32_t palette);
+    // ImageList1 and ImageList5: the main tool bar's day and night sets; ImageList2..4: the
+    // symbol, line and route bars.
+    TImageList *ImageList1 = nullptr, *ImageList2 = nullptr, *ImageList3 = nullptr, *ImageList4 = nullptr,
+               *ImageList5 = nullptr;
 
     // --- non-visual components -------------------------------------------------------------
     QTimer* Timer1 = nullptr;          // 100 ms main tick, enabled by LoadSetup
@@ -379,6 +472,22 @@ private:
     void LoadSetupControlsAfterClamps();
     void FillScreen();
     bool exiting_ = false;
+
+    // Parts of the setting handlers and of the tool pictures.
+    void ConnectTargetHandlers();
+    void ShowChainPanel(int height);
+    void SelectDeccaChain(int index);
+    void ColourDeccaLanes();
+    void RepaintChart();
+    void RequestFullRedraw();
+    void EnableDatabaseChoices();
+    void InstallToolImages();
+    void RenderToolImages(int palette);
+    void ShowToolBarImages();
+    void ShowSymbolButtonImages();
+    void ShowEditTexts();
+    void FillSwatches(const std::array<uint32_t, 7>& colours);
+    QObject* captionTip_ = nullptr;  // shows a pictured button's caption as its tooltip
 
     // Steps of the main tick, in their order.
     void EdgePan();

@@ -361,9 +361,10 @@ void TForm1::btnTrackClick(QObject*)
         StartTrackRecording(OwnShipPos, static_cast<uint32_t>(NowSeconds));
         TrackRecorder.LastPoint = OwnShipPos;
         TrackRecorder.LastScreenPoint = OwnShipScreen;
+        if (RecordingTrackId != 0) RedrawRequest = 1;
     }
-    // The open database cannot change under a recording.
-    for (QRadioButton* b : ckDb) b->setEnabled(RecordingTrackId == 0);
+    // The button shows the recording; the open database cannot change under it.
+    ShowTrackRecording();
 }
 
 void TForm1::RecordTrackFix()

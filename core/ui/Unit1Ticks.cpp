@@ -518,7 +518,8 @@ void TForm1::ApplyNoticeLook(TNoticeLook look)
         break;
     case TNoticeLook::Idle:
         pal.setColor(QPalette::Window, palette().color(QPalette::Button));
-        pal.setColor(QPalette::WindowText, Qt::black);
+        // Black by day; the night palettes' text, so that the hints stay readable on their dark face.
+        pal.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
         font.setPointSize(8);
         break;
     }
