@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <algorithm>
 #include <map>
@@ -223,14 +225,24 @@ TEST_F(ToolImages, MainToolBarShowsItsPicturesDayAndNight)
     }
 }
 
-// A button with a picture shows its caption as its hint when it has no hint of its own.
-TEST_F(ToolImages, PicturedButtonsKeepTheirCaptions)
+// A button with a picture shows its caption as its hint when it has no hint of its own, and only
+// while hints are switched on.
+TEST_F(ToolImages, PicturedButtonsShowTheirCaptionAsHint)
 {
-    for (TToolButton* b : {form->WeatherBtn, form->RadarBtn, form->AisBtn, form->ZoomInBtn}) {
-        EXPECT_FALSE(b->text().isEmpty()) << b->objectName().toStdString();
-        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
-    }
-    EXPECT_EQ(HintOf(form->ZoomInBtn), "Zoom in");
+    const auto tipOf = [](QWidget* b) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(b, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    form->ToolBar1->show();
+    form->ckHints->setChecked(false);
+    EXPECT_EQ(tipOf(form->WeatherBtn), "");
+    form->ckHints->setChecked(true);
+    EXPECT_EQ(tipOf(form->WeatherBtn), "WeatherBtn");
+    EXPECT_EQ(tipOf(form->AisBtn), "Ais");
+    EXPECT_TRUE(tipOf(form->ZoomInBtn).contains("Zoom in"));  // its own hint
+    QToolTip::hideText();
 }
 
 TEST_F(ToolImages, ObjectBarsShowTheirPictures)
