@@ -94,6 +94,8 @@ TEST_F(SettingsHandlers, UpDownsStoreTheirValueAndShowIt)
         int applyCountdown, reliefCountdown, redrawRequest;
     };
     const Case cases[] = {
+        {"screen size", &TForm1::udMonitor, 16, TUpDown::Up, &TForm1::edMonitor, "17",
+         [] { return P().MonitorSize == 17; }, 0, 0, 0},
         {"shallow contour step 6 is 10 m", &TForm1::udShallowCont, 5, TUpDown::Up, &TForm1::edShallowCont, "10",
          [] { return P().ShallowContourIndex == 6 && P().ShallowContour == 10; }, 3, 0, 0},
         {"deep contour step 6 is 100 m", &TForm1::udDeepCont, 5, TUpDown::Up, &TForm1::edDeepCont, "100",

@@ -12,9 +12,13 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <map>
 
 #include "chart/PresentationSwitch.h"
+#include "core/Links.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ToolPalettes.h"
@@ -291,4 +295,46 @@ TEST_F(ToolImages, NightLeavesNoLightGreyBackground)
     // By day the window is light again.
     ChoosePalette(0);
     EXPECT_TRUE(LightGrey(form->MainPanel->grab().toImage().pixel(80, 30)));
+}
+
+// The day/night choice gives the relief programs the colour scheme of the relief palette and the
+// light, and asks them to redraw; it writes only the chart program's part of the shared record,
+// and leaves the record alone while the viewer holds it.
+TEST_F(ToolImages, DayNightChoiceGivesTheReliefProgramsTheirColourScheme)
+{
+    const std::string name = "/marivo-palette-shlink-" + std::to_string(::getpid());
+    ::setenv("MARIVO_SHLINK_NAME", name.c_str(), 1);
+    TheShLink = ShLink::Open();
+    ASSERT_TRUE(TheShLink);
+    ReliefLinkEnabled = 1;
+    const auto shared = [] {
+        Shared3DRecordBytes bytes{};
+        TheShLink->_tGetRec(bytes.data(), static_cast<int>(bytes.size()));
+        TShared3DRecord r;
+        DecodeShared3DRecord(bytes, r);
+        return r;
+    };
+    TShared3DRecord viewer;
+    viewer.CameraDirX = 77;  // the viewer's camera, behind the chart program's part
+    viewer.DepthFrom = 40;
+    const Shared3DRecordBytes bytes = EncodeShared3DRecord(viewer);
+    TheShLink->_tPutRec(bytes.data(), static_cast<int>(bytes.size()));
+    SetupImage.Params.ReliefPalette = 2;
+
+    ChoosePalette(3);
+    EXPECT_EQ(shared().ColourScheme, 2 + 4 * 2);
+    EXPECT_EQ(shared().CameraDirX, 77);
+    EXPECT_EQ(shared().DepthFrom, 40);
+    EXPECT_EQ(TheShLink->_tGetStatA() & 0x8u, 0x8u);
+    EXPECT_EQ(TheShLink->_tGetStatC() & 0x1u, 0u);
+
+    TheShLink->_tPutStatA(0);
+    TheShLink->OrStatC(0x2);  // the viewer holds the record
+    ChoosePalette(1);
+    EXPECT_EQ(shared().ColourScheme, 2 + 4 * 2);
+    EXPECT_EQ(TheShLink->_tGetStatA() & 0x8u, 0x8u);
+
+    TheShLink.reset();
+    ShLink::Unlink();
+    ReliefLinkEnabled = 0;
 }
