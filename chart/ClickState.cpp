@@ -1,3 +1,4 @@
 #include "chart/ClickState.h"
 
 std::array<TBearingLine, kKeptBearingLineCount> KeptBearingLines;
+ScreenPoint CursorScreenPoint{-10000, -10000};

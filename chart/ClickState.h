@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "core/ScreenPoint.h"
 #include "platform/geodesy/cmgbase.h"
 
 // A bearing line kept on the chart. An origin latitude of 0 means the line is not set.
@@ -15,3 +16,6 @@ struct TBearingLine {
 inline constexpr int kKeptBearingLineCount = 3;
 
 extern std::array<TBearingLine, kKeptBearingLineCount> KeptBearingLines;  // newest first
+
+// The last pointer point on the chart, in pixels of the paint box.
+extern ScreenPoint CursorScreenPoint;

@@ -9,14 +9,49 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <QImage>
+
+#include "core/ScreenPoint.h"
+
+#include "chart/OverlayGeometry.h"
 #include "platform/geodesy/cmgbase.h"
 
 class QFont;
 class QPainter;
 class TForm1;
+
+// Layers that other components draw over the chart. Each hook is empty until its component is
+// installed; an empty hook draws nothing.
+struct TOverlayHooks {
+    // Chart lights: the light symbols onto the chart bitmap at a static paint, their texts on the
+    // overlay, and the blinking lights and the picked light's text at a dynamic pass.
+    std::function<void(TForm1*, QPainter& chart)> paintLights;
+    std::function<void(TForm1*, QPainter& overlay)> paintLightTexts;
+    std::function<void(TForm1*, QPainter& screen, bool newFix)> paintDynamicLights;
+    // The radar manager draws its picture on a painter set up with the chart mapping; its state
+    // (above 0 working, 2 a failure not yet shown) and the last frame status are read for the
+    // pulse-mode label, and a shown failure is acknowledged.
+    std::function<void(QPainter& chartMapping)> drawRadar;
+    std::function<bool(int* state, int* frameStatus)> radarStatus;
+    std::function<void()> acknowledgeRadarFailure;
+    std::function<void(const std::string& text)> showRadarPulse;
+    // The weather client draws its layer on a painter set up with the chart mapping; the weather
+    // value at a point is drawn by the weather dialog.
+    std::function<void(QPainter& chartMapping)> drawWeather;
+    std::function<void(TForm1*, QPainter& screen)> paintWeatherValue;
+    // The position the position dialog shows while it is open.
+    std::function<std::optional<GeoPoint>()> positionDialogPoint;
+    // The line being edited, as screen points, and whether a picked symbol follows the pointer.
+    std::function<std::vector<ScreenPoint>()> editedLinePoints;
+    std::function<bool()> symbolBeingEdited;
+};
+extern TOverlayHooks OverlayHooks;
 
 // --- static overlay ----------------------------------------------------------------------------
 
@@ -25,6 +60,9 @@ class TForm1;
 // soundings, the position cross, the north arrow and the depth-unit word; clears
 // StaticOverlayDirty.
 void PaintStaticOverlay(TForm1* form);
+// The objects of the other data folders are walked once per view and kept as a layer; this drops
+// the layer (after an edit in one of those folders).
+void InvalidateOtherFolderLayer();
 // The main view's highlighted chart object (MapView::ShowObject) drawn into OverlayBitmap.
 void PaintObjectHighlight(TForm1* form);
 
@@ -32,11 +70,16 @@ void PaintObjectHighlight(TForm1* form);
 
 // Restores the last dirty box from OverlayBitmap, draws the own ship, its vector and heading line,
 // the bearing tool, rubber bands, the 3D cursor, the place mark, the targets and the selection
-// label into ScreenBitmap and copies the changed rectangle to the chart paint box. With newFix the
-// current-track recorder runs and the own-ship box moves.
+// label into ScreenBitmap and brings the changed rectangle to the chart paint box. With newFix the
+// own-ship box moves, the vector geometry is recomputed and a newly recorded track point is drawn
+// into OverlayBitmap. Inside the chart's paint event the changed rectangle is copied onto the paint
+// box; outside it the paint box is asked to repaint that rectangle.
 void PaintDynamicOverlay(TForm1* form, bool newFix);
-// The own ship, its vector and the look-ahead on the mini chart.
+// The own ship, its vector and the look-ahead on the mini chart: drawn onto the mini chart's paint
+// box inside its paint event; outside it into MiniShipPicture (the mini bitmap with the ship over
+// it, for the paint box to show) with a repaint of the paint box.
 void PaintMiniChartShip(TForm1* form);
+extern QImage MiniShipPicture;
 
 // --- targets -----------------------------------------------------------------------------------
 
@@ -48,9 +91,7 @@ void PaintTarget(TForm1* form, int slot);
 
 // The latitude/longitude frame of a north-up chart with the latitude scale bar on the left edge.
 void PaintLatLonGrid(TForm1* form, QPainter& canvas);
-// A grid value in 1/18000 degree as a label: format 0 "%d", 1 "%d %02.0f'", 2 "%d %04.1f'";
-// any other format gives an empty text.
-std::string FormatGridLabel(int32_t value, int format);
+// FormatGridLabel (chart/OverlayGeometry.h) writes the grid labels.
 // The cursor position read-out (with Loran-C and Decca values when they are on).
 void ShowCursorPosition(TForm1* form, bool from3D, GeoPoint p);
 // Bearing, distance and time of arrival from p1 to p2 in the read-outs.

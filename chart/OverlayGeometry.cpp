@@ -1,0 +1,254 @@
+#include "chart/OverlayGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/SetupImage.h"
+
+float RouteLength = 0.0f;
+float DistanceSinceTrackPoint = 0.0f;
+GeoPoint VectorStartGeo;
+ScreenPoint VectorStartScreen;
+ScreenPoint VectorEndScreen;
+ScreenPoint HeadingLineEnd;
+std::array<ScreenPoint, 5> HullScreenPoints{};
+ScreenPoint LastDepthLabelPoint{-1000, -1000};
+int32_t EdgeMargin = 1;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = kPi / 180.0;
+
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+int FirstStepAtLeast(double wanted, int lastIndex)
+{
+    for (int i = 0; i <= lastIndex; ++i)
+        if (GridStepTable[static_cast<size_t>(i)] >= wanted) return i;
+    return lastIndex;
+}
+
+int LabelFormat(int stepIndex) { return stepIndex < 8 ? 2 : stepIndex < 16 ? 1 : 0; }
+
+int32_t WrapLongitude(int64_t v)
+{
+    while (v >= kGrid180) v -= kGrid360;
+    while (v <= -kGrid180) v += kGrid360;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+const std::array<int32_t, 28> GridStepTable = {3,     6,     9,      15,     30,     60,     90,
+                                               150,   300,   600,    900,    1500,   3000,   4500,
+                                               6000,  9000,  18000,  36000,  72000,  90000,  180000,
+                                               270000, 360000, 540000, 810000, 1080000, 1620000, 2160000};
+
+std::optional<TGridPlan> PlanLatLonGrid(double west, double south, double east, double north)
+{
+    if (!std::isfinite(west) || !std::isfinite(south) || !std::isfinite(east) || !std::isfinite(north))
+        return std::nullopt;
+    if (east < west) east += 360.0;
+    const double h = (north - south) * kGridUnitsPerDegree;
+    if (h <= 0 || h >= kGrid180) return std::nullopt;
+    TGridPlan plan;
+
+    TGridAxis& lat = plan.lat;
+    lat.stepIndex = FirstStepAtLeast(h / 3, 24);
+    lat.step = GridStepTable[static_cast<size_t>(lat.stepIndex)];
+    lat.minor = lat.step * 0.2;
+    lat.format = LabelFormat(lat.stepIndex);
+    lat.first = static_cast<int32_t>(lat.step * std::floor(south * kGridUnitsPerDegree / lat.step));
+    double last = lat.step * std::ceil(north * kGridUnitsPerDegree / lat.step);
+    while (last >= kGrid90) last -= lat.minor;
+    lat.last = static_cast<int32_t>(std::floor(last + 1e-6));
+    lat.lines = last >= lat.first ? static_cast<int>(std::floor((last - lat.first) / lat.minor + 1e-6)) + 1 : 0;
+
+    TGridAxis& lon = plan.lon;
+    double w = (east - west) * kGridUnitsPerDegree;
+    if (w < 0) w += kGrid360;
+    lon.stepIndex = FirstStepAtLeast(w / 4, 25);
+    lon.step = GridStepTable[static_cast<size_t>(lon.stepIndex)];
+    lon.minor = lon.step * 0.2;
+    lon.format = LabelFormat(lon.stepIndex);
+    const auto first = static_cast<int64_t>(lon.step * std::floor(west * kGridUnitsPerDegree / lon.step));
+    auto lastLon = static_cast<int64_t>(lon.step * std::floor(east * kGridUnitsPerDegree / lon.step));
+    if (lastLon != first) lastLon += lon.step;
+    // The lines are counted from first to last eastwards: a view across 180° has its last line
+    // west of its first once both are wrapped, and a loop that waits for the value to reach the
+    // last one may never see it.
+    int64_t span = lastLon - first;
+    if (span < 0) span += kGrid360;
+    lon.first = WrapLongitude(first);
+    lon.last = WrapLongitude(lastLon);
+    lon.lines = static_cast<int>(std::floor(static_cast<double>(span) / lon.minor + 1e-6)) + 1;
+    return plan;
+}
+
+double GridLineValue(const TGridAxis& axis, int k, bool longitude)
+{
+    double v = axis.first + k * axis.minor;
+    if (longitude) {
+        while (v >= kGrid180) v -= kGrid360;
+        while (v <= -kGrid180) v += kGrid360;
+    }
+    return v;
+}
+
+std::string FormatGridLabel(int32_t value, int format)
+{
+    const int64_t s = std::min<int64_t>(std::llabs(static_cast<int64_t>(value) / 5), 648000);
+    const int64_t d = s / 3600;
+    const double m = static_cast<double>(s - 3600 * d) / 60.0;
+    char text[48];
+    switch (format) {
+    case 0: std::snprintf(text, sizeof text, "%d", static_cast<int>(d)); break;
+    case 1: std::snprintf(text, sizeof text, "%d %02.0f'", static_cast<int>(d), m); break;
+    case 2: std::snprintf(text, sizeof text, "%d %04.1f'", static_cast<int>(d), m); break;
+    default: return {};
+    }
+    return text;
+}
+
+std::string BearingText(double bearingDeg) { return Format("%.1f\xB0", bearingDeg); }
+
+std::string DistanceText(double distanceNm, bool inMetres)
+{
+    if (inMetres) {
+        // Metres per nautical mile as the read-out has always counted them (1 / 0.00054).
+        const double m = distanceNm * 1851.8518;
+        return m <= 10000 ? Format("%.f", m) : Format("%.f.", m * 0.001);
+    }
+    if (distanceNm > 100) return Format("%0.f", distanceNm);
+    if (distanceNm > 10) return Format("%0.1f", distanceNm);
+    return Format("%0.2f", distanceNm);
+}
+
+std::string ArrivalText(double distanceNm, double speedKnots, int64_t now)
+{
+    if (!(speedKnots > 1.0) || !std::isfinite(distanceNm)) return {};
+    const double seconds = distanceNm / speedKnots * 3600.0;
+    if (!(seconds < 1e12)) return {};
+    const std::time_t at = static_cast<std::time_t>(now + static_cast<int64_t>(seconds));
+    std::tm local{};
+    if (localtime_r(&at, &local) == nullptr) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+    return text;
+}
+
+bool ShipNearEdge(float cogDeg, float rotationDeg, int32_t dx, int32_t dy, int32_t margin)
+{
+    double a = std::fmod(static_cast<double>(cogDeg) - rotationDeg, 360.0);
+    if (a < 0) a += 360.0;
+    if (a > 350 || a < 10) return dy < margin;
+    if (a > 170 && a < 190) return dy > -margin;
+    if (a > 80 && a < 100) return dx > -margin;
+    if (a > 260 && a < 280) return dx < margin;
+    const double r = a * kDegToRad;
+    const double t = std::tan(r), c = margin / std::cos(r);
+    if (a > 90 && a < 270) return dy > dx * t + c;
+    return dy < dx * t + c;
+}
+
+std::string RadarPulseText(int state, int frameStatus)
+{
+    std::string t;
+    if (state > 0) {
+        switch (frameStatus) {
+        case 4: t = "SP"; break;
+        case 5: t = "MP1"; break;
+        case 6: t = "MP2"; break;
+        case 7: t = "LP"; break;
+        default: t = "----"; break;
+        }
+    }
+    if (state == 2) t += " !";
+    return t;
+}
+
+std::array<ScreenPoint, 2> ArrowHeadEnds(int32_t x, int32_t y, double angle)
+{
+    return {ScreenPoint{x + static_cast<int32_t>(12 * std::cos(angle + 1)), y + static_cast<int32_t>(12 * std::sin(angle + 1))},
+            ScreenPoint{x - static_cast<int32_t>(12 * std::cos(angle - 1)), y - static_cast<int32_t>(12 * std::sin(angle - 1))}};
+}
+
+double WheelOverHalfLength(double laneNm, double courseInDeg, double courseOutDeg)
+{
+    const double s = std::fabs(std::sin((courseInDeg - courseOutDeg) * kDegToRad));
+    // Parallel legs leave a rounding remainder of the sine: they are parallel all the same.
+    double h = s > 1e-9 ? 1.2 * laneNm / s : 0.0;
+    if (h < 0.1) h = 0.1;
+    return h;
+}
+
+std::array<ScreenPoint, 6> NorthArrowPoints(float rotationDeg)
+{
+    static constexpr double r[6] = {7, 32, 7, 7, 32, 39};
+    static constexpr double a[6] = {0, 90, 180, 0, 270, 270};
+    std::array<ScreenPoint, 6> points{};
+    for (size_t i = 0; i < 6; ++i) {
+        const double t = (a[i] - rotationDeg) * kDegToRad;
+        points[i] = {static_cast<int32_t>(50 + std::cos(t) * r[i] + 0.5), static_cast<int32_t>(50 + std::sin(t) * r[i] + 0.5)};
+    }
+    return points;
+}
+
+ScreenPoint RayToEdge(ScreenPoint from, double directionDeg, int32_t width, int32_t height)
+{
+    if (from.x < 0 || from.y < 0 || from.x > width || from.y > height || !std::isfinite(directionDeg)) return from;
+    const double vx = std::sin(directionDeg * kDegToRad), vy = -std::cos(directionDeg * kDegToRad);
+    double t = 1e9;
+    if (vx > 1e-12) t = std::min(t, (width - from.x) / vx);
+    if (vx < -1e-12) t = std::min(t, -from.x / vx);
+    if (vy > 1e-12) t = std::min(t, (height - from.y) / vy);
+    if (vy < -1e-12) t = std::min(t, -from.y / vy);
+    const auto x = static_cast<int32_t>(std::lround(from.x + vx * t));
+    const auto y = static_cast<int32_t>(std::lround(from.y + vy * t));
+    return {std::clamp(x, 0, width), std::clamp(y, 0, height)};
+}
+
+const char* DepthUnitWord(float depthUnitFactor)
+{
+    if (depthUnitFactor == 1.0f) return "meter";
+    return depthUnitFactor > 1.0f ? "feet" : "fathoms";
+}
+
+std::string DepthLabelText(double value)
+{
+    if (!(value > 0.1)) return {};
+    return Format(value < 10 ? " %.1f" : " %.0f", value);
+}
+
+bool TargetIsDangerous(float cpaNm, float tcpaMinutes, float rangeNm, int32_t cpaLimit, int32_t tcpaLimit)
+{
+    return cpaNm <= 0.1f * static_cast<float>(cpaLimit) && tcpaMinutes > 0 && tcpaMinutes <= static_cast<float>(tcpaLimit) &&
+           rangeNm < 10.0f;
+}
+
+std::vector<int> CurrentTrackOrder()
+{
+    const int next = std::clamp<int32_t>(SetupImage.Params.CurrentTrackNext, 0, kCurrentTrackRingSize - 1);
+    std::vector<int> order;
+    order.reserve(kCurrentTrackRingSize);
+    for (int n = 0; n < kCurrentTrackRingSize; ++n) {
+        const int i = (next + n) % kCurrentTrackRingSize;
+        if (SetupImage.CurrentTrackRing[i].Latitude != 0.0) order.push_back(i);
+    }
+    return order;
+}
+
+int StoredTrackPointCount()
+{
+    return static_cast<int>(std::count_if(std::begin(SetupImage.CurrentTrackRing), std::end(SetupImage.CurrentTrackRing),
+                                          [](const TCurrentTrackPoint& p) { return p.Latitude != 0.0; }));
+}

@@ -1,0 +1,102 @@
+// The arithmetic of the chart overlays, kept apart from the drawing so that it can be checked on
+// its own: the latitude/longitude grid plan and its labels, the re-centring test, the read-out
+// texts, arrow heads, the wheel-over line, the north arrow, the target danger rule and the
+// current-track ring in drawing order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ScreenPoint.h"
+#include "platform/geodesy/cmgbase.h"
+
+// --- state the overlay painters keep for the rest of the program ----------------------------------
+
+extern float RouteLength;              // Nm of the route in memory, recomputed at every static paint
+extern float DistanceSinceTrackPoint;  // Nm from the last recorded track point to the own ship
+extern GeoPoint VectorStartGeo;        // where the own speed vector starts (bow or reference point)
+extern ScreenPoint VectorStartScreen;
+extern ScreenPoint VectorEndScreen;
+extern ScreenPoint HeadingLineEnd;     // end of the heading line at the chart's edge
+extern std::array<ScreenPoint, 5> HullScreenPoints;
+extern ScreenPoint LastDepthLabelPoint;  // where the last depth label was written
+extern int32_t EdgeMargin;             // pixels of look-ahead for the re-centring test
+
+// --- grid ----------------------------------------------------------------------------------------
+
+// Grid values are in 1/18000 degree (0.2 seconds of arc).
+inline constexpr int32_t kGridUnitsPerDegree = 18000;
+inline constexpr int32_t kGrid90 = 1620000;
+inline constexpr int32_t kGrid180 = 3240000;
+inline constexpr int32_t kGrid360 = 6480000;
+extern const std::array<int32_t, 28> GridStepTable;
+
+struct TGridAxis {
+    int stepIndex = 0;
+    int32_t step = 0;
+    double minor = 0.0;  // a fifth of the step; the small steps are fractions of a unit
+    int format = 0;      // label format for FormatGridLabel
+    int32_t first = 0;
+    int32_t last = 0;
+    int lines = 0;       // minor lines from first to last, both included
+};
+struct TGridPlan {
+    TGridAxis lat, lon;
+};
+// The grid of a view whose edges are given in degrees; none for a view that is empty or 180° or
+// more high. The longitude lines are counted, so a view across 180° ends after its last line.
+std::optional<TGridPlan> PlanLatLonGrid(double west, double south, double east, double north);
+// The value of minor line k of an axis, longitudes brought back into -180..180°.
+double GridLineValue(const TGridAxis& axis, int k, bool longitude);
+
+// A grid value as a label: format 0 "%d", 1 "%d %02.0f'", 2 "%d %04.1f'"; any other format gives an
+// empty text.
+std::string FormatGridLabel(int32_t value, int format);
+
+// --- read-outs -----------------------------------------------------------------------------------
+
+// Bearing "%.1f°" (degree sign the byte 0xB0).
+std::string BearingText(double bearingDeg);
+// Distance in nautical miles, or in metres (kilometres above 10000 m, with a trailing point).
+std::string DistanceText(double distanceNm, bool inMetres);
+// Arrival time "hh:mm" (local time) at speed over the distance from `now`; empty at 1 knot or less.
+std::string ArrivalText(double distanceNm, double speedKnots, int64_t now);
+
+// The re-centring test: true when the ship (dx, dy from the view centre, y down) is less than
+// `margin` pixels behind the centre in its direction of motion.
+bool ShipNearEdge(float cogDeg, float rotationDeg, int32_t dx, int32_t dy, int32_t margin);
+
+// The pulse-mode name of a radar frame status with the failure mark.
+std::string RadarPulseText(int state, int frameStatus);
+
+// --- shapes --------------------------------------------------------------------------------------
+
+// The two stroke ends of an arrow head at (x, y) pointing along `angle` (radians, 0 up, clockwise).
+std::array<ScreenPoint, 2> ArrowHeadEnds(int32_t x, int32_t y, double angle);
+// Half length (Nm) of the wheel-over line for a lane of `laneNm` between legs of the two courses.
+double WheelOverHalfLength(double laneNm, double courseInDeg, double courseOutDeg);
+// The six points of the north arrow centred at (50, 50) for a chart turned by `rotationDeg`.
+std::array<ScreenPoint, 6> NorthArrowPoints(float rotationDeg);
+// End of a ray from `from` in the screen direction `directionDeg` (0 up, clockwise) at the edge of
+// a width x height box; `from` itself when it lies outside the box.
+ScreenPoint RayToEdge(ScreenPoint from, double directionDeg, int32_t width, int32_t height);
+
+// "meter", "feet" or "fathoms" for a depth unit factor.
+const char* DepthUnitWord(float depthUnitFactor);
+// The text of a depth label for a value in the display unit: empty up to 0.1.
+std::string DepthLabelText(double value);
+
+// --- targets -------------------------------------------------------------------------------------
+
+// CPA within the limit (0.1 Nm), TCPA above 0 and within its limit (minutes), and nearer than 10 Nm.
+bool TargetIsDangerous(float cpaNm, float tcpaMinutes, float rangeNm, int32_t cpaLimit, int32_t tcpaLimit);
+
+// --- current track -------------------------------------------------------------------------------
+
+// Indices of the stored entries of the current-track ring, oldest first (from the next index on).
+std::vector<int> CurrentTrackOrder();
+// Number of stored entries of the ring, whatever the next index says.
+int StoredTrackPointCount();
