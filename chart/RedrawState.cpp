@@ -9,6 +9,7 @@ float PixelsPerNm = 0.0f;
 std::array<int32_t, 4> ObjectSearchExtent{};
 bool LayerFilterMode = true;
 uint8_t AutoFollowMoving = 0;
+std::vector<TMapTidePort> TidePortList;
 
 namespace {
 
@@ -58,4 +59,20 @@ std::array<int32_t, 4> WidenedSearchExtent(const std::array<int32_t, 4>& extent)
     constexpr int64_t kSixteenDegrees = 9600000;
     return {Shifted(extent[0], -kSixteenDegrees), Shifted(extent[1], kEightDegrees), Shifted(extent[2], kSixteenDegrees),
             Shifted(extent[3], -kEightDegrees)};
+}
+
+std::vector<TMapTidePort> TidePortsInView(const MapManager& manager, const MapView& view, const PixelRect& viewRect)
+{
+    std::vector<TMapTidePort> inView;
+    const int32_t w = viewRect.right - viewRect.left, h = viewRect.bottom - viewRect.top;
+    for (const TMapTidePort& port : manager.TidePorts) {
+        ScreenPoint p;
+        if (!view.GeoToScreen(viewRect, {port.longitude, port.latitude}, &p)) break;
+        if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) continue;
+        TMapTidePort shown = port;
+        shown.screenX = p.x;
+        shown.screenY = p.y;
+        inView.push_back(shown);
+    }
+    return inView;
 }

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "chart/MapManager.h"
+#include "core/PixelRect.h"
 #include "platform/geodesy/cmgbase.h"
 
 class MapView;
-struct PixelRect;
 
 // Screen pixels per nautical mile of the main view at its last render.
 extern float PixelsPerNm;
@@ -19,6 +21,8 @@ extern std::array<int32_t, 4> ObjectSearchExtent;
 extern bool LayerFilterMode;
 // The auto-centre keeps the own ship off-centre ahead (moving mode).
 extern uint8_t AutoFollowMoving;
+// The tide stations in the main view at its last redraw, with their screen points.
+extern std::vector<TMapTidePort> TidePortList;
 
 // Pixels per nautical mile of a view, measured across 1000 pixels of its centre row (the top row
 // lies beyond the projection's latitude limit on a world chart); 0 without a projection or when the
@@ -34,3 +38,6 @@ std::array<int32_t, 4> SearchExtentOf(const GeoRect& extent);
 // starting outside the view but reaching into it are found. The values may pass ±90 and ±180
 // degrees; the walker compares with them as they are.
 std::array<int32_t, 4> WidenedSearchExtent(const std::array<int32_t, 4>& extent);
+
+// The manager's tide stations that lie inside the view rectangle, with their screen points.
+std::vector<TMapTidePort> TidePortsInView(const MapManager& manager, const MapView& view, const PixelRect& viewRect);

@@ -28,8 +28,10 @@
 #include <fstream>
 
 #include "chart/ChartEngine.h"
+#include "chart/MapView.h"
 #include "core/Links.h"
 #include "core/NavHelpers.h"
+#include "core/RedrawRequests.h"
 #include "core/OwnShipPosition.h"
 #include "core/SaveSetup.h"
 #include "core/SetupImage.h"
@@ -135,6 +137,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     connect(ckHide, &QAbstractButton::toggled, this, [this] { ckHideClick(ckHide); });
     connect(ckHide2, &QAbstractButton::toggled, this, [this] { ckHide2Click(ckHide2); });
     connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(cmbLanguage); });
+    ConnectChartActions();
 
     TheLngMessageHooks.stopTimers = [this] {
         Timer1->stop();
@@ -187,6 +190,10 @@ void TForm1::RunFirstTick()
     LoadSetup();
     if (FatalError) return;
     SplashStatus("Initialize");
+    // The chart at the zoom levels the settings load chose; the first main tick shows it.
+    ApplyChartScale();
+    if (MiniMapView) ApplyMiniChartScale();
+    FullRedrawFlag = 1;
     ChartReady = 1;
     ToolBar1->hide();
     ToolBar1->show();

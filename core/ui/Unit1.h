@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "chart/ScaleLadder.h"  // ChartScaleTable
 #include "core/Language.h"
 #include "core/NoticeLine.h"
 #include "core/PixelRect.h"
@@ -51,10 +52,6 @@ class TToolButton;
 class TUpDown;
 class TImageList;
 
-// Scale denominators of the chart levels and zoom steps, index 0..17.
-inline constexpr int32_t ChartScaleTable[18] = {1500,   3000,   5000,   7500,    10000,   15000,
-                                                22000,  30000,  50000,  75000,   100000,  150000,
-                                                300000, 500000, 1000000, 3000000, 20000000, 100000000};
 
 // Page indices of the Tools panel.
 enum TToolPage { kTabSetup = 0, kTabChart = 1, kTabBoat = 2, kTab3D = 3, kTabData = 4, kTabLog = 5, kTabAis = 6 };
@@ -114,6 +111,68 @@ public:
     void LoadRequestedRoute();
     // Housekeeping tick, once a minute: the AIS watch zones while their log is switched on.
     void CheckWatchZonesStep();
+
+    // --- the chart on screen (Unit1Redraw.cpp) ------------------------------------------------
+    // Renders the main chart into ChartBitmap and repaints it with its overlays; `full` is false
+    // only over the relief picture, whose hiding classes are then left out.
+    void RedrawChart(bool full);
+    // Applies ZoomLevel, or the radar-following scale, to the main view and redraws when it changed.
+    void ApplyChartScale();
+    void ApplyMiniChartScale();
+    // Lays out (when MiniViewChanged), renders and labels the mini chart.
+    void RenderMiniChart();
+    // The scale label of a nominal scale, the level button the shown scale pushes down (ChartLevel)
+    // and the label's over-zoom colour.
+    void ShowScaleLabel(uint32_t nominalScale, uint32_t shownScale);
+    // Enables the level buttons the chart coverage offers at `centre` and sets CoverageLevel;
+    // returns the last covered level, 0 when none.
+    int32_t UpdateCoverageButtons(GeoPoint centre);
+    // The chart box's paint: the static overlays when flagged, the weather layer, the copy to the
+    // screen and the dynamic overlay. Nothing before ChartReady or while PaintDeferCount > 0.
+    void CM93Paint(QObject* Sender);
+    void CM93miniPaint(QObject* Sender);
+    TToolButton* LevelButton(int coverageLevel) const;  // Wbtn .. Gbtn; null outside 0..7
+
+    // --- chart actions (Unit1ChartActions.cpp) ---------------------------------------------
+    void ConnectChartActions();
+    void DispModeChange(QObject* Sender);
+    void S52Execute(QObject* Sender);
+    void Show2DExecute(QObject* Sender);
+    void Show3DExecute(QObject* Sender);
+    void WeatherExecute(QObject* Sender);
+    void RadarExecute(QObject* Sender);
+    void ZoomInExecute(QObject* Sender);
+    void ZoomOutExecute(QObject* Sender);
+    void GlobalExecute(QObject* Sender);
+    void WorldExecute(QObject* Sender);
+    void OverviewExecute(QObject* Sender);
+    void CrossingExecute(QObject* Sender);
+    void CoastalExecute(QObject* Sender);
+    void ApproachExecute(QObject* Sender);
+    void HarbourExecute(QObject* Sender);
+    void PlanExecute(QObject* Sender);
+    void AutoExecute(QObject* Sender);
+    void QueryExecute(QObject* Sender);
+    void BearingExecute(QObject* Sender);
+    void Arpa1Execute(QObject* Sender);
+    void Arpa2Execute(QObject* Sender);
+    void AisExecute(QObject* Sender);
+    void EventMarkExecute(QObject* Sender);
+    void StopRouteMonitoring();
+    void btnPositionClick(QObject* Sender);
+    void btnMiniAutoClick(QObject* Sender);
+    void btnBearNmClick(QObject* Sender);
+    void btn3DTideClick(QObject* Sender);
+    void btnTideClick(QObject* Sender);
+    void rbBaseClick(QObject* Sender);
+    void rbStdClick(QObject* Sender);
+    void rbFullClick(QObject* Sender);
+    // Steps of the housekeeping tick: the auto-centre, the mini chart following the ship, the
+    // chart settings when their countdown runs out, the chart after a wheel zoom.
+    void AutoCentreChart();
+    void FollowMiniChart();
+    void ApplyChartSettings();
+    void MoveChartAfterWheel();
 
     // --- layout operations -----------------------------------------------------------------
     // The main tool bar's "Hide" box: the chart takes the room of the tool bar or gives it back.
@@ -527,6 +586,20 @@ private:
     void AgeTargetsStep();
     void MinuteStep();
     void WatchGps();
+
+    // The chart on screen.
+    uint8_t EnabledLevelButtons() const;
+    void PaintTidePorts();
+    void PaintChartBox();
+    void LayOutMiniChart();
+    void ShowZoomStepLabel();
+    void ColourZoomPanel(bool warning);
+    void MagnifyChartLevel(int32_t scale);
+    void SelectChartLevel(int zoomLevel, bool recentre);
+    void ShowReliefOrTargetPage(bool relief);
+    void ShowTargetPageFor(TToolButton* button);
+    void SelectArpaSource(int source);
+    int radarRescale_ = 0;  // a redraw's own scale change for the radar is running
 
     void Trace(const char* step);
     void ApplyNoticeLook(TNoticeLook look);

@@ -49,6 +49,7 @@ void TForm1::InstallChartHooks()
     PresentationHooks.miniViewChanged = [this](bool changed) { MiniViewChanged = changed ? 1 : 0; };
     // The next main tick redraws the whole chart.
     PresentationHooks.redrawChart = [] { FullRedrawFlag = 1; };
+    PresentationHooks.renderMiniChart = [this] { RenderMiniChart(); };
 }
 
 void TForm1::RemoveChartHooks()

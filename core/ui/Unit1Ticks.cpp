@@ -216,16 +216,16 @@ void TForm1::ServeRepaintRequests()
 {
     Trace("ServeRepaintRequests");
     if (FullRedrawFlag || (RadarDisplayChanged && RadarBtn->Down())) {
-        // The full chart redraw goes here (chart painting).
+        RedrawChart(true);
         FullRedrawFlag = 0;
         Check3DRequest = 0;
     }
     if (RedrawRequest > 0 && --RedrawRequest == 0) {
         StaticOverlayDirty = 1;
-        CM93->update();
+        CM93Paint(nullptr);
     }
     if (DynamicRepaintCountdown > 0 && --DynamicRepaintCountdown == 0) CM93->update();
-    // A changed mini chart is rendered again here (chart painting).
+    if (MiniViewChanged) RenderMiniChart();
 }
 
 void TForm1::StartRequestedRoute()
@@ -343,8 +343,11 @@ void TForm1::CheckLookAhead()
     in.shipHeight = s.ShipHeight;
     in.ownShip = OwnShipPos;
     in.routeStartGrace = RouteAlarmDelay;
-    // The chart follows the ship into the danger (auto-centre on; its action comes with the chart view).
-    if (RunLookAhead(in).groundingStarted) AutoBtn->SetDown(true);
+    // The chart follows the ship into the danger.
+    if (RunLookAhead(in).groundingStarted) {
+        AutoBtn->SetDown(true);
+        AutoExecute(nullptr);
+    }
 }
 
 void TForm1::ManualDeadReckoning()
@@ -604,7 +607,7 @@ void TForm1::Timer2Timer()
     MonitorRouteWithoutFix();
     EnableToolButtons();
     AutoCentre();
-    // The mini chart follows the ship here (chart view).
+    FollowMiniChart();  // part of the auto-centre's step
     RunCountdowns();
     TenSecondStep();
     WatchTcp();
@@ -674,7 +677,7 @@ void TForm1::EnableToolButtons()
 void TForm1::AutoCentre()
 {
     Trace("AutoCentre");
-    // The chart centres on the ship here while AutoBtn is down (chart view).
+    AutoCentreChart();
     RecentrePending = 0;
 }
 
@@ -683,11 +686,10 @@ void TForm1::RunCountdowns()
     Trace("RunCountdowns");
     if (PaintDeferCount == 1) {
         PaintDeferCount = 0;
-        CM93->update();
+        CM93Paint(nullptr);
     }
-    // At 0 the settings countdown applies the chart font and presentation (chart display).
-    CountDown(SettingsApplyCountdown);
-    if (CountDown(MoveChartCountdown) && AutoBtn->Down()) PaintDeferCount = 2;
+    if (CountDown(SettingsApplyCountdown)) ApplyChartSettings();
+    if (CountDown(MoveChartCountdown)) MoveChartAfterWheel();
     // At 0 the relief countdown sends the chart's state to the relief programs (relief exchange).
     CountDown(ReliefRefreshCountdown);
     if (CountDown(RedrawCountdown)) RedrawRequest = 1;
@@ -705,8 +707,9 @@ void TForm1::TenSecondStep()
         frmSplash->btnOKClick();
         repaint();
         AutoBtn->SetDown(true);
+        AutoExecute(nullptr);
     }
-    // The chart's coverage buttons follow the ship here while AutoBtn is down (chart view).
+    if (AutoBtn->Down()) UpdateCoverageButtons(OwnShipPos);
 }
 
 void TForm1::WatchTcp()

@@ -1,0 +1,436 @@
+// The chart on screen: the engine's picture of the main view in the chart bitmaps, the overlays
+// over it and the copy to the chart box; the scale control with its label and level buttons; the
+// mini chart. The engine draws only at a full redraw; between them only the overlays are redrawn.
+#include "core/ui/Unit1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "chart/ChartEngine.h"
+#include "chart/ChartExtent.h"
+#include "chart/ChartScale.h"
+#include "chart/ChartWarnings.h"
+#include "chart/MapManager.h"
+#include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
+#include "chart/RedrawState.h"
+#include "chart/ScaleLadder.h"
+#include "chart/ui/OverlayPainters.h"
+#include "core/Links.h"
+#include "core/MainTick.h"
+#include "core/OwnShipPosition.h"
+#include "core/RedrawRequests.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "core/ColourRef.h"
+#include "core/ToolPalettes.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormRegistry.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "navinput/SentenceHandlers.h"
+#include "navinput/TargetTable.h"
+
+namespace {
+
+// The hourglass for the time of a render; nested renders share it.
+class Hourglass {
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+QColor WarningColour()
+{
+    const TRgbColour c = RgbOf(kWarningColour);
+    return QColor(c.r, c.g, c.b);
+}
+
+// A bitmap of the chart box's size; kept when it already has it.
+void Size(QImage& image, int width, int height)
+{
+    if (image.width() == width && image.height() == height && !image.isNull()) return;
+    image = QImage(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+}
+
+// The painter a view draws on: origin at the centre of its rectangle as the view's transforms
+// place it (width and height halved, rounded down), y up.
+void UseViewMapping(QPainter& painter, const PixelRect& rect)
+{
+    painter.translate((rect.right - rect.left) >> 1, (rect.bottom - rect.top) >> 1);
+    painter.scale(1, -1);
+}
+
+// The rectangle of a view moved so that its centre is (0, 0).
+PixelRect CentredRect(const PixelRect& rect)
+{
+    const int32_t hw = (rect.right - rect.left) >> 1, hh = (rect.bottom - rect.top) >> 1;
+    return {rect.left - hw, rect.top - hh, rect.right - hw, rect.bottom - hh};
+}
+
+}  // namespace
+
+// --- the main chart ----------------------------------------------------------------------------------
+
+TToolButton* TForm1::LevelButton(int coverageLevel) const
+{
+    TToolButton* const buttons[kChartLevelCount] = {Wbtn, Abtn, Bbtn, Cbtn, Dbtn, Ebtn, Fbtn, Gbtn};
+    if (coverageLevel < 0 || coverageLevel >= kChartLevelCount) return nullptr;
+    return buttons[coverageLevel];
+}
+
+uint8_t TForm1::EnabledLevelButtons() const
+{
+    uint8_t mask = 0;
+    for (int i = 0; i < kChartLevelCount; ++i)
+        if (LevelButton(i)->isEnabled()) mask |= static_cast<uint8_t>(1u << i);
+    return mask;
+}
+
+void TForm1::RedrawChart(bool full)
+{
+    if (!MainMapView || FatalError) return;
+    const TChartRenderScope render;
+    const Hourglass hourglass;
+    StaticOverlayDirty = 1;
+    if (full) ReliefPictureShown = 0;
+
+    // A changed radar range or orientation: the scale follows the radar (the nested redraw of the
+    // new scale leaves this step alone), or the radar picture takes the new range.
+    if (RadarDisplayChanged && radarRescale_ == 0) {
+        if (FollowRadarOrientation) {
+            ++radarRescale_;
+            ApplyChartScale();
+            --radarRescale_;
+            if (!MainMapView) return;
+        }
+        // Without a radar manager there is no radar picture to give the range to.
+        RadarDisplayChanged = 0;
+    }
+
+    // Rotation: course up follows the heading while AutoBtn is down; the radar's orientation.
+    if ((DispMode->currentIndex() == 2 && AutoBtn->Down()) || FollowRadarOrientation) {
+        ChartRotation = OwnHeading;
+        if (FollowRadarOrientation) {
+            if (RadarOrientation == 'N') ChartRotation = 0.0f;
+            else if (RadarOrientation == 'C') ChartRotation = RadarOrientationCourse;
+        }
+        if (!MainMapView->DeviceTransform || FAILED(MainMapView->DeviceTransform->SetRotation(ChartRotation))) {
+            ChartWarning(kWarnMainRotation);
+        } else {
+            ChartStepSucceeded(kWarnMainRotation);
+        }
+        if (!MainMapView) return;
+    }
+
+    // The class filter of the layer items, rebuilt when the kind of redraw changed: a redraw over
+    // the relief picture leaves out the classes that would hide it.
+    if (full != LayerFilterMode) {
+        TClassFilter flags;
+        BuildLayerClassFilter(&flags, full);
+        MainMapView->ClassFilter = flags;
+        LayerFilterMode = full;
+    }
+
+    if (MainViewChanged) {
+        MainViewChanged = 0;
+        ChartRect = {0, 0, CM93->width(), CM93->height()};
+        ChartCentrePoint = {(ChartRect.right + 1) / 2, (ChartRect.bottom + 1) / 2};
+        if (!MainMapView->Palette) {
+            // The engine lost the view's colours; it is made again once this render has ended.
+            RecreateChartEngine("GetPalette 1");
+            return;
+        }
+        for (QImage* image : {&ChartBitmap, &OverlayBitmap, &ScreenBitmap, &RadarBitmap, &WeatherBitmap})
+            Size(*image, ChartRect.right, ChartRect.bottom);
+    }
+    if (ChartBitmap.isNull() || ChartRect.right <= 0 || ChartRect.bottom <= 0) return;  // no room for a chart
+
+    const PixelRect centred = CentredRect(ChartRect);
+    // With the relief picture shown, the chart is drawn over it.
+    if (!Show2DBtn->Down()) ChartBitmap.fill(palette().color(QPalette::Button));
+    {
+        QPainter painter(&ChartBitmap);
+        UseViewMapping(painter, ChartRect);
+        ChartDC = &painter;
+        MainMapView->Draw(painter, centred);
+        MainMapView->ScreenRectToGeoRect(centred, &ChartGeoRect);
+        ChartDC = nullptr;
+    }
+    PixelsPerNm = MeasurePixelsPerNm(*MainMapView, ChartRect);
+
+    // The area the object walker searches, known before the overlays are painted, so the objects of
+    // a chart just moved far away are drawn at this paint and not at the next one.
+    ObjectSearchExtent = SearchExtentOf(ChartGeoRect);
+    if (PlaceNameLinkEnabled && ThePlcLink) {
+        const int32_t scale = std::max<int32_t>(50000, static_cast<int32_t>(ScaleDenominator * 2.5));
+        ThePlcLink->_TPutLimit(ObjectSearchExtent[1], ObjectSearchExtent[3], ObjectSearchExtent[0],
+                               ObjectSearchExtent[2], scale);
+        PlaceMarkBlink = 9;  // the place-name program's mark shows again two ticks later
+    }
+    ObjectSearchExtent = WidenedSearchExtent(ObjectSearchExtent);
+
+    // Fixed lights and light texts are drawn by the chart lights (through the overlay hooks).
+    PaintTidePorts();
+
+    if (PaintDeferCount > 0) {
+        PaintDeferCount = 1;
+        MainMapView->GeoToScreen(ChartRect, OwnShipPos, &OwnShipScreen);
+    } else {
+        CM93Paint(nullptr);
+    }
+    if (!MainMapView) return;
+
+    // The radar picture follows here once a radar manager is installed (PaintRadarLayer).
+    // With the relief buttons down, the relief sample file of the chart is written here (relief
+    // export).
+    UpdateCoverageButtons(MainMapView->Centre);
+    RedrawRequest = 0;
+}
+
+void TForm1::PaintTidePorts()
+{
+    TidePortList.clear();
+    if (ZoomLevel >= 16 || rbBase->isChecked() || !TheMapManager || !MainMapView) return;
+    TidePortList = TidePortsInView(*TheMapManager, *MainMapView, ChartRect);
+    if (TidePortList.empty()) return;
+    QPainter painter(&ChartBitmap);
+    painter.setPen(QPen(QColor(255, 0, 255), 2));
+    painter.setBrush(Qt::NoBrush);
+    const bool large = ZoomLevel <= 11;
+    const int w = large ? 8 : 4, h = large ? 12 : 7;
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (const TMapTidePort& port : TidePortList) {
+        const int x = port.screenX, y = port.screenY;
+        const QPoint diamond[] = {{x - w, y}, {x, y + h}, {x + w, y}, {x, y - h}, {x - w, y}};
+        painter.drawPolyline(diamond, 5);
+        if (large) painter.drawText(QRect(x - 3, y - 6, 8, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("T"));
+    }
+}
+
+void TForm1::CM93Paint(QObject*)
+{
+    if (!ChartReady || PaintDeferCount > 0 || !MainMapView || ChartBitmap.isNull()) return;
+    const Hourglass hourglass;
+    MainMapView->GeoToScreen(ChartRect, OwnShipPos, &OwnShipScreen);
+    if (StaticOverlayDirty) {
+        for (int i = 0; i < kTargetSlotCount; ++i) {
+            TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
+            if (t.TargetId != -1) MainMapView->GeoToScreen(ChartRect, t.Pos, &t.ScreenPos);
+        }
+        OverlayBitmap = ChartBitmap;  // shared until the static overlay draws on it
+        PaintStaticOverlay(this);
+        StaticOverlayDirty = 0;
+    }
+    if (OverlayBitmap.size() != ChartBitmap.size()) OverlayBitmap = ChartBitmap;
+    if (const QWidget* weather = FindForm(QStringLiteral("WeatherDlg")); weather && weather->isVisible()) {
+        PaintWeatherLayer(this);
+        QPainter overlay(&OverlayBitmap);
+        overlay.setCompositionMode(QPainter::CompositionMode_Multiply);  // white is no weather
+        overlay.drawImage(0, 0, WeatherBitmap);
+    }
+    ScreenBitmap = OverlayBitmap.copy();
+    CM93->update();
+    PaintDynamicOverlay(this, true);
+    btn3DCheck->setVisible(ZoomLevel < 16 && Show2DBtn->Down() && MainMapView->Centre.x > 0);
+}
+
+void TForm1::PaintChartBox()
+{
+    if (ScreenBitmap.isNull()) return;
+    QPainter painter(CM93);
+    painter.drawImage(0, 0, ScreenBitmap);
+}
+
+void TForm1::CM93miniPaint(QObject*)
+{
+    if (MiniBitmap.isNull()) return;
+    QPainter painter(CM93mini);
+    painter.drawImage(0, 0, MiniBitmap);
+}
+
+// --- scale control -----------------------------------------------------------------------------------
+
+void TForm1::ApplyChartScale()
+{
+    if (ZoomLevel < 0) {
+        ZoomLevel = 0;
+        return;
+    }
+    if (ZoomLevel > kMaxZoomLevel) {
+        ZoomLevel = kMaxZoomLevel;
+        return;
+    }
+    if (!MainMapView) return;
+    int32_t s = ChartScaleTable[ZoomLevel];
+    if (RadarDisplayChanged && FollowRadarOrientation && AutoBtn->Down()) {
+        RadarDisplayChanged = 0;
+        if (const auto radar = RadarFollowingScale(ScaleDenominator, RadarRangeScale, ExtentHeightNm(ChartGeoRect))) {
+            ZoomLevel = radar->zoomLevel;
+            s = radar->scale;
+        }
+    }
+    if (ZoomRatio == 1.0 && s == ScaleDenominator) return;
+
+    ScaleDenominator = ShownScaleOf(s).scale;
+    ShowScaleLabel(static_cast<uint32_t>(s), static_cast<uint32_t>(ScaleDenominator));
+    // The magnification is settled before the scale, so 1:500 000 and 1:50 000 keep theirs whatever
+    // magnification the chart had before.
+    double magnification = ZoomRatio;
+    const int result = ApplyViewScale(*MainMapView, s, &magnification);
+    ZoomRatio = magnification;
+    if (result == 0) ChartWarning(kWarnMagnification);
+    else ChartStepSucceeded(kWarnMagnification);
+    // Here the chart lights' picker forgets its history when the chart level changed.
+    if (result < 0) {
+        ChartWarning(kWarnMainScale);
+    } else {
+        ChartStepSucceeded(kWarnMainScale);
+        RedrawChart(true);
+    }
+    // Relief is offered at zoom levels 0..12 only.
+    if (ZoomLevel > 12 && Show3DBtn->Down()) {
+        Show3DBtn->SetDown(false);
+        Show3DExecute(nullptr);
+    }
+}
+
+void TForm1::ShowScaleLabel(uint32_t nominalScale, uint32_t shownScale)
+{
+    const auto shown = static_cast<int32_t>(std::min<uint32_t>(shownScale, INT32_MAX));
+    ZoomPanel->SetCaption(QString::fromStdString(ScaleLabelText(static_cast<int32_t>(std::min<uint32_t>(nominalScale, INT32_MAX)))));
+    const int button = LevelButtonOfScale(shown, EnabledLevelButtons());
+    LevelButton(button)->SetDown(true);
+    ChartLevel = kChartLevelZoom[button];
+    ColourZoomPanel(IsOverZoom(shown, ChartLevel));
+}
+
+void TForm1::ShowZoomStepLabel()
+{
+    ZoomPanel->SetCaption(QString::fromStdString(ZoomStepLabelText(ScaleDenominator)));
+    ColourZoomPanel(ZoomLevelScale(ChartLevel) > ScaleDenominator);
+}
+
+void TForm1::ColourZoomPanel(bool warning)
+{
+    // The button face is the panel's own colour: its palette is then left to the window's.
+    if (warning) ZoomPanel->SetColour(WarningColour());
+    else ZoomPanel->setPalette(QPalette());
+    ZoomPanel->setAutoFillBackground(true);
+}
+
+int32_t TForm1::UpdateCoverageButtons(GeoPoint centre)
+{
+    std::vector<int32_t> levels;
+    if (TheMapManager) TheMapManager->GetCoverage(centre.x, centre.y, &levels);
+    const TCoverageButtons buttons = CoverageButtonsOf(levels);
+    for (int i = 0; i < kChartLevelCount; ++i) LevelButton(i)->setEnabled(((buttons.enabled >> i) & 1u) != 0);
+    if (buttons.coverageLevel) CoverageLevel = *buttons.coverageLevel;
+    return buttons.last;
+}
+
+// --- the mini chart ----------------------------------------------------------------------------------
+
+void TForm1::ApplyMiniChartScale()
+{
+    if (MiniZoomLevel < 0) {
+        MiniZoomLevel = 0;
+        return;
+    }
+    if (MiniZoomLevel > 16) {
+        MiniZoomLevel = 16;
+        return;
+    }
+    const int32_t s = ChartScaleTable[MiniZoomLevel];
+    if (s == MiniScaleDenominator || !MiniMapView) return;
+    MiniScaleDenominator = s;
+    if (MiniMapView->SetScale(s)) {
+        ChartStepSucceeded(kWarnMiniScale);
+        RenderMiniChart();
+    } else {
+        ChartWarning(kWarnMiniScale);
+    }
+}
+
+void TForm1::LayOutMiniChart()
+{
+    const TBevel* above = !WindBevel->isHidden() ? WindBevel : !DepthBevel->isHidden() ? DepthBevel : TrackBevel;
+    const int top = above->y() + 4;
+    int height;
+    if (!ToolDlg->isHidden()) height = std::max(ToolDlg->y() - top, 20);
+    else if (!WpPanel->isHidden()) height = WpPanel->y() - top;
+    else height = Notice->y() - top - 2;
+    CM93mini->setGeometry(1, top, MainPanel->width() - 2, std::max(height, 0));
+    pnMiniAuto->move(CM93mini->x() + 1, top + 1);
+    pnMiniAuto->raise();
+}
+
+void TForm1::RenderMiniChart()
+{
+    if (!ChartReady || !MiniMapView || Notice->y() < 400) return;
+    const TChartRenderScope render;
+    const Hourglass hourglass;
+    MiniRotation = btnMiniAuto->Down() ? NavRecord.Cog : ChartRotation;
+    if (!MiniMapView->DeviceTransform || FAILED(MiniMapView->DeviceTransform->SetRotation(MiniRotation))) {
+        ChartWarning(kWarnMiniRotation);
+    } else {
+        ChartStepSucceeded(kWarnMiniRotation);
+    }
+    if (MiniViewChanged) {
+        MiniViewChanged = 0;
+        LayOutMiniChart();
+        MiniRect = {0, 0, CM93mini->width(), CM93mini->height()};
+        if (!MiniMapView->Palette) {
+            RecreateChartEngine("GetPalette 2");
+            return;
+        }
+        Size(MiniBitmap, std::max(MiniRect.right, 1), std::max(MiniRect.bottom, 1));
+        CM93mini->show();
+        pnMiniAuto->show();
+        btnMiniAuto->show();
+        udMiniSpeed->setVisible(btnMiniAuto->Down());
+        edMiniSpeed->setVisible(btnMiniAuto->Down());
+    }
+    MiniBitmap.fill(palette().color(QPalette::Button));
+    if (CM93mini->height() < 11) {
+        for (QWidget* w : {static_cast<QWidget*>(CM93mini), static_cast<QWidget*>(pnMiniAuto),
+                           static_cast<QWidget*>(btnMiniAuto), static_cast<QWidget*>(udMiniSpeed),
+                           static_cast<QWidget*>(edMiniSpeed)})
+            w->hide();
+        return;
+    }
+    QPainter painter(&MiniBitmap);
+    painter.save();
+    UseViewMapping(painter, MiniRect);
+    MiniMapView->Draw(painter, CentredRect(MiniRect));
+    painter.restore();
+
+    // The scale in a rounded box in the lower right corner.
+    const QString text = QStringLiteral("1:%1").arg(MiniScaleDenominator);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int w = metrics.horizontalAdvance(text), h = metrics.height();
+    const int right = MiniRect.right, bottom = MiniRect.bottom;
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setBrush(palette().color(QPalette::Window));
+    const QRect box(QPoint(right - w - 7, bottom - h - 4), QPoint(right - 2, bottom - 2));
+    painter.drawRoundedRect(box, 3, 2);
+    painter.drawText(box, Qt::AlignCenter, text);
+    painter.end();
+    if (!btnMiniAuto->Down()) CM93mini->update();
+}
