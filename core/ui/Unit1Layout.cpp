@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "core/LanguageMap.h"
+#include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
 
@@ -740,14 +741,22 @@ void TForm1::StackSidePanel()
                           static_cast<QWidget*>(Bevel2), static_cast<QWidget*>(CursPanel), static_cast<QWidget*>(Bevel5),
                           static_cast<QWidget*>(WindPanel), static_cast<QWidget*>(WindBevel),
                           static_cast<QWidget*>(DepthPanel), static_cast<QWidget*>(DepthBevel),
-                          static_cast<QWidget*>(TrackPanel), static_cast<QWidget*>(TrackBevel),
-                          static_cast<QWidget*>(CM93mini), static_cast<QWidget*>(pnMiniAuto),
-                          static_cast<QWidget*>(WpPanel)}) {
+                          static_cast<QWidget*>(TrackPanel), static_cast<QWidget*>(TrackBevel)}) {
         if (item->isHidden()) continue;
         item->move(item->x(), y);
         y += item->height();
     }
     Notice->setGeometry(0, MainPanel->height() - Notice->height(), MainPanel->width(), Notice->height());
+    // The route read-outs stand on the notice line; the mini chart fills the room between.
+    WpPanel->move(WpPanel->x(), Notice->y() - WpPanel->height());
     const int above = WpPanel->isHidden() ? Notice->y() : WpPanel->y();
     ToolDlg->move(0, std::max(above - ToolDlg->height() - 2, 0));
+    // The mini chart is laid out once the chart is ready; until then it keeps its designed size.
+    if (ChartReady) {
+        LayOutMiniChart();
+    } else {
+        CM93mini->move(CM93mini->x(), y + 1);
+        pnMiniAuto->move(CM93mini->x() + 1, y + 2);
+    }
+    MiniViewChanged = 1;
 }
