@@ -41,7 +41,7 @@ int LabelFormat(int stepIndex) { return stepIndex < 8 ? 2 : stepIndex < 16 ? 1 :
 
 int32_t WrapLongitude(int64_t v)
 {
-    while (v >= kGrid180) v -= kGrid360;
+    while (v > kGrid180) v -= kGrid360;
     while (v <= -kGrid180) v += kGrid360;
     return static_cast<int32_t>(v);
 }
@@ -98,7 +98,7 @@ double GridLineValue(const TGridAxis& axis, int k, bool longitude)
 {
     double v = axis.first + k * axis.minor;
     if (longitude) {
-        while (v >= kGrid180) v -= kGrid360;
+        while (v > kGrid180) v -= kGrid360;
         while (v <= -kGrid180) v += kGrid360;
     }
     return v;

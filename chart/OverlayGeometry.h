@@ -49,7 +49,7 @@ struct TGridPlan {
 // The grid of a view whose edges are given in degrees; none for a view that is empty or 180° or
 // more high. The longitude lines are counted, so a view across 180° ends after its last line.
 std::optional<TGridPlan> PlanLatLonGrid(double west, double south, double east, double north);
-// The value of minor line k of an axis, longitudes brought back into -180..180°.
+// The value of minor line k of an axis, longitudes brought into (-180°, 180°].
 double GridLineValue(const TGridAxis& axis, int k, bool longitude);
 
 // A grid value as a label: format 0 "%d", 1 "%d %02.0f'", 2 "%d %04.1f'"; any other format gives an

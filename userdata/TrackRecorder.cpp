@@ -65,7 +65,11 @@ TTrackStepResult TrackRecorderStep(const TTrackFix& fix, ScreenPoint ownScreen)
         s.CurrentTrackNext = next < kCurrentTrackRingSize - 1 ? next + 1 : 0;
     }
     if (TrackSegmentBreak) {
-        if (s.CurrentTrackNext >= 2) {
+        // The points held, not the next index: after the ring wrapped the index may be 0 or 1
+        // with 500 points in the ring.
+        const auto stored = std::count_if(std::begin(SetupImage.CurrentTrackRing), std::end(SetupImage.CurrentTrackRing),
+                                          [](const TCurrentTrackPoint& p) { return p.Latitude != 0.0; });
+        if (stored >= 2) {
             result.trackSaved = SaveCurrentTrack(fix.Time);
         } else {
             TrackSegmentBreak = 0;

@@ -14,6 +14,7 @@
 
 #include "chart/MapView.h"
 #include "chart/OverlayGeometry.h"
+#include "chart/RedrawState.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/SetupImage.h"
@@ -34,6 +35,12 @@ std::optional<ScreenPoint> GeoToChart(const TForm1* form, GeoPoint point)
     ScreenPoint s;
     if (!GeoToChart(form, point, &s)) return std::nullopt;
     return s;
+}
+
+double CurrentPixelsPerNm(const TForm1* form)
+{
+    // The value of the last render, when there was one; measured here otherwise.
+    return PixelsPerNm > 0 ? PixelsPerNm : ChartPixelsPerNm(form);
 }
 
 double ChartPixelsPerNm(const TForm1* form)
@@ -99,7 +106,9 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     canvas.drawRoundedRect(QRect(x, y, w + 3, h - 1), 3, 2);
     canvas.setBrush(Qt::NoBrush);
     canvas.setFont(ChartTextFont(SetupImage.Params.ChartResolution));
-    canvas.setPen(Qt::black);
+    // Black text, unless the box is dark (the night palettes fill it near black): then the
+    // palette's text colour, so that the label stays readable.
+    canvas.setPen(ColourOf(fill).lightness() < 96 ? WindowTextColour() : QColor(Qt::black));
     canvas.drawText(QRect(x + 2, y, w + 40, h + 20), Qt::AlignLeft | Qt::AlignTop, t);
     return w;
 }

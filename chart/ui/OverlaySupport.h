@@ -22,7 +22,9 @@ std::optional<ScreenPoint> GeoToChart(const TForm1* form, GeoPoint point);
 
 // Pixels per nautical mile of the main view, measured at its centre; 0 without a chart view.
 double ChartPixelsPerNm(const TForm1* form);
-// The value measured at the start of the current paint pass.
+// The main view's pixels per nautical mile as the last render left them, or measured now.
+double CurrentPixelsPerNm(const TForm1* form);
+// The value taken at the start of the current paint pass.
 extern double OverlayPixelsPerNm;
 
 // A Windows colour value (0x00BBGGRR) as a QColor.

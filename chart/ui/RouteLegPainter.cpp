@@ -64,7 +64,7 @@ void PaintRouteLeg(TForm1* form, QPainter& canvas, int leg, bool lanes)
         canvas.setPen(OverlayPen(ColourOf(ObjectColour(3)), width));
         double angle = from.LegCourse * kDegToRad;
         if (form->ChartRotation != 0) angle -= form->ChartRotation * kDegToRad;
-        const double reach = lane * OverlayPixelsPerNm;
+        const double reach = lane * CurrentPixelsPerNm(form);
         const auto ox = static_cast<int>(std::cos(angle) * reach), oy = static_cast<int>(std::sin(angle) * reach);
         if (ox != 0 || oy != 0) {
             canvas.drawLine(a.x + ox, a.y + oy, b.x + ox, b.y + oy);

@@ -16,6 +16,7 @@
 #include "chart/ChartMouseModes.h"
 #include "chart/MapView.h"
 #include "chart/OverlayGeometry.h"
+#include "chart/RedrawState.h"
 #include "chart/StaticOverlay.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
@@ -118,6 +119,10 @@ TObjectWalkView WalkView(TForm1* form, TObjectCanvas* canvas)
     // Records keep positions in 1/10000 minute.
     auto record = [](int32_t units) { return static_cast<int32_t>(nrm2deg(units) * 600000.0); };
     view.searchExtent = {record(ChartGeoRect.west), record(ChartGeoRect.south), record(ChartGeoRect.east), record(ChartGeoRect.north)};
+    // The render's search area (west, north, east, south) reaches beyond the view, so that objects
+    // starting outside it are found.
+    if (ObjectSearchExtent != std::array<int32_t, 4>{})
+        view.searchExtent = {ObjectSearchExtent[0], ObjectSearchExtent[3], ObjectSearchExtent[2], ObjectSearchExtent[1]};
     view.cursor = CursorScreenPoint;
     view.trackBtnDown = form->TrackBtn == nullptr || form->TrackBtn->Down();
     view.symbolBtnDown = form->SymbolBtn == nullptr || form->SymbolBtn->Down();
@@ -314,7 +319,7 @@ void PaintStaticOverlay(TForm1* form)
 {
     if (form == nullptr || !ChartReady || form->ChartBitmap.isNull()) return;
     RingPointCount = 0;
-    OverlayPixelsPerNm = ChartPixelsPerNm(form);
+    OverlayPixelsPerNm = CurrentPixelsPerNm(form);
     const TSetupParams& s = SetupImage.Params;
     const QFont font = ChartTextFont(s.ChartResolution);
 

@@ -90,3 +90,22 @@ TEST_F(Recorder, ASegmentBreakStoresTheRingAndStartsANewOne)
     EXPECT_EQ(TrackSegmentBreak, 0);
     EXPECT_EQ(RedrawRequest, 1);
 }
+
+TEST_F(Recorder, ASegmentBreakAfterTheRingWrappedStoresAllItsPoints)
+{
+    // A full ring whose next point goes into entry 0: after it the next index is 1.
+    for (int i = 0; i < kCurrentTrackRingSize; ++i) {
+        TCurrentTrackPoint& p = SetupImage.CurrentTrackRing[i];
+        p.Longitude = i / 6000.0;
+        p.Latitude = 0.001;
+        p.Position = {deg2nrm(p.Longitude), deg2nrm(p.Latitude)};
+    }
+    SetupImage.Params.CurrentTrackNext = 0;
+    TrackSegmentBreak = 1;
+
+    const TTrackStepResult r = Fix(0.5);
+    EXPECT_TRUE(r.recorded);
+    EXPECT_TRUE(r.trackSaved) << "500 points are kept in the ring";
+    EXPECT_EQ(PointsOf(1001).size(), static_cast<size_t>(kCurrentTrackRingSize));
+    EXPECT_EQ(SetupImage.Params.CurrentTrackNext, 0);
+}
