@@ -189,7 +189,10 @@ void TForm1::ShowTrackRecording()
 void TForm1::GpsPanelClick(QObject*)
 {
     // Under way, a click on the read-outs brings the ship back into the automatic chart.
-    if (NavRecord.Sog > 1.0f && !AutoBtn->Down()) AutoBtn->SetDown(true);
+    if (NavRecord.Sog > 1.0f && !AutoBtn->Down()) {
+        AutoBtn->SetDown(true);
+        AutoExecute(nullptr);
+    }
 }
 
 void TForm1::udMiniSpeedChangingEx(QObject*, int NewValue, int)
