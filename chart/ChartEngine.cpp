@@ -1,5 +1,6 @@
 #include "chart/ChartEngine.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,44 @@ namespace {
 int Generation = 0;
 int FailuresInARow = 0;
 constexpr int kMaxFailuresInARow = 3;
+
+// What a view shows, kept across a re-creation so the new views show the same place at the same
+// scale and rotation, as the window's scale control and label still say.
+struct TViewState {
+    bool valid = false;
+    GeoPoint centre;
+    int32_t scale = 0;
+    std::array<double, 2> magnification{1.0, 1.0};
+    double rotation = 0.0;
+};
+struct TKeptViews {
+    TViewState main, mini;
+};
+TKeptViews Kept;
+int RecreationDepth = 0;  // re-creations running, nested ones included
+
+TViewState StateOf(const MapView* view)
+{
+    if (view == nullptr || !view->Initialised || !view->DeviceTransform) return {};
+    return {true, view->Centre, view->Scale, view->Magnification, view->DeviceTransform->Rotation()};
+}
+
+void Restore(MapView& view, const TViewState& state)
+{
+    if (!state.valid) return;
+    view.SetCenter(&state.centre);
+    view.SetScale(state.scale);
+    view.SetMagnification(state.magnification[0], state.magnification[1]);
+    if (view.DeviceTransform) view.DeviceTransform->SetRotation(state.rotation);
+}
+
+class TRecreationDepth {
+public:
+    TRecreationDepth() { ++RecreationDepth; }
+    ~TRecreationDepth() { --RecreationDepth; }
+    TRecreationDepth(const TRecreationDepth&) = delete;
+    TRecreationDepth& operator=(const TRecreationDepth&) = delete;
+};
 
 int RenderDepth = 0;
 std::optional<std::string> PendingTag;  // a re-creation waiting for the render to end
@@ -130,6 +169,9 @@ void RecreateChartEngine(std::string_view tag)
     const int generation = ++Generation;
     InstallChartDangerCheck();
 
+    // A nested re-creation finds only the half-made views of the one it interrupted.
+    if (RecreationDepth == 0) Kept = {StateOf(MainMapView), StateOf(MiniMapView)};
+    const TRecreationDepth depth;
     DeleteChartEngine();
     ResetChartWarnings();
 
@@ -152,6 +194,7 @@ void RecreateChartEngine(std::string_view tag)
     if (ChartEngineHooks.applyPresentation) ChartEngineHooks.applyPresentation(true, false, 9);
     if (!StillCurrent(generation)) return;
     CalibrateChartView(*MainMapView);
+    Restore(*MainMapView, Kept.main);
 
     Splash("Antigrounding");
     MiniMapView = new MapView;
@@ -163,6 +206,7 @@ void RecreateChartEngine(std::string_view tag)
     Run(ChartEngineHooks.applyMiniPresentation);
     if (!StillCurrent(generation)) return;
     CalibrateChartView(*MiniMapView);
+    Restore(*MiniMapView, Kept.mini);
     Run(ChartEngineHooks.applyPalette);
     if (!StillCurrent(generation)) return;
 

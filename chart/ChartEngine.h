@@ -34,7 +34,8 @@ extern TChartEngineHooks ChartEngineHooks;
 
 // Deletes the engine objects (weather manager, radar manager, mini view, main view, map manager,
 // each when it exists) and creates them again: the manager, the main view with its presentation,
-// the mini view, the colours of the day/night choice, then the radar and weather managers. A non-empty tag names the step that failed
+// the mini view, the colours of the day/night choice, then the radar and weather managers. The new
+// views show the centre, scale, magnification and rotation the old ones showed. A non-empty tag names the step that failed
 // and first shows the restart warning. A fatal message stops it. The presentation it applies may
 // fail and ask for another re-creation from inside this one: the inner one then finishes the job
 // and the outer one stops where it is, so there is never a second manager, view or overlay

@@ -132,6 +132,43 @@ TEST_F(ChartEngineGuards, ARecreationAskedForDuringARenderWaitsForItsEnd)
     EXPECT_FALSE(FatalError);
 }
 
+TEST_F(ChartEngineGuards, NewViewsShowWhatTheOldOnesShowed)
+{
+    MessageBoxRecorder boxes;
+    const GeoPoint place{deg2nrm(10.66), deg2nrm(59.08)};
+    MainMapView->SetCenter(&place);
+    ASSERT_TRUE(MainMapView->SetScale(600000));
+    ASSERT_EQ(MainMapView->SetMagnification(0.8333, 0.8333), 1);
+    ASSERT_EQ(MainMapView->DeviceTransform->SetRotation(30.0), S_OK);
+    const GeoPoint minePlace{deg2nrm(10.7), deg2nrm(59.1)};
+    MiniMapView->SetCenter(&minePlace);
+    ASSERT_TRUE(MiniMapView->SetScale(50000));
+    // A failed step whose restart fails once more on the way: the nested one finds half-made views.
+    int failures = 1;
+    ChartEngineHooks.applyPresentation = [&](bool main, bool mini, int flags) {
+        if (failures-- > 0) {
+            RecreateChartEngine("SetPres 1");
+            return;
+        }
+        ApplyPresentation(main, mini, flags);
+    };
+    RecreateChartEngine("UpdateRes 1");
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(MainMapView->Centre.x, place.x);
+    EXPECT_EQ(MainMapView->Centre.y, place.y);
+    EXPECT_EQ(MainMapView->Scale, 600000);
+    EXPECT_DOUBLE_EQ(MainMapView->Magnification[0], 0.8333);
+    EXPECT_DOUBLE_EQ(MainMapView->DeviceTransform->Rotation(), 30.0);
+    EXPECT_EQ(MiniMapView->Centre.x, minePlace.x);
+    EXPECT_EQ(MiniMapView->Centre.y, minePlace.y);
+    EXPECT_EQ(MiniMapView->Scale, 50000);
+    // The picture follows: a point maps to the same pixel as before.
+    ScreenPoint p;
+    ASSERT_EQ(MainMapView->GeoToScreen({0, 0, 800, 600}, place, &p), 1);
+    EXPECT_EQ(p.x, 400);
+    EXPECT_EQ(p.y, 300);
+}
+
 // Boxes recorded as they open; `inside` runs while the first one is open, as a timer would.
 class ReentrantBoxes {
 public:
