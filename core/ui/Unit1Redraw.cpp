@@ -206,11 +206,13 @@ void TForm1::PaintTidePorts()
     TidePortList = TidePortsInView(*TheMapManager, *MainMapView, ChartRect);
     if (TidePortList.empty()) return;
     QPainter painter(&ChartBitmap);
-    painter.setPen(QPen(QColor(255, 0, 255), 2));
+    // Magenta of the day/night set of object colours.
+    const TRgbColour magenta = RgbOf(ObjectColourTable[4]);
+    painter.setPen(QPen(QColor(magenta.r, magenta.g, magenta.b), 2));
     painter.setBrush(Qt::NoBrush);
     const bool large = ZoomLevel <= 11;
     const int w = large ? 8 : 4, h = large ? 12 : 7;
-    QFont font = painter.font();
+    QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     painter.setFont(font);
     for (const TMapTidePort& port : TidePortList) {
@@ -420,7 +422,7 @@ void TForm1::RenderMiniChart()
 
     // The scale in a rounded box in the lower right corner.
     const QString text = QStringLiteral("1:%1").arg(MiniScaleDenominator);
-    QFont font = painter.font();
+    QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     painter.setFont(font);
     const QFontMetrics metrics(font);

@@ -1,0 +1,500 @@
+// The main window's chart over the demo charts: the scale ladder of the zoom actions and level
+// buttons from every level, the level buttons the coverage enables, the automatic chart choice,
+// the chart picture where the view's transform puts every place (north up, course up, turned),
+// the repaint requests of the ticks, a palette lost during a render, and the chart picture by day
+// and by night against reviewed references.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <set>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chart/ChartEngine.h"
+#include "chart/ChartExtent.h"
+#include "chart/MapManager.h"
+#include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
+#include "chart/RedrawState.h"
+#include "chart/Registry.h"
+#include "chart/ScaleLadder.h"
+#include "core/OwnShipPosition.h"
+#include "core/RedrawRequests.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "core/ui/Controls.h"
+#include "core/ui/tests/UiTestSupport.h"
+#include "navinput/NmeaParser.h"
+#include "platform/chartengine/tools/DemoCells.h"
+#include "platform/os/MessageBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kReferences = fs::path(MARIVO_SOURCE_DIR) / "core/ui/tests/reference";
+const fs::path kOutput = fs::path(MARIVO_BINARY_DIR) / "test-output/chart-window";
+
+GeoPoint Map(const LonLat& p) { return {deg2nrm(p.lon), deg2nrm(p.lat)}; }
+
+// The main window with the chart engine over the demo charts and a chart box of 800 x 600, ready
+// as after the start-up.
+class ChartOnScreen : public ::testing::Test, public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        SetRegistryFile({});
+        SetSetupDefaults();
+        SetupImage.Params.MonitorSize = 17;
+        form->ToolBar1->show();
+        form->CM93->setGeometry(0, 30, 800, 600);
+        form->MainViewChanged = 1;
+        form->RecreateChartEngine("");
+        ASSERT_NE(MainMapView, nullptr);
+        const GeoPoint centre = Map(DemoPlaces().centre);
+        MainMapView->SetCenter(&centre);
+        ChartReady = 1;
+        StartupPending = 1;
+        form->ZoomLevel = 16;
+        form->ApplyChartScale();
+        FullRedrawFlag = 0;
+    }
+    void TearDown() override
+    {
+        ChartReady = 0;
+        DeleteChartEngine();
+    }
+    QString Label() const { return form->ZoomPanel->Caption(); }
+    TToolButton* DownLevelButton() const { return form->LevelButtons->DownButton(); }
+    bool LabelWarns() const { return form->ZoomPanel->palette().color(QPalette::Window) == QColor(255, 176, 0); }
+    QRgb Colour(int index) const { return MainMapView->PaletteColours()[static_cast<size_t>(index)] & 0xFFFFFF; }
+
+    MessageBoxRecorder boxes;
+    const GeoPoint demoCentre = Map(DemoPlaces().centre);
+};
+
+// What a level button leaves: the zoom level, the scale shown, the view's own scale and
+// magnification, the label, its colour and the button pushed down.
+struct LevelCase {
+    const char* name;
+    void (TForm1::*action)(QObject*);
+    int zoomLevel;
+    int32_t shown;
+    const char* label;
+    bool warns;
+    int downButton;  // coverage level of the button shown down
+};
+
+// At the demo centre the coverage offers Global and levels 3 to 7: World and Overview are
+// disabled, so their scales push Global down and warn.
+const LevelCase kLevels[] = {
+    {"Global", &TForm1::GlobalExecute, 16, 20000000, "1:20M", false, 0},
+    {"World", &TForm1::WorldExecute, 15, 3000000, "1:3M", true, 0},
+    {"Overview", &TForm1::OverviewExecute, 14, 1000000, "1:1M", true, 0},
+    {"Crossing", &TForm1::CrossingExecute, 12, 300000, "1:300000", false, 3},
+    {"Coastal", &TForm1::CoastalExecute, 10, 100000, "1:100000", false, 4},
+    {"Approach", &TForm1::ApproachExecute, 7, 30000, "1:30000", false, 5},
+    {"Harbour", &TForm1::HarbourExecute, 4, 10000, "1:10000", false, 6},
+    {"Plan", &TForm1::PlanExecute, 1, 3000, "1:3000", false, 7},
+};
+
+TEST_F(ChartOnScreen, EveryLevelButtonFromEveryLevelAndZoomStep)
+{
+    // From each level, also after a magnified zoom step in and out of it.
+    for (const LevelCase& from : kLevels) {
+        for (int step = 0; step < 3; ++step) {
+            for (const LevelCase& to : kLevels) {
+                SCOPED_TRACE(std::string(from.name) + " step " + std::to_string(step) + " to " + to.name);
+                (form.get()->*from.action)(nullptr);
+                if (step == 1) form->ZoomInExecute(nullptr);
+                if (step == 2) form->ZoomOutExecute(nullptr);
+                // Zooming out of the world level moves the chart to the equator: back to the charts.
+                MainMapView->SetCenter(&demoCentre);
+                form->UpdateCoverageButtons(demoCentre);
+                (form.get()->*to.action)(nullptr);
+                EXPECT_EQ(form->ZoomLevel, to.zoomLevel);
+                EXPECT_EQ(form->ChartLevel, to.zoomLevel);
+                EXPECT_EQ(form->ScaleDenominator, to.shown);
+                EXPECT_EQ(form->ZoomRatio, 1.0);
+                EXPECT_EQ(MainMapView->Scale, to.shown);
+                EXPECT_EQ(MainMapView->Magnification[0], 1.0);
+                EXPECT_EQ(Label(), to.label);
+                EXPECT_EQ(LabelWarns(), to.warns);
+                EXPECT_EQ(DownLevelButton(), form->LevelButton(to.downButton));
+            }
+        }
+    }
+}
+
+// A sequence of zoom steps from a level button and where it leaves the chart.
+struct ZoomCase {
+    const char* name;
+    void (TForm1::*start)(QObject*);
+    std::vector<int> steps;  // +1 zoom out, -1 zoom in
+    int zoomLevel;
+    int32_t shown;
+    double ratio;
+    int32_t viewScale;
+    double viewMagnification;
+    const char* label;
+    bool warns;
+};
+
+TEST_F(ChartOnScreen, ZoomStepsMagnifyTheChartLevelOrMoveOnTheLadder)
+{
+    const ZoomCase cases[] = {
+        // Finer than the level the coverage reaches: the harbour chart is magnified.
+        {"harbour in", &TForm1::HarbourExecute, {-1}, 3, 7500, 0.75, 10000, 0.75, "1:7500", true},
+        {"harbour in, out", &TForm1::HarbourExecute, {-1, +1}, 4, 10000, 1.0, 10000, 1.0, "1:10000", false},
+        {"coastal in twice", &TForm1::CoastalExecute, {-1, -1}, 8, 50000, 0.5, 100000, 0.5, "1:50000", true},
+        {"coastal in twice, out twice", &TForm1::CoastalExecute, {-1, -1, +1, +1}, 10, 100000, 1.0, 100000, 1.0,
+         "1:100000", false},
+        {"coastal out", &TForm1::CoastalExecute, {+1}, 11, 150000, 1.5, 100000, 1.5, "1:150000", false},
+        // At the level the coverage reaches the ladder is followed at true scales.
+        {"approach in", &TForm1::ApproachExecute, {-1}, 6, 22000, 1.0, 22000, 1.0, "1:22000", true},
+        // The finest step: one magnified step, then nothing.
+        {"plan in twice", &TForm1::PlanExecute, {-1, -1}, 0, 1500, 0.5, 3000, 0.5, "1:1500", true},
+        // The whole world on the equator, then nothing.
+        {"global out twice", &TForm1::GlobalExecute, {+1, +1}, 17, 100000000, 1.0, 100000000, 1.0, "1:100 M", false},
+    };
+    for (const ZoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        (form.get()->*c.start)(nullptr);
+        for (int step : c.steps) {
+            if (step < 0) form->ZoomInExecute(nullptr);
+            else form->ZoomOutExecute(nullptr);
+        }
+        EXPECT_EQ(form->ZoomLevel, c.zoomLevel);
+        EXPECT_EQ(form->ScaleDenominator, c.shown);
+        EXPECT_DOUBLE_EQ(form->ZoomRatio, c.ratio);
+        EXPECT_EQ(MainMapView->Scale, c.viewScale);
+        EXPECT_DOUBLE_EQ(MainMapView->Magnification[0], c.viewMagnification);
+        EXPECT_EQ(Label(), c.label);
+        EXPECT_EQ(LabelWarns(), c.warns);
+    }
+    EXPECT_EQ(MainMapView->Centre.y, 0) << "the world chart lies on the equator";
+}
+
+TEST_F(ChartOnScreen, MagnifiedLadderStepsKeepTheirMagnificationFromAMagnifiedChart)
+{
+    // The wheel and a transfer list set a zoom level straight from a magnified chart.
+    for (const auto& [level, viewScale, label] :
+         {std::tuple{8, 60000, "1:50000"}, std::tuple{13, 600000, "1:500000"}}) {
+        SCOPED_TRACE(level);
+        form->CoastalExecute(nullptr);
+        form->ZoomInExecute(nullptr);
+        ASSERT_NE(form->ZoomRatio, 1.0);
+        form->ZoomLevel = level;
+        form->ApplyChartScale();
+        EXPECT_EQ(MainMapView->Scale, viewScale);
+        EXPECT_DOUBLE_EQ(MainMapView->Magnification[0], 0.8333);
+        EXPECT_DOUBLE_EQ(form->ZoomRatio, 0.8333);
+        EXPECT_EQ(form->ScaleDenominator, viewScale);
+        EXPECT_EQ(Label(), label);
+        // And the next level resets the magnification.
+        ++form->ZoomLevel;
+        form->ApplyChartScale();
+        EXPECT_DOUBLE_EQ(MainMapView->Magnification[0], 1.0);
+        EXPECT_EQ(form->ZoomRatio, 1.0);
+    }
+    // A level outside the ladder is only brought back.
+    form->ZoomLevel = 18;
+    const int32_t before = MainMapView->Scale;
+    form->ApplyChartScale();
+    EXPECT_EQ(form->ZoomLevel, 17);
+    EXPECT_EQ(MainMapView->Scale, before);
+}
+
+TEST_F(ChartOnScreen, CoverageEnablesTheButtonsOfTheDemoBands)
+{
+    const auto enabled = [&] {
+        std::string s;
+        for (int i = 0; i < kChartLevelCount; ++i) s += form->LevelButton(i)->isEnabled() ? '1' : '0';
+        return s;
+    };
+    form->CoverageLevel = -5;
+    EXPECT_EQ(form->UpdateCoverageButtons(Map(DemoPlaces().centre)), 7);
+    EXPECT_EQ(enabled(), "10011111");
+    EXPECT_EQ(form->CoverageLevel, 7);
+
+    // Deep water off the coast: inside the harbour chart, outside the plan.
+    EXPECT_EQ(form->UpdateCoverageButtons(Map(DemoPlaces().deepWater)), 6);
+    EXPECT_EQ(enabled(), "10011110");
+    EXPECT_EQ(form->CoverageLevel, 10);
+
+    // Far from the demo charts only the world chart covers.
+    EXPECT_EQ(form->UpdateCoverageButtons({deg2nrm(-30.0), deg2nrm(40.0)}), 0);
+    EXPECT_EQ(enabled(), "10000000");
+    EXPECT_EQ(form->CoverageLevel, kChartLevelZoom[0]);
+}
+
+TEST_F(ChartOnScreen, TheAutomaticChoiceGoesToTheFinestCoveredLevelOnlyWhileAutoIsDown)
+{
+    OwnShipPos = Map(DemoPlaces().centre);
+    form->GlobalExecute(nullptr);
+    form->AutoExecute(nullptr);  // Auto up: nothing
+    EXPECT_EQ(form->ZoomLevel, 16);
+    EXPECT_EQ(PaintDeferCount, 0);
+
+    form->AutoBtn->setEnabled(true);
+    form->AutoBtn->SetDown(true);
+    form->AutoExecute(nullptr);
+    EXPECT_EQ(form->ZoomLevel, 1);
+    EXPECT_EQ(form->ChartLevel, 1);
+    EXPECT_EQ(RecentrePending, 1);
+    EXPECT_EQ(PaintDeferCount, 1) << "the paint waits for the auto-centre";
+
+    // Already finer than the coarsest level it would switch from: the choice keeps the chart.
+    form->HarbourExecute(nullptr);
+    form->ZoomInExecute(nullptr);
+    ASSERT_EQ(form->ZoomLevel, 3);
+    form->AutoExecute(nullptr);
+    EXPECT_EQ(form->ZoomLevel, 3);
+
+    // Without coverage: the world chart.
+    OwnShipPos = {deg2nrm(-30.0), deg2nrm(40.0)};
+    form->AutoExecute(nullptr);
+    EXPECT_EQ(form->ZoomLevel, 16);
+}
+
+// Colour of the chart picture around a pixel: the colour most of its 5 x 5 neighbourhood has, so a
+// sounding or symbol over the place does not decide.
+QRgb Around(const QImage& image, ScreenPoint p)
+{
+    std::vector<std::pair<QRgb, int>> counts;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb c = image.pixel(p.x + dx, p.y + dy) & 0xFFFFFF;
+            auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == c; });
+            if (it == counts.end()) counts.push_back({c, 1});
+            else ++it->second;
+        }
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+TEST_F(ChartOnScreen, EveryPlaceIsDrawnWhereTheViewPutsItNorthUpCourseUpAndTurned)
+{
+    form->ApproachExecute(nullptr);
+    struct Orientation {
+        const char* name;
+        int dispMode;
+        bool autoDown;
+        float heading;
+        float rotation;
+    };
+    const Orientation orientations[] = {
+        {"north up", 0, false, 0.0f, 0.0f},
+        {"course up", 2, true, 63.0f, 63.0f},
+        {"turned", 1, false, 200.0f, 200.0f},
+    };
+    const LonLat c = DemoPlaces().centre;
+    for (const Orientation& o : orientations) {
+        SCOPED_TRACE(o.name);
+        OwnHeading = o.heading;
+        form->AutoBtn->SetDown(o.autoDown);
+        form->DispMode->setCurrentIndex(o.dispMode);
+        form->DispModeChange(form->DispMode);
+        form->RedrawChart(true);
+        EXPECT_FLOAT_EQ(form->ChartRotation, o.rotation);
+        // The chart turns so that the rotation's bearing points straight up.
+        GeoPoint ahead;
+        const GeoPoint centre = MainMapView->Centre;
+        DirPosComputation(&centre, &ahead, deg2rad(o.rotation), 0.3, 0);
+        ScreenPoint up;
+        MainMapView->GeoToScreen(form->ChartRect, ahead, &up);
+        EXPECT_NEAR(up.x, 400, 1);
+        EXPECT_LT(up.y, 300 - 50);
+        const QImage& chart = form->ChartBitmap;
+        ASSERT_EQ(chart.size(), QSize(800, 600));
+        const std::set<QRgb> water{Colour(28), Colour(29), Colour(30), Colour(31), Colour(32)};
+        int land = 0, deep = 0, agree = 0, checked = 0;
+        // A grid of places over the view; only clear land and clear deep water are judged: land is
+        // drawn in no water colour (land, buildings, names), deep water in its own.
+        for (int i = -15; i <= 15; ++i)
+            for (int j = -15; j <= 15; ++j) {
+                const LonLat place{c.lon + i * 0.003, c.lat + j * 0.0018};
+                // Land has the depth -1; still land 100 m further south, it is clear of the shore.
+                const double depth = DemoDepthAt(place);
+                const bool isLand = depth <= -1.0 && DemoDepthAt({place.lon, place.lat - 0.0009}) <= -1.0;
+                const bool isDeep = depth > 60.0;
+                if (!isLand && !isDeep) continue;
+                ScreenPoint p;
+                ASSERT_EQ(MainMapView->GeoToScreen(form->ChartRect, Map(place), &p), 1);
+                if (p.x < 3 || p.y < 3 || p.x > 796 || p.y > 596) continue;
+                ++checked;
+                const QRgb shown = Around(chart, p);
+                land += isLand;
+                deep += isDeep;
+                agree += isLand ? water.count(shown) == 0 : shown == Colour(kColourDeepWater);
+            }
+        ASSERT_GT(land, 20);
+        ASSERT_GT(deep, 20);
+        EXPECT_GE(agree, checked * 95 / 100) << agree << " of " << checked;
+    }
+}
+
+// The latitude of the demo coast at a longitude: land (depth -1) north of it, the foreshore south.
+double CoastLatitude(double lon)
+{
+    double south = kDemoCentreLat - 0.02, north = kDemoCentreLat + 0.03;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (south + north) / 2;
+        if (DemoDepthAt({lon, mid}) <= -1.0) north = mid;
+        else south = mid;
+    }
+    return (south + north) / 2;
+}
+
+TEST_F(ChartOnScreen, TheCoastLiesWhereTheViewPutsItToThePixel)
+{
+    // The plan chart on the coast: 3 m on either side of it are a few pixels; a picture put a few
+    // pixels off the view's transform shows land at sea or sea on land.
+    const double lon0 = DemoPlaces().centre.lon;
+    const GeoPoint onCoast = Map({lon0, CoastLatitude(lon0)});
+    const double threeMetres = 3.0 / 111320.0;
+    for (const auto& [name, dispMode, heading] : {std::tuple{"north up", 0, 0.0f}, std::tuple{"course up", 2, 41.0f},
+                                                  std::tuple{"turned", 1, 287.0f}}) {
+        SCOPED_TRACE(name);
+        OwnHeading = heading;
+        form->AutoBtn->SetDown(dispMode == 2);
+        form->DispMode->setCurrentIndex(dispMode);
+        form->DispModeChange(form->DispMode);
+        form->PlanExecute(nullptr);
+        MainMapView->SetCenter(&onCoast);
+        form->RedrawChart(true);
+        const std::set<QRgb> water{Colour(28), Colour(29), Colour(30), Colour(31), Colour(32)};
+        int landShown = 0, foreshoreShown = 0, places = 0;
+        for (int k = -4; k <= 4; ++k) {
+            if (k == 3) continue;  // the pier stands there on the foreshore
+            const double lon = lon0 + k * 0.0012;
+            const double coast = CoastLatitude(lon);
+            ScreenPoint land, foreshore;
+            MainMapView->GeoToScreen(form->ChartRect, Map({lon, coast + threeMetres}), &land);
+            MainMapView->GeoToScreen(form->ChartRect, Map({lon, coast - threeMetres}), &foreshore);
+            if (std::min({land.x, land.y, foreshore.x, foreshore.y}) < 0 || std::max(land.x, foreshore.x) >= 800 ||
+                std::max(land.y, foreshore.y) >= 600)
+                continue;
+            ++places;
+            landShown += water.count(form->ChartBitmap.pixel(land.x, land.y) & 0xFFFFFF) == 0;
+            foreshoreShown += (form->ChartBitmap.pixel(foreshore.x, foreshore.y) & 0xFFFFFF) == Colour(32);
+        }
+        ASSERT_GE(places, 5);
+        // A symbol on the shore may stand on one of them.
+        EXPECT_GE(landShown, places - 1);
+        EXPECT_GE(foreshoreShown, places - 1);
+    }
+}
+
+TEST_F(ChartOnScreen, RepaintRequestsOfTheTicks)
+{
+    form->HarbourExecute(nullptr);
+    const qint64 shown = form->ScreenBitmap.cacheKey();
+
+    // A countdown of two main ticks repaints the overlays at the second.
+    RedrawRequest = 2;
+    form->Timer1Timer();
+    EXPECT_EQ(RedrawRequest, 1);
+    EXPECT_EQ(form->ScreenBitmap.cacheKey(), shown);
+    form->Timer1Timer();
+    EXPECT_EQ(RedrawRequest, 0);
+    EXPECT_NE(form->ScreenBitmap.cacheKey(), shown);
+    EXPECT_EQ(form->StaticOverlayDirty, 0);
+
+    // A full redraw ends a pending countdown: it includes the paint.
+    const qint64 chart = form->ChartBitmap.cacheKey();
+    RedrawRequest = 5;
+    FullRedrawFlag = 1;
+    form->Timer1Timer();
+    EXPECT_EQ(FullRedrawFlag, 0);
+    EXPECT_EQ(RedrawRequest, 0);
+    EXPECT_NE(form->ChartBitmap.cacheKey(), chart);
+
+    // While the paint is deferred the chart is rendered but not shown; the deferral ends at 1.
+    PaintDeferCount = 2;
+    const qint64 before = form->ScreenBitmap.cacheKey();
+    form->RedrawChart(true);
+    EXPECT_EQ(PaintDeferCount, 1);
+    EXPECT_EQ(form->ScreenBitmap.cacheKey(), before);
+    PaintDeferCount = 0;
+    form->CM93Paint(nullptr);
+    EXPECT_NE(form->ScreenBitmap.cacheKey(), before);
+}
+
+TEST_F(ChartOnScreen, APaletteLostDuringARenderRestartsTheEngineAfterIt)
+{
+    form->HarbourExecute(nullptr);
+    MainMapView->Palette.reset();
+    form->MainViewChanged = 1;
+    form->RedrawChart(true);
+    ASSERT_EQ(boxes.boxes.size(), 1u);  // the restart warning, once
+    EXPECT_EQ(boxes.boxes[0].caption, "C-Map");
+    ASSERT_NE(MainMapView, nullptr);
+    EXPECT_TRUE(MainMapView->Palette);
+    EXPECT_FALSE(FatalError);
+    // The new engine draws.
+    FullRedrawFlag = 0;
+    form->MainViewChanged = 1;
+    form->HarbourExecute(nullptr);
+    form->RedrawChart(true);
+    EXPECT_EQ(MainMapView->Drawn, 1);
+}
+
+// Pixels whose colour differs by more than `channel` in any channel.
+double DifferingShare(const QImage& a, const QImage& b, QImage* difference, int channel = 40)
+{
+    *difference = QImage(a.size(), QImage::Format_RGB32);
+    difference->fill(Qt::white);
+    size_t differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > channel || std::abs(qGreen(p) - qGreen(q)) > channel ||
+                std::abs(qBlue(p) - qBlue(q)) > channel) {
+                ++differing;
+                difference->setPixel(x, y, qRgb(255, 0, 0));
+            }
+        }
+    return static_cast<double>(differing) / (a.width() * a.height());
+}
+
+TEST_F(ChartOnScreen, TheChartPictureByDayAndByNight)
+{
+    const bool update = std::getenv("MARIVO_UPDATE_REFERENCES") != nullptr;
+    fs::create_directories(kOutput);
+    form->ApproachExecute(nullptr);
+    for (const auto& [name, daylight] : {std::pair{"approach-day", 0}, std::pair{"approach-night", 4}}) {
+        SCOPED_TRACE(name);
+        form->Daylight->setCurrentIndex(daylight);
+        ApplyPresentation(true, true, kApplyPalette);
+        form->RedrawChart(true);
+        // The chart with its tide station; the overlays over it have pictures of their own.
+        const QImage picture = form->ChartBitmap.convertToFormat(QImage::Format_RGB32);
+        const fs::path reference = kReferences / (std::string(name) + ".png");
+        if (update) {
+            fs::create_directories(kReferences);
+            ASSERT_TRUE(picture.save(QString::fromStdString(reference.string())));
+            continue;
+        }
+        QImage expected(QString::fromStdString(reference.string()));
+        ASSERT_FALSE(expected.isNull()) << reference;
+        expected = expected.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(picture.size(), expected.size());
+        QImage difference;
+        const double share = DifferingShare(picture, expected, &difference);
+        if (share > 0.005) {
+            picture.save(QString::fromStdString((kOutput / (std::string(name) + ".png")).string()));
+            difference.save(QString::fromStdString((kOutput / (std::string(name) + "-diff.png")).string()));
+        }
+        EXPECT_LE(share, 0.005) << "see " << kOutput;
+    }
+}
+
+}  // namespace
