@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -366,7 +367,7 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
         if (!box.isEmpty()) restore.drawImage(box.topLeft(), form->OverlayBitmap, box);
     }
     if (PaintDeferCount > 0) return;
-    OverlayPixelsPerNm = ChartPixelsPerNm(form);
+    OverlayPixelsPerNm = CurrentPixelsPerNm(form);
     const TSetupParams& s = SetupImage.Params;
 
     QPainter screen(&form->ScreenBitmap);
@@ -446,46 +447,45 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
     PresentChart(form, box);
 }
 
-QImage MiniShipPicture;
-
 void PaintMiniChartShip(TForm1* form)
 {
     if (form == nullptr || form->CM93mini == nullptr || form->CM93mini->height() < 11 || MiniMapView == nullptr) return;
+    TPaintBox* box = form->CM93mini;
+    if (!box->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        // Widgets are painted only in their paint event: the ship follows the mini chart's own
+        // drawing there, once this handler is connected after it.
+        static QPointer<TPaintBox> connected;
+        if (connected != box) {
+            connected = box;
+            QObject::connect(box, &TPaintBox::Paint, box, [form] { PaintMiniChartShip(form); });
+        }
+        box->update();
+        return;
+    }
     ScreenPoint own, end;
     if (MiniMapView->GeoToScreen(form->MiniRect, OwnShipPos, &own) != 1) return;
     MiniMapView->GeoToScreen(form->MiniRect, form->CourseVectorEnd, &end);
-    // The mini chart shows its bitmap with the ship drawn over a copy of it.
-    QImage picture = form->MiniBitmap.isNull() ? QImage(form->CM93mini->size(), QImage::Format_RGB32) : form->MiniBitmap.copy();
-    {
-        QPainter p(&picture);
-        p.setPen(OverlayPen(ColourOf(ObjectColour(3)), 2));
-        p.drawLine(Qp(own), Qp(end));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(OverlayPen(ColourOf(ObjectColour(1)), 3));
-        p.drawEllipse(Qp(own), 8, 8);
-        p.setPen(OverlayPen(ColourOf(ObjectColour(1)), 1));
-        p.drawLine(form->MiniRect.left, form->MiniRect.top, form->MiniRect.left, form->MiniRect.bottom);
-        p.setPen(OverlayPen(Qt::black, 1));
-        p.drawEllipse(Qp(own), 6, 6);
-        const TSetupParams& s = SetupImage.Params;
-        if ((s.AlarmSafety || s.AlarmWarning) && form->btnMiniAuto != nullptr && form->btnMiniAuto->Down() && form->MiniZoomLevel < 12 &&
-            NavRecord.Sog > s.MiniChartSpeed && TheMapManager != nullptr && TheMapManager->DangerArea && TheMapManager->DangerAreaCount >= 6) {
-            QPolygon sector;
-            sector << Qp(own);
-            for (int i = 1; i <= 5; ++i) {
-                ScreenPoint q;
-                if (MiniMapView->GeoToScreen(form->MiniRect, TheMapManager->DangerArea[static_cast<size_t>(i)], &q) == 1) sector << Qp(q);
-            }
-            sector << Qp(own);
-            p.setPen(OverlayPen(ColourOf(ObjectColour(1)), 1, Qt::DotLine));
-            p.drawPolyline(sector);
+    QPainter p(box);
+    p.setPen(OverlayPen(ColourOf(ObjectColour(3)), 2));
+    p.drawLine(Qp(own), Qp(end));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(OverlayPen(ColourOf(ObjectColour(1)), 3));
+    p.drawEllipse(Qp(own), 8, 8);
+    p.setPen(OverlayPen(ColourOf(ObjectColour(1)), 1));
+    p.drawLine(form->MiniRect.left, form->MiniRect.top, form->MiniRect.left, form->MiniRect.bottom);
+    p.setPen(OverlayPen(Qt::black, 1));
+    p.drawEllipse(Qp(own), 6, 6);
+    const TSetupParams& s = SetupImage.Params;
+    if ((s.AlarmSafety || s.AlarmWarning) && form->btnMiniAuto != nullptr && form->btnMiniAuto->Down() && form->MiniZoomLevel < 12 &&
+        NavRecord.Sog > s.MiniChartSpeed && TheMapManager != nullptr && TheMapManager->DangerArea && TheMapManager->DangerAreaCount >= 6) {
+        QPolygon sector;
+        sector << Qp(own);
+        for (int i = 1; i <= 5; ++i) {
+            ScreenPoint q;
+            if (MiniMapView->GeoToScreen(form->MiniRect, TheMapManager->DangerArea[static_cast<size_t>(i)], &q) == 1) sector << Qp(q);
         }
-    }
-    if (form->CM93mini->testAttribute(Qt::WA_WState_InPaintEvent)) {
-        QPainter(form->CM93mini).drawImage(0, 0, picture);
-        MiniShipPicture = QImage();
-    } else {
-        MiniShipPicture = picture;
-        form->CM93mini->update();
+        sector << Qp(own);
+        p.setPen(OverlayPen(ColourOf(ObjectColour(1)), 1, Qt::DotLine));
+        p.drawPolyline(sector);
     }
 }

@@ -15,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include <QImage>
-
 #include "core/ScreenPoint.h"
 
 #include "chart/OverlayGeometry.h"
@@ -75,17 +73,20 @@ void PaintObjectHighlight(TForm1* form);
 // into OverlayBitmap. Inside the chart's paint event the changed rectangle is copied onto the paint
 // box; outside it the paint box is asked to repaint that rectangle.
 void PaintDynamicOverlay(TForm1* form, bool newFix);
-// The own ship, its vector and the look-ahead on the mini chart: drawn onto the mini chart's paint
-// box inside its paint event; outside it into MiniShipPicture (the mini bitmap with the ship over
-// it, for the paint box to show) with a repaint of the paint box.
+// The own ship, its vector and the look-ahead on the mini chart. Inside the mini chart's paint
+// event it draws over what the paint box drew; outside it asks the paint box to repaint and draws
+// then, after the paint box's own handler.
 void PaintMiniChartShip(TForm1* form);
-extern QImage MiniShipPicture;
 
 // --- targets -----------------------------------------------------------------------------------
 
 // One slot of TargetTable on ScreenBitmap: the newest part of its trail, vector, symbol, selection
 // brackets, CPA points and label.
 void PaintTarget(TForm1* form, int slot);
+
+// The leg a new trail point of a target added, from its screen point back to `legEnd`, drawn into
+// OverlayBitmap while the target's kind and trails are shown.
+void PaintTrailLeg(TForm1* form, int slot, ScreenPoint legEnd);
 
 // --- grid, read-outs, radar and weather layers -------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
@@ -226,8 +227,19 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
 void PaintTarget(TForm1* form, int slot)
 {
     if (form == nullptr || form->ScreenBitmap.isNull()) return;
-    OverlayPixelsPerNm = ChartPixelsPerNm(form);
+    OverlayPixelsPerNm = CurrentPixelsPerNm(form);
     QPainter canvas(&form->ScreenBitmap);
     canvas.setFont(ChartTextFont(SetupImage.Params.ChartResolution));
     PaintTargetOn(form, canvas, slot);
+}
+
+void PaintTrailLeg(TForm1* form, int slot, ScreenPoint legEnd)
+{
+    if (form == nullptr || form->OverlayBitmap.isNull() || slot < 0 || slot >= kTargetSlotCount) return;
+    const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+    const bool arpa = (form->Arpa1Btn != nullptr && form->Arpa1Btn->Down()) || (form->Arpa2Btn != nullptr && form->Arpa2Btn->Down());
+    const bool ais = form->AisBtn != nullptr && form->AisBtn->Down();
+    if (!(t.Kind != tkAis ? arpa : ais && SetupImage.Params.AisTracks)) return;
+    QPainter overlay(&form->OverlayBitmap);
+    PaintLine(form, overlay, ObjectColour(t.Colour), t.ScreenPos.x, t.ScreenPos.y, legEnd.x, legEnd.y, t.TrackMode);
 }

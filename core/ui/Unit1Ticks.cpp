@@ -22,6 +22,7 @@
 #include "chart/ChartExtent.h"
 #include "chart/ChartMouseModes.h"
 #include "chart/ReliefExport.h"
+#include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/HousekeepingTick.h"
 #include "core/Links.h"
@@ -291,7 +292,8 @@ void TForm1::ProcessFix()
         DeadReckonTargets();
     }
     ManualDeadReckoning();
-    // The mini chart's own-ship marker goes here (chart painting).
+    PaintDynamicOverlay(this, true);
+    PaintMiniChartShip(this);
     if (ChartReady) {
         Trace("SignalComOutThread");
         SignalComOutThread();
@@ -404,8 +406,9 @@ void TForm1::RecordTargetTrail()
     if (slot >= 0 && slot < kTargetSlotCount) {
         TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
         if (auto screen = OnChart(t.Pos)) t.ScreenPos = *screen;
-        RecordTargetTrailPoint(slot, LocalTime.tm_min, SetupImage.Params.AisTrackExtra, static_cast<uint32_t>(NowSeconds));
-        // The new leg is drawn on the overlay here (chart painting).
+        const TrailPointResult point =
+            RecordTargetTrailPoint(slot, LocalTime.tm_min, SetupImage.Params.AisTrackExtra, static_cast<uint32_t>(NowSeconds));
+        if (point.hasLeg) PaintTrailLeg(this, slot, point.legEnd);
         if (slot == SelectedTarget && FormShown("ArpaDlg") && TheNavInputHooks.selectedTargetChanged)
             TheNavInputHooks.selectedTargetChanged();
     }
@@ -573,8 +576,8 @@ void TForm1::FollowPlaceNameLink()
 {
     Trace("FollowPlaceNameLink");
     if (!PlaceNameLinkEnabled || !ThePlcLink) return;
-    // The mark is drawn by the dynamic overlay (chart painting); here it only blinks and moves.
-    PlaceMarkBlinkStep(ThePlcLink->_TGetActive() != 0);
+    // The mark is drawn by the dynamic overlay; here it blinks and moves.
+    if (PlaceMarkBlinkStep(ThePlcLink->_TGetActive() != 0)) PaintDynamicOverlay(this, false);
     int32_t lon = 0, lat = 0;
     ThePlcLink->_TGetMark(&lon, &lat);
     PlaceMarkMoved(lon, lat);
