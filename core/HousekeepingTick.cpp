@@ -9,6 +9,7 @@
 #include "core/MainTick.h"
 #include "core/StartupState.h"
 #include "navinput/ComPorts.h"
+#include "navinput/Logs.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
@@ -86,8 +87,8 @@ TAgeingOutcome AgeTargetsOneSecond(bool agesFrozen, bool keepLostRadar)
     TargetAgeingOptions options;
     options.agesFrozen = agesFrozen;
     options.keepLostRadar = keepLostRadar;
-    // The LOST line of the AIS log comes with the logs; until then the zone mark is only cleared.
-    const TargetAgeingResult r = AgeTargets(options, nullptr);
+    // A vessel that expires inside a watch zone gets its LOST line in the AIS log.
+    const TargetAgeingResult r = AgeTargets(options, [](int slot) { WriteAisEventLog(slot, aeLost); });
     return {r.showSelectedTarget, r.hideTargetDialog, r.repaintTrails};
 }
 

@@ -1,0 +1,315 @@
+#include "navinput/Logs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "core/DateTexts.h"
+#include "core/NavHelpers.h"
+#include "core/OwnShipPosition.h"
+#include "core/ProgramClock.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "navinput/TargetTable.h"
+#include "userdata/AisWatchZones.h"
+#include "userdata/ObjectWalker.h"
+#include "userdata/UserRecords.h"
+#include "userdata/WaypointTable.h"
+
+namespace fs = std::filesystem;
+
+int32_t LogIntervalSeconds = 0;
+std::time_t NextLogTime = 0;
+GeoPoint LastLogPosition{};
+std::function<void()> AisLogCreatedHook;
+
+namespace {
+
+constexpr double kLogMinimumMove = 0.5;  // nautical miles
+
+// A file written the way a C text stream of the original platform writes: every "\n" becomes CR LF.
+class TextFile {
+public:
+    TextFile(const fs::path& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
+    ~TextFile()
+    {
+        if (file_) std::fclose(file_);
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    explicit operator bool() const { return file_ != nullptr; }
+
+    void Put(const std::string& text)
+    {
+        for (char c : text) {
+            if (c == '\n') std::fputc('\r', file_);
+            std::fputc(c, file_);
+        }
+    }
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        va_list copy;
+        va_copy(copy, args);
+        const int n = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        if (n > 0) {
+            std::string text(static_cast<size_t>(n) + 1, '\0');
+            std::vsnprintf(text.data(), text.size(), format, args);
+            text.resize(static_cast<size_t>(n));
+            Put(text);
+        }
+        va_end(args);
+    }
+
+private:
+    std::FILE* file_;
+};
+
+// A fixed text field up to its terminator, never past the field.
+template <size_t N>
+std::string FieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+// Whole degrees and minutes of a coordinate, with the minutes as the line shows them (thousandths):
+// 59.99999999 reads 60°00.000', not 59°60.000'.
+struct TSplitDegrees {
+    int degrees = 0;
+    double minutes = 0.0;
+};
+TSplitDegrees SplitDegrees(double value)
+{
+    const double a = std::fabs(value);
+    if (!std::isfinite(a)) return {};
+    int degrees = static_cast<int>(std::min(a, 999.0));
+    long long thousandths = std::llround((a - degrees) * 60.0 * 1000.0);
+    if (thousandths >= 60000) {
+        ++degrees;
+        thousandths -= 60000;
+    }
+    return {degrees, static_cast<double>(thousandths) / 1000.0};
+}
+
+// The own-ship line's split values; refreshed only while a position has been processed.
+struct TLogSplit {
+    TSplitDegrees lat, lon;
+    const char* latLetter = "S";
+    const char* lonLetter = "W";
+};
+TLogSplit LogSplit;
+
+std::string WithoutBlanks(std::string s)
+{
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+fs::path InLogFolder(const char* name) { return LogFolder / name; }
+
+}  // namespace
+
+// --- the own-ship log -----------------------------------------------------------------------------
+
+int32_t LogIntervalOfIndex(int index)
+{
+    static constexpr int32_t kSeconds[] = {1200, 3600, 14400, 60, 120, 300, 600};
+    if (index < 0 || index >= static_cast<int>(std::size(kSeconds))) return 0;
+    return kSeconds[index];
+}
+
+void ComputeNextLogTime()
+{
+    if (NowSeconds == 0) return;
+    std::tm t = LocalTime;
+    t.tm_sec = 1;
+    switch (LogIntervalSeconds) {
+    case 14400:
+        t.tm_hour -= t.tm_hour % 4;
+        t.tm_min = 0;
+        break;
+    case 3600:
+        t.tm_min = 0;
+        break;
+    case 1200:
+        t.tm_min = t.tm_min >= 40 ? 40 : t.tm_min >= 20 ? 20 : 0;
+        break;
+    case 60:
+    case 120:
+    case 300:
+    case 600:
+        t.tm_min -= t.tm_min % (LogIntervalSeconds / 60);
+        break;
+    default:
+        break;
+    }
+    // The system's summer-time rules for the boundary, not the flag of the present moment.
+    t.tm_isdst = -1;
+    const std::time_t boundary = std::mktime(&t);
+    NextLogTime = boundary + LogIntervalSeconds;
+}
+
+bool OwnShipLogStep()
+{
+    if (!SetupImage.Params.LogActive || !ChartReady || NowSeconds < NextLogTime) return false;
+    double distance = 0.0;
+    InvPosComputation(&LastLogPosition, &OwnShipPos, &distance, nullptr, 0);
+    bool written = false;
+    if (distance > kLogMinimumMove && NavRecord.Sog >= 0.0f && OwnShipPos.y != 0) {
+        LastLogPosition = OwnShipPos;
+        WriteOwnShipLog();
+        written = true;
+    }
+    ComputeNextLogTime();
+    return written;
+}
+
+fs::path OwnShipLogPath(int year2, int month, int day)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d%02d%02d.txt", year2, month, day);
+    return LogFolder / name;
+}
+
+void WriteOwnShipLog()
+{
+    if (TargetsEnabled) {
+        LogSplit.lat = SplitDegrees(NavRecord.Latitude);
+        LogSplit.lon = SplitDegrees(NavRecord.Longitude);
+        LogSplit.lonLetter = NavRecord.Longitude > 0.0 ? "E" : "W";
+        LogSplit.latLetter = NavRecord.Latitude > 0.0 ? "N" : "S";
+    }
+    TextFile file(OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday), "ab");
+    if (!file) return;
+    file.Print("%02d%02d%02d %02d%02d  %02d\xB0%06.3f'%1s %03d\xB0%06.3f'%1s  %4.1f kt  %05.1f\xB0\n", LocalYear2,
+               LocalTime.tm_mon + 1, LocalTime.tm_mday, LocalTime.tm_hour, LocalTime.tm_min, LogSplit.lat.degrees,
+               LogSplit.lat.minutes, LogSplit.latLetter, LogSplit.lon.degrees, LogSplit.lon.minutes, LogSplit.lonLetter,
+               static_cast<double>(NavRecord.Sog), static_cast<double>(OwnHeading));
+}
+
+// --- AIS logs -------------------------------------------------------------------------------------
+
+std::string LogLatLonText(int32_t recordUnits, bool longitude)
+{
+    // " 59\xB0 05.123' N": the blank after the degree sign goes, then the one before the letter.
+    std::string text = FormatLatLon(recordUnits, longitude);
+    if (text.size() > 4) text.erase(4, 1);
+    if (text.size() > 11) text.erase(11, 1);
+    return text;
+}
+
+void WriteAisEventLog(int slot, int event, const std::string& zoneName)
+{
+    if (event < aeLeave || event > aeAllLost) return;
+    if (event != aeAllLost && (slot < 0 || slot >= kTargetSlotCount)) return;
+    const fs::path path = InLogFolder("ais.log");
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
+    TextFile file(path, "ab");
+    if (!file) return;
+    if (!existed) {
+        file.Put("Ship                 call  type destination         speed status                guardzone\n\n");
+        if (AisLogCreatedHook) AisLogCreatedHook();
+    }
+    if (event == aeAllLost) {
+        file.Put("All target info lost !!\n");
+        return;
+    }
+    const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+    file.Print("%-20s %-7s %2d %-20s %4.1f", FieldText(t.AisStatic.Name).c_str(), FieldText(t.AisStatic.CallSign).c_str(),
+               t.AisStatic.ShipType, FieldText(t.AisStatic.Destination).c_str(), t.AisDynamic.Sog * 0.1);
+    static const char* const kWords[] = {" LEAVE", " ENTER", " LOST "};
+    file.Put(kWords[event]);
+    file.Print(" %02d/%02d-%02d %02d:%02d", LocalTime.tm_mday, LocalTime.tm_mon + 1, LocalYear2, LocalTime.tm_hour,
+               LocalTime.tm_min);
+    if (event == aeLost) {
+        file.Put("\n");
+    } else {
+        file.Print("  %s\n", zoneName.c_str());
+    }
+}
+
+void InstallWatchZoneLogWriter()
+{
+    WatchZoneLogWriter = [](int slot, int event, const TObjectIdRecord& zone) {
+        WriteAisEventLog(slot, event, ObjectName(zone));
+    };
+}
+
+void ExportAisTable()
+{
+    TextFile file(InLogFolder("ais.sdv"), "wb");
+    if (!file) return;
+    file.Put("Ship;Call.;MMSI;IMO;Type;Status;Length;Beam;Drgt.;Dest.;Eta;time;Lat.;Lon.;Spd.;Crs.;Hdg;Rot\n");
+    for (int i = 0; i < kTargetSlotCount; ++i) {
+        const TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
+        if (t.TargetId == -1 || t.Kind != tkAis) continue;
+        const TAisStatic& s = t.AisStatic;
+        const TAisDynamic& d = t.AisDynamic;
+        file.Print("%s;%s;%d;%d;%d;%d;%d;%d;%.1f;%s;%02d.%02d;%02d:%02d;", FieldText(s.Name).c_str(),
+                   FieldText(s.CallSign).c_str(), static_cast<int>(s.Mmsi), static_cast<int>(s.Imo), s.ShipType,
+                   d.NavStatus, s.ToBow + s.ToStern, s.ToPort + s.ToStarboard, s.Draught * 0.1,
+                   FieldText(s.Destination).c_str(), s.EtaMonth, s.EtaDay, s.EtaHour, s.EtaMinute);
+        file.Put(LogLatLonText(MapToRecordUnits(t.Pos.y), false));
+        file.Put(";");
+        file.Put(LogLatLonText(MapToRecordUnits(t.Pos.x), true));
+        file.Print(";%.1f;%.1f;%d;%d\n", d.Sog * 0.1, d.Cog * 0.1, d.Heading, d.Rot);
+    }
+}
+
+// --- the route report -----------------------------------------------------------------------------
+
+bool WriteRouteReport()
+{
+    if (RouteId == 0 || RouteMode != kRouteModeFollowing) return false;
+    TextFile file(InLogFolder("route.txt"), "wb");
+    if (!file) return false;
+    const TSetupParams& p = SetupImage.Params;
+    file.Put(LongDateText(LocalTime) + "  " + ShortTimeText(LocalTime));
+    if (!RouteName.empty() || !AppendedRouteName.empty()) file.Print("\n\n%s", RouteName.c_str());
+    if (!AppendedRouteName.empty()) file.Print(" /--/ %s", AppendedRouteName.c_str());
+    if (TargetsEnabled) {
+        file.Put("\n\nShip  Lat.          Lon.           Spd.   Crs.    Next WP\n     ");
+        file.Put(LogLatLonText(MapToRecordUnits(OwnShipPos.y), false) + "  " +
+                 LogLatLonText(MapToRecordUnits(OwnShipPos.x), true));
+        file.Print("%8.1f   %05.1f\xB0%5d", static_cast<double>(NavRecord.Sog), static_cast<double>(NavRecord.Cog),
+                   CurrentWaypoint + 1);
+    }
+    file.Put("\n\nWP    Lat.          Lon.          Dist.   Brg.");
+    file.Put("    Spd.   Lane   Turn  Delay  ");
+    // The waypoint dialog with its ETA column is not part of the program: the leg times are written.
+    file.Put("Leg time\n");
+
+    const int count = std::clamp<int>(WaypointCount, 0, kWaypointTableSize);
+    double totalDistance = 0.0;
+    double totalHours = 0.0;
+    bool timeKnown = true;
+    for (int i = OwnPositionInserted ? 1 : 0; i < count; ++i) {
+        const TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        if (!w.Text.empty()) file.Print("%s\n", w.Text.substr(0, 86).c_str());
+        file.Print("%03d: ", OwnPositionInserted ? i : i + 1);
+        file.Put(LogLatLonText(MapToRecordUnits(w.Pos.y), false) + "  " + LogLatLonText(MapToRecordUnits(w.Pos.x), true));
+        if (i == count - 1) break;
+        const double speed = (w.Speed != 0 ? w.Speed : p.RouteSpeed) * 0.1;
+        const double lane = (w.Lane != 0 ? w.Lane : p.RouteIndex) * 0.01;
+        const double turn = (w.TurnRadius != 0 ? w.TurnRadius : p.RouteTurn) * 0.01;
+        file.Print("%8.1f   %05.1f\xB0", static_cast<double>(w.LegDistance), static_cast<double>(w.LegCourse));
+        file.Print("%6.1f %6.2f %6.2f%6d", speed, lane, turn, w.Delay);
+        // Without a speed a leg has no time: FormatDuration's "no time" dots stand for it.
+        const double hours = speed > 0.0 ? w.LegDistance / speed : INFINITY;
+        file.Print("   %s\n", WithoutBlanks(FormatDuration(static_cast<float>(hours), 1.0f)).c_str());
+        totalDistance += w.LegDistance;
+        if (std::isfinite(hours)) totalHours += hours + w.Delay / 60.0;
+        else timeKnown = false;
+    }
+    const float total = timeKnown ? static_cast<float>(totalHours) : INFINITY;
+    file.Print("\n\nTotal:%33.1f Nm%35s%s\n", totalDistance, "", WithoutBlanks(FormatDuration(total, 1.0f)).c_str());
+    return true;
+}

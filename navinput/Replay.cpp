@@ -1,0 +1,282 @@
+#include "navinput/Replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/NavHelpers.h"
+#include "core/MainTick.h"
+#include "core/OwnShipPosition.h"
+#include "core/RedrawRequests.h"
+#include "core/SetupImage.h"
+#include "core/ProgramClock.h"
+#include "core/StartupState.h"
+#include "navinput/AisDecode.h"
+#include "navinput/ByteOrder.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NavInputHooks.h"
+#include "navinput/NavRecord.h"
+#include "navinput/TargetTable.h"
+#include "navinput/TargetUpdate.h"
+#include "userdata/ObjectStore.h"
+#include "userdata/UserRecords.h"
+
+namespace fs = std::filesystem;
+
+int32_t LastReplayMinute = 0;
+std::time_t LastReplayTargetTime = 0;
+TReplayHooks TheReplayHooks;
+uint32_t ReplayFollowMmsi = kReplayFollowNone;
+uint16_t ReplayYear = 0, ReplayMonth = 0, ReplayDay = 0;
+
+namespace {
+
+std::FILE* ReplayFile = nullptr;
+TReplayRecord ReplayBuffer;  // the next record to play
+
+// Reads the next whole record into the buffer; false at the end of the file or on a short read.
+bool ReadNextRecord()
+{
+    std::array<uint8_t, kReplayRecordSize> bytes{};
+    if (!ReplayFile || std::fread(bytes.data(), 1, bytes.size(), ReplayFile) != bytes.size()) return false;
+    ReplayBuffer = *DecodeReplayRecord(bytes);
+    return true;
+}
+
+// Speed, course and heading x 10 as the record keeps them: truncated, brought into the field.
+uint16_t Tenths(double value) { return SaturateU16(std::trunc(value * 10.0)); }
+
+void PlayOwnShip(const TReplayRecord& r)
+{
+    NavRecord.Longitude = nrm2deg(r.Lon);
+    NavRecord.Latitude = nrm2deg(r.Lat);
+    NavRecord.Sog = r.Sog * 0.1f;
+    NavRecord.Cog = r.Cog * 0.1f;
+    NavRecord.Heading = r.Heading * 0.1f;
+}
+
+void PlayRadarTarget(const TReplayRecord& r)
+{
+    NavRecord.TargetNumber = static_cast<int32_t>(r.RecordId);
+    NavRecord.TargetBearingRef = 'T';
+    NavRecord.TargetCourseRef = 'T';  // the recorded course is true, whatever the last radar sent
+    NavRecord.TargetStatus = 'T';
+    NavRecord.TargetSpeed = r.Sog * 0.1f;
+    NavRecord.TargetCourse = r.Cog * 0.1f;
+    NavRecord.TargetCpa = 0.0f;
+    NavRecord.TargetTcpa = 0.0f;
+    double distance = 0.0, bearing = 0.0;
+    BearingDistance(&distance, &bearing, RadarAntennaPos, GeoPoint{r.Lon, r.Lat});
+    NavRecord.TargetDistance = static_cast<float>(distance);
+    NavRecord.TargetBearing = static_cast<float>(bearing);
+    NavRecord.TargetName[0] = '\0';
+    UpdateTargetTable(ArpaSourcePort1, tkRadar);
+    TargetUpdateFlag = 1;
+}
+
+void PlayAisTarget(const TReplayRecord& r)
+{
+    if (r.RecordId == ReplayFollowMmsi) {
+        ReplayFollowMmsi = kReplayFollowNone;
+        if (TheReplayHooks.followVessel) TheReplayHooks.followVessel({r.Lon, r.Lat});
+    }
+    NavRecord.TargetNumber = static_cast<int32_t>(r.RecordId);  // an id beyond 31 bits is refused there
+    NavRecord.TargetStatus = 'T';
+    // A report of this vessel alone: nothing of the message decoded before it stays in the buffer.
+    TAisDynamic& d = AisDecodeBuffer.Dynamic;
+    d = TAisDynamic{};
+    d.Mmsi = r.RecordId;
+    d.MapLon = r.Lon;
+    d.MapLat = r.Lat;
+    d.Lon = MapToRecordUnits(r.Lon);
+    d.Lat = MapToRecordUnits(r.Lat);
+    d.Sog = std::min(r.Sog, kAisSogNotAvailable);
+    d.Cog = std::min(r.Cog, kAisCogNotAvailable);
+    d.Heading = std::min(r.Heading, kAisHeadingNotAvailable);
+    d.NavStatus = 15;  // not defined; a vessel known to the vessel file takes its stored status
+    d.Rot = -128;
+    UpdateTargetTable(0, tkAis);
+    TargetUpdateFlag = 1;
+}
+
+}  // namespace
+
+std::array<uint8_t, kReplayRecordSize> EncodeReplayRecord(const TReplayRecord& r)
+{
+    std::array<uint8_t, kReplayRecordSize> b{};
+    const std::span<uint8_t> out(b);
+    byteorder::Put(out, 0, r.Minute);
+    byteorder::Put(out, 2, r.RecordId);
+    byteorder::Put(out, 6, r.Lon);
+    byteorder::Put(out, 10, r.Lat);
+    byteorder::Put(out, 14, r.Sog);
+    byteorder::Put(out, 16, r.Cog);
+    byteorder::Put(out, 18, r.Heading);
+    return b;
+}
+
+std::optional<TReplayRecord> DecodeReplayRecord(std::span<const uint8_t> in)
+{
+    if (in.size() != kReplayRecordSize) return std::nullopt;
+    TReplayRecord r;
+    r.Minute = byteorder::Get<uint16_t>(in, 0);
+    r.RecordId = byteorder::Get<uint32_t>(in, 2);
+    r.Lon = byteorder::Get<int32_t>(in, 6);
+    r.Lat = byteorder::Get<int32_t>(in, 10);
+    r.Sog = byteorder::Get<uint16_t>(in, 14);
+    r.Cog = byteorder::Get<uint16_t>(in, 16);
+    r.Heading = byteorder::Get<uint16_t>(in, 18);
+    return r;
+}
+
+fs::path ReplayFilePath(int year2, int month, int day)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d%02d%02d.rpl", year2, month, day);
+    return ReplayFolder / name;
+}
+
+bool WriteReplayFrame()
+{
+    if (LocalTime.tm_min == LastReplayMinute || AntennaPoint.y == 0) return false;
+    LastReplayMinute = LocalTime.tm_min;
+    TReplayRecord own;
+    own.Minute = static_cast<uint16_t>(std::clamp(LocalTime.tm_hour * 60 + LocalTime.tm_min, 0, 1439));
+    own.RecordId = ReplayOwnShipId;
+    own.Lon = AntennaPoint.x;
+    own.Lat = AntennaPoint.y;
+    own.Sog = Tenths(NavRecord.Sog);
+    own.Cog = Tenths(NavRecord.Cog);
+    own.Heading = Tenths(NavRecord.Heading);
+
+    std::FILE* file = std::fopen(ReplayFilePath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday).c_str(), "ab");
+    if (!file) return false;
+    auto bytes = EncodeReplayRecord(own);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+
+    int used = 0;
+    for (int i = 0; i < kTargetSlotCount; ++i) used += TargetTable[static_cast<size_t>(i)].TargetId != -1 ? 1 : 0;
+    if (used < NowSeconds - LastReplayTargetTime) {
+        LastReplayTargetTime = NowSeconds;
+        for (int i = 0; i < kTargetSlotCount; ++i) {
+            const TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
+            if (t.TargetId == -1) continue;
+            TReplayRecord r;
+            r.Minute = own.Minute;
+            r.RecordId = static_cast<uint32_t>(t.TargetId);
+            r.Lon = t.Pos.x;
+            r.Lat = t.Pos.y;
+            r.Sog = Tenths(t.Speed);
+            r.Cog = Tenths(t.Course);
+            r.Heading = t.AisDynamic.Heading;
+            bytes = EncodeReplayRecord(r);
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+TReplaySpeed ReplaySpeedOf(int position)
+{
+    static constexpr TReplaySpeed kSpeeds[] = {{1, 60}, {2, 30}, {3, 20}, {4, 15}, {5, 12}, {6, 10},
+                                               {10, 6}, {15, 4}, {20, 3}, {30, 2}, {60, 1}};
+    return kSpeeds[std::clamp(position, 0, static_cast<int>(std::size(kSpeeds)) - 1)];
+}
+
+bool ReplayFileOpen() { return ReplayFile != nullptr; }
+
+void CloseReplayFile()
+{
+    if (ReplayFile) std::fclose(ReplayFile);
+    ReplayFile = nullptr;
+}
+
+bool OpenReplayFile(const fs::path& path, uint16_t minute)
+{
+    CloseReplayFile();
+    ReplayFile = std::fopen(path.c_str(), "rb");
+    if (!ReplayFile) return false;
+    do {
+        if (!ReadNextRecord()) {
+            CloseReplayFile();
+            return false;
+        }
+    } while (ReplayBuffer.Minute < minute);
+    return true;
+}
+
+bool PlayReplayMinute()
+{
+    if (!ReplayFile) return false;
+    const uint16_t m = ReplayBuffer.Minute;
+    if (TheReplayHooks.showMinute) TheReplayHooks.showMinute(m);
+    bool more = true;
+    while (more && ReplayBuffer.Minute == m) {
+        const TReplayRecord r = ReplayBuffer;
+        if (r.RecordId == ReplayOwnShipId) PlayOwnShip(r);
+        else if (r.RecordId < kReplayFirstAisId) PlayRadarTarget(r);
+        else PlayAisTarget(r);
+        more = ReadNextRecord();
+        // The record is processed before the next one overwrites the shared blocks; the file's
+        // last record too.
+        if (TheReplayHooks.runMainTick) TheReplayHooks.runMainTick();
+    }
+    NewPositionFlag = 1;
+    return more;
+}
+
+TReplayClockStep ReplayClockTick(int32_t& tickCount, int32_t ticksPerMinute, bool playing, bool deadReckoning)
+{
+    TReplayClockStep step;
+    ++tickCount;
+    if (tickCount < ticksPerMinute) {
+        step.advanceTime = playing && deadReckoning;
+        return step;
+    }
+    tickCount = 0;
+    step.playMinute = playing;
+    return step;
+}
+
+int32_t RescaleReplayTickCount(int32_t tickCount, int32_t oldTicksPerMinute, int32_t newTicksPerMinute)
+{
+    if (oldTicksPerMinute <= 0 || newTicksPerMinute <= 0) return 0;
+    const int64_t scaled = int64_t{std::max(tickCount, 0)} * newTicksPerMinute / oldTicksPerMinute;
+    return static_cast<int32_t>(std::min<int64_t>(scaled, newTicksPerMinute - 1));
+}
+
+void FreeAllTargets()
+{
+    for (int i = 0; i < kTargetSlotCount; ++i) {
+        TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
+        t.TargetId = -1;
+        t.AisDynamic.Mmsi = 0;
+        t.WatchZone1 = 0;
+        t.WatchZone2 = 0;
+    }
+}
+
+void ClearCurrentTrack()
+{
+    TrackSegmentBreak = 1;
+    for (TCurrentTrackPoint& p : SetupImage.CurrentTrackRing) {
+        p.Latitude = 0.0;
+        p.Position.y = 0;
+    }
+    SetupImage.Params.CurrentTrackNext = 0;
+    SetupImage.Params.CurrentTrackDistance = 0.0f;
+    RedrawRequest = 1;
+}
+
+void DeadReckonReplayTargets(double seconds)
+{
+    for (int i = 0; i < kTargetSlotCount; ++i) {
+        TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
+        if (t.TargetId < 0) continue;
+        if (seconds > 0.0) t.Pos = DeadReckon(t.Pos, t.Course, t.Speed, seconds);
+        if (TheNavInputHooks.geoToScreen) {
+            if (auto screen = TheNavInputHooks.geoToScreen(t.Pos)) t.ScreenPos = *screen;
+        }
+    }
+}

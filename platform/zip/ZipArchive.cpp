@@ -1,0 +1,236 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string.h>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+struct ArchiveCloser {
+    void operator()(zip_t* za) const
+    {
+        if (za) zip_discard(za);
+    }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct MemberCloser {
+    void operator()(zip_file_t* f) const
+    {
+        if (f) zip_fclose(f);
+    }
+};
+using Member = std::unique_ptr<zip_file_t, MemberCloser>;
+
+ZipResult ResultOfCode(int code)
+{
+    switch (code) {
+    case ZIP_ER_OK: return ZipResult::Ok;
+    case ZIP_ER_NOENT:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return ZipResult::CannotOpen;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS: return ZipResult::NotAnArchive;
+    case ZIP_ER_NOPASSWD: return ZipResult::NeedPassword;
+    case ZIP_ER_WRONGPASSWD: return ZipResult::WrongPassword;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_CLOSE: return ZipResult::WriteFailed;
+    default: return ZipResult::Damaged;
+    }
+}
+
+ZipResult OpenForReading(const fs::path& archive, Archive& out)
+{
+    int error = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!za) return ResultOfCode(error == ZIP_ER_OK ? ZIP_ER_OPEN : error);
+    out.reset(za);
+    return ZipResult::Ok;
+}
+
+// Opens the member for reading; `size` receives its uncompressed size.
+ZipResult OpenMember(zip_t* za, std::string_view memberName, const SecretText& password, Member& out, uint64_t* size)
+{
+    const std::string name(memberName);
+    const zip_int64_t index = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
+    if (index < 0) return ZipResult::NoSuchMember;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return ZipResult::Damaged;
+    *size = st.size;
+    zip_file_t* f = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
+                                              password.empty() ? nullptr : password.str().c_str());
+    if (!f) return ResultOfCode(zip_error_code_zip(zip_get_error(za)));
+    out.reset(f);
+    return ZipResult::Ok;
+}
+
+// Reads the member in chunks; `sink` takes each one and may stop the read by returning false.
+template <class Sink>
+ZipResult ReadMember(zip_file_t* f, uint64_t limit, Sink&& sink)
+{
+    std::vector<char> buffer(kChunk);
+    uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(f));
+            // A traditional password that passes the one-byte check but is wrong shows as a CRC error.
+            return code == ZIP_ER_WRONGPASSWD ? ZipResult::WrongPassword : ZipResult::Damaged;
+        }
+        if (n == 0) return ZipResult::Ok;
+        total += static_cast<uint64_t>(n);
+        if (total > limit) return ZipResult::TooLarge;
+        if (!sink(buffer.data(), static_cast<size_t>(n))) return ZipResult::Differs;
+    }
+}
+
+fs::path SiblingTemporary(const fs::path& path)
+{
+    fs::path tmp = path;
+    tmp += ".part";
+    return tmp;
+}
+
+}  // namespace
+
+const char* ZipResultText(ZipResult result)
+{
+    switch (result) {
+    case ZipResult::Ok: return "no error";
+    case ZipResult::CannotOpen: return "the file cannot be opened";
+    case ZipResult::NotAnArchive: return "not a zip archive, or a damaged one";
+    case ZipResult::NoSuchMember: return "the archive does not hold the data file";
+    case ZipResult::NeedPassword: return "the archive is protected by a password";
+    case ZipResult::WrongPassword: return "wrong password";
+    case ZipResult::TooLarge: return "the data file in the archive is too large";
+    case ZipResult::Damaged: return "the data in the archive is damaged";
+    case ZipResult::WriteFailed: return "the file cannot be written";
+    case ZipResult::Differs: return "the archive does not hold what was written";
+    }
+    return "unknown";
+}
+
+SecretText& SecretText::operator=(const SecretText& other)
+{
+    if (this != &other) {
+        Wipe();
+        text_ = other.text_;
+    }
+    return *this;
+}
+
+void SecretText::Wipe()
+{
+    // Also the spare capacity a shorter assignment may have left behind.
+    if (text_.capacity() > 0) explicit_bzero(text_.data(), text_.capacity());
+    text_.clear();
+}
+
+ZipResult ZipPackFile(const fs::path& archive, const fs::path& file, std::string_view memberName,
+                      const SecretText& password)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return ZipResult::CannotOpen;
+    const fs::path tmp = SiblingTemporary(archive);
+    fs::remove(tmp, ec);
+    int error = 0;
+    zip_t* raw = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!raw) return ZipResult::WriteFailed;
+    Archive za(raw);
+    zip_source_t* source = zip_source_file(za.get(), file.c_str(), 0, -1);
+    if (!source) return ZipResult::CannotOpen;
+    const std::string name(memberName);
+    const zip_int64_t index = zip_file_add(za.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        zip_source_free(source);
+        return ZipResult::WriteFailed;
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(za.get(), i, ZIP_CM_DEFLATE, 0);
+    if (!password.empty() && zip_file_set_encryption(za.get(), i, ZIP_EM_AES_256, password.str().c_str()) != 0)
+        return ZipResult::WriteFailed;
+    if (zip_close(za.get()) != 0) {
+        const ZipResult r = ResultOfCode(zip_error_code_zip(zip_get_error(za.get())));
+        fs::remove(tmp, ec);
+        return r == ZipResult::CannotOpen ? r : ZipResult::WriteFailed;
+    }
+    za.release();  // closed
+    fs::rename(tmp, archive, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return ZipResult::WriteFailed;
+    }
+    return ZipResult::Ok;
+}
+
+ZipResult ZipVerifyMember(const fs::path& archive, std::string_view memberName, const fs::path& file,
+                          const SecretText& password)
+{
+    std::ifstream expected(file, std::ios::binary);
+    if (!expected) return ZipResult::CannotOpen;
+    std::error_code ec;
+    const uint64_t expectedSize = fs::file_size(file, ec);
+    if (ec) return ZipResult::CannotOpen;
+    Archive za;
+    if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
+    Member member;
+    uint64_t size = 0;
+    if (ZipResult r = OpenMember(za.get(), memberName, password, member, &size); r != ZipResult::Ok) return r;
+    if (size != expectedSize) return ZipResult::Differs;
+    std::vector<char> other(kChunk);
+    const ZipResult r = ReadMember(member.get(), expectedSize, [&](const char* data, size_t n) {
+        expected.read(other.data(), static_cast<std::streamsize>(n));
+        return static_cast<size_t>(expected.gcount()) == n && std::memcmp(data, other.data(), n) == 0;
+    });
+    if (r != ZipResult::Ok) return r;
+    // Nothing of the file may be left unread.
+    return expected.peek() == std::char_traits<char>::eof() ? ZipResult::Ok : ZipResult::Differs;
+}
+
+ZipResult ZipExtractMember(const fs::path& archive, std::string_view memberName, const fs::path& folder,
+                           std::string_view outputName, const SecretText& password, uint64_t maxBytes)
+{
+    const fs::path name(outputName);
+    // The output is one plain file name inside the folder, whatever anyone passes.
+    if (name.empty() || name.has_parent_path() || name == "." || name == "..") return ZipResult::WriteFailed;
+    Archive za;
+    if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
+    Member member;
+    uint64_t size = 0;
+    if (ZipResult r = OpenMember(za.get(), memberName, password, member, &size); r != ZipResult::Ok) return r;
+    if (size > maxBytes) return ZipResult::TooLarge;
+
+    const fs::path target = folder / name;
+    const fs::path tmp = SiblingTemporary(target);
+    std::FILE* out = std::fopen(tmp.c_str(), "wb");
+    if (!out) return ZipResult::WriteFailed;
+    bool written = true;
+    ZipResult r = ReadMember(member.get(), maxBytes, [&](const char* data, size_t n) {
+        written = std::fwrite(data, 1, n, out) == n;
+        return written;
+    });
+    if (std::fclose(out) != 0) written = false;
+    if (r == ZipResult::Differs || (r == ZipResult::Ok && !written)) r = ZipResult::WriteFailed;
+    std::error_code ec;
+    if (r == ZipResult::Ok) {
+        fs::rename(tmp, target, ec);
+        if (ec) r = ZipResult::WriteFailed;
+    }
+    if (r != ZipResult::Ok) fs::remove(tmp, ec);
+    return r;
+}

@@ -1,0 +1,229 @@
+// One-member archives against independent readers and writers: Info-ZIP's unzip and zip, 7-Zip
+// for AES, and Python's zipfile; hostile member names, oversized members and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/zip/ZipArchive.h"
+#include "platform/zip/tests/ToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "marivo-zip-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string Read(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// Debian's interpreter first: the one the packages of the setup script extend.
+std::string Python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+// Binary content with every byte value, long enough to be deflated in several blocks.
+std::string Payload()
+{
+    std::string s;
+    for (int i = 0; i < 200000; ++i) s.push_back(static_cast<char>((i * 7919) >> 3));
+    return s;
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    const SecretText none;
+};
+
+TEST_F(ZipArchiveTest, PackedArchiveIsReadByUnzipAndPython)
+{
+    Write(dir / "marvv.dat", Payload());
+    ASSERT_EQ(ZipPackFile(dir / "week1.zip", dir / "marvv.dat", "marvv.dat", none), ZipResult::Ok);
+    EXPECT_FALSE(fs::exists(dir / "week1.zip.part"));
+    EXPECT_EQ(ZipVerifyMember(dir / "week1.zip", "marvv.dat", dir / "marvv.dat", none), ZipResult::Ok);
+
+    if (!ToolAvailable("unzip")) GTEST_SKIP() << "unzip is not installed";
+    std::string listing;
+    ASSERT_EQ(RunTool({"unzip", "-l", (dir / "week1.zip").string()}, &listing), 0);
+    EXPECT_NE(listing.find("marvv.dat"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("200000"), std::string::npos) << listing;
+
+    std::string digest;
+    const std::string script =
+        "import sys, zipfile, hashlib\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "print(z.namelist(), z.testzip(), hashlib.sha1(z.read('marvv.dat')).hexdigest())\n";
+    ASSERT_EQ(RunTool({Python(), "-c", script, (dir / "week1.zip").string()}, &digest), 0);
+    std::string expected;
+    ASSERT_EQ(RunTool({Python(), "-c", "import sys, hashlib; print(hashlib.sha1(open(sys.argv[1], 'rb').read()).hexdigest())",
+                       (dir / "marvv.dat").string()},
+                      &expected),
+              0);
+    EXPECT_EQ(digest, "['marvv.dat'] None " + expected);
+}
+
+TEST_F(ZipArchiveTest, PasswordArchiveIsAesAndOpensOnlyWithItsPassword)
+{
+    Write(dir / "marvv.dat", Payload());
+    const SecretText password("s3cret pass");
+    ASSERT_EQ(ZipPackFile(dir / "safe.zip", dir / "marvv.dat", "marvv.dat", password), ZipResult::Ok);
+    // The password is in no byte of the archive.
+    EXPECT_EQ(Read(dir / "safe.zip").find("s3cret"), std::string::npos);
+    // The AES extra field (0x9901) marks the member.
+    EXPECT_NE(Read(dir / "safe.zip").find(std::string("\x01\x99", 2)), std::string::npos);
+
+    EXPECT_EQ(ZipVerifyMember(dir / "safe.zip", "marvv.dat", dir / "marvv.dat", password), ZipResult::Ok);
+    EXPECT_EQ(ZipExtractMember(dir / "safe.zip", "marvv.dat", dir / "out", "marvv.dat", none, 1 << 20),
+              ZipResult::NeedPassword);
+    fs::create_directory(dir / "out");
+    EXPECT_EQ(ZipExtractMember(dir / "safe.zip", "marvv.dat", dir / "out", "marvv.dat", SecretText("wrong"), 1 << 20),
+              ZipResult::WrongPassword);
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    ASSERT_EQ(ZipExtractMember(dir / "safe.zip", "marvv.dat", dir / "out", "marvv.dat", password, 1 << 20), ZipResult::Ok);
+    EXPECT_EQ(Read(dir / "out" / "marvv.dat"), Payload());
+
+    if (!ToolAvailable("7z")) GTEST_SKIP() << "7z is not installed";
+    fs::create_directory(dir / "7z");
+    ASSERT_EQ(RunTool({"7z", "x", "-y", "-ps3cret pass", "-o" + (dir / "7z").string(), (dir / "safe.zip").string()}), 0);
+    EXPECT_EQ(Read(dir / "7z" / "marvv.dat"), Payload());
+    std::string technical;
+    ASSERT_EQ(RunTool({"7z", "l", "-slt", "-ps3cret pass", (dir / "safe.zip").string()}, &technical), 0);
+    EXPECT_NE(technical.find("AES-256"), std::string::npos) << technical;
+}
+
+TEST_F(ZipArchiveTest, TraditionalPasswordArchiveOfInfoZipIsRead)
+{
+    if (!ToolAvailable("zip")) GTEST_SKIP() << "zip is not installed";
+    Write(dir / "MARVV.DAT", "old backup bytes");
+    ASSERT_EQ(RunTool({"zip", "-q", "-j", "-P", "oldpw", (dir / "old.zip").string(), (dir / "MARVV.DAT").string()}), 0);
+    fs::create_directory(dir / "work");
+    EXPECT_EQ(ZipExtractMember(dir / "old.zip", "marvv.dat", dir / "work", "marvv.dat", none, 1 << 20),
+              ZipResult::NeedPassword);
+    EXPECT_EQ(ZipExtractMember(dir / "old.zip", "marvv.dat", dir / "work", "marvv.dat", SecretText("nope"), 1 << 20),
+              ZipResult::WrongPassword);
+    // The member is found whatever its letter case, and written under the name we chose.
+    ASSERT_EQ(ZipExtractMember(dir / "old.zip", "marvv.dat", dir / "work", "marvv.dat", SecretText("oldpw"), 1 << 20),
+              ZipResult::Ok);
+    EXPECT_EQ(Read(dir / "work" / "marvv.dat"), "old backup bytes");
+}
+
+TEST_F(ZipArchiveTest, MemberNameNeverChoosesWhereTheFileGoes)
+{
+    fs::create_directories(dir / "work");
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr('../../escaped.txt', 'outside')\n"
+        "    z.writestr('../../tmp/sub/marvv.dat', 'inside')\n";
+    ASSERT_EQ(RunTool({Python(), "-c", script, (dir / "evil.zip").string()}), 0);
+    ASSERT_EQ(ZipExtractMember(dir / "evil.zip", "marvv.dat", dir / "work", "marvv.dat", none, 1 << 20), ZipResult::Ok);
+    EXPECT_EQ(Read(dir / "work" / "marvv.dat"), "inside");
+    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "escaped.txt"));
+    // Only the one file, and no output name with a folder in it is taken.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 1);
+    EXPECT_EQ(ZipExtractMember(dir / "evil.zip", "marvv.dat", dir / "work", "../x.dat", none, 1 << 20),
+              ZipResult::WriteFailed);
+    EXPECT_EQ(ZipExtractMember(dir / "evil.zip", "escaped.txt", dir / "work", "..", none, 1 << 20), ZipResult::WriteFailed);
+}
+
+TEST_F(ZipArchiveTest, OversizedMemberIsRefusedAndLeavesNothing)
+{
+    // 50 MB of zeros packs into some 50 KB: what a zip bomb looks like.
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('marvv.dat', bytes(50 * 1024 * 1024))\n";
+    ASSERT_EQ(RunTool({Python(), "-c", script, (dir / "bomb.zip").string()}), 0);
+    fs::create_directories(dir / "work");
+    EXPECT_EQ(ZipExtractMember(dir / "bomb.zip", "marvv.dat", dir / "work", "marvv.dat", none, 1024 * 1024),
+              ZipResult::TooLarge);
+    EXPECT_TRUE(fs::is_empty(dir / "work"));
+    EXPECT_EQ(ZipExtractMember(dir / "bomb.zip", "marvv.dat", dir / "work", "marvv.dat", none, 64 * 1024 * 1024),
+              ZipResult::Ok);
+    EXPECT_EQ(fs::file_size(dir / "work" / "marvv.dat"), 50u * 1024 * 1024);
+}
+
+struct BadArchiveCase {
+    const char* what;
+    std::string bytes;  // empty: no file at all
+    const char* member;
+    ZipResult expected;
+};
+
+TEST_F(ZipArchiveTest, BadArchivesGiveTheirOwnResult)
+{
+    Write(dir / "marvv.dat", "abc");
+    ASSERT_EQ(ZipPackFile(dir / "good.zip", dir / "marvv.dat", "marvv.dat", none), ZipResult::Ok);
+    std::string good = Read(dir / "good.zip");
+    std::string truncated = good.substr(0, good.size() - 10);
+    std::string flipped = good;
+    flipped[41] ^= 0x55;  // inside the compressed data (after the 30-byte header and the name)
+
+    const BadArchiveCase cases[] = {
+        {"missing", "", "marvv.dat", ZipResult::CannotOpen},
+        {"text file", "Marivo V backup\r\n", "marvv.dat", ZipResult::NotAnArchive},
+        {"cut short", truncated, "marvv.dat", ZipResult::NotAnArchive},
+        {"other member", good, "other.dat", ZipResult::NoSuchMember},
+        {"damaged data", flipped, "marvv.dat", ZipResult::Damaged},
+    };
+    fs::create_directories(dir / "work");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir / (std::string(c.what) + ".zip");
+        if (!c.bytes.empty()) Write(file, c.bytes);
+        EXPECT_EQ(ZipExtractMember(file, c.member, dir / "work", "marvv.dat", none, 1 << 20), c.expected);
+        EXPECT_TRUE(fs::is_empty(dir / "work"));
+    }
+}
+
+TEST_F(ZipArchiveTest, VerifyFindsAnArchiveThatDoesNotHoldTheFile)
+{
+    Write(dir / "marvv.dat", Payload());
+    ASSERT_EQ(ZipPackFile(dir / "a.zip", dir / "marvv.dat", "marvv.dat", none), ZipResult::Ok);
+    std::string changed = Payload();
+    changed[123456] ^= 1;
+    Write(dir / "changed.dat", changed);
+    EXPECT_EQ(ZipVerifyMember(dir / "a.zip", "marvv.dat", dir / "changed.dat", none), ZipResult::Differs);
+    Write(dir / "longer.dat", Payload() + "x");
+    EXPECT_EQ(ZipVerifyMember(dir / "a.zip", "marvv.dat", dir / "longer.dat", none), ZipResult::Differs);
+    EXPECT_EQ(ZipPackFile(dir / "b.zip", dir / "absent.dat", "marvv.dat", none), ZipResult::CannotOpen);
+    EXPECT_FALSE(fs::exists(dir / "b.zip"));
+    EXPECT_EQ(ZipPackFile(dir / "no" / "such" / "c.zip", dir / "marvv.dat", "marvv.dat", none), ZipResult::WriteFailed);
+}
+
+TEST(SecretTextTest, WipeClearsTheTextAndCopiesStayIndependent)
+{
+    SecretText a("password");
+    SecretText b = a;
+    a.Wipe();
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(b.str(), "password");
+    b = SecretText("x");
+    EXPECT_EQ(b.str(), "x");
+}
+
+}  // namespace
