@@ -9,5 +9,7 @@ uint8_t SymbolPlaceMode = 0;
 uint8_t SymbolEditMode = 0;
 uint8_t SymbolEditPicked = 0;
 uint8_t DataAreaSelectMode = 0;
+TDataArea DataArea;
+GeoRect DataAreaExtent;
 int32_t EditPointIndex = -1;
 uint8_t KeyboardInUse = 0;
