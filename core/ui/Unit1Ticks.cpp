@@ -21,6 +21,8 @@
 
 #include "chart/ChartExtent.h"
 #include "chart/ChartMouseModes.h"
+#include "chart/ClickState.h"
+#include "chart/MapView.h"
 #include "chart/ReliefExport.h"
 #include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
@@ -208,8 +210,13 @@ void TForm1::EdgePan()
     const bool drawing = ObjectToolActive != 0 || BearingBtn->Down();
     if (EdgePanStep(pointer.x(), pointer.y(), ScreenWidth, ScreenHeight, drawing)) {
         if (AutoBtn->Down()) AutoBtn->SetDown(false);
-        // The chart view centres on the last chart point under the pointer, and the pointer moves to
-        // the chart's centre, once the chart view exists.
+        // The chart without the rubber bands, then centred on the last chart point under the pointer.
+        if (!OverlayBitmap.isNull()) {
+            ScreenBitmap = OverlayBitmap.copy();
+            CM93->update();
+        }
+        if (MainMapView && MainMapView->CenterAtScreenPoint(ChartRect, CursorScreenPoint)) RedrawChart(true);
+        QCursor::setPos(CM93->mapToGlobal(QPoint(ChartCentrePoint.x, ChartCentrePoint.y)));
     }
 }
 
