@@ -68,6 +68,7 @@ struct TBackupRequest {
     bool tracks = false, routes = false, symbols = false, lines = false, depths = false;
     std::filesystem::path file;  // the archive or list; empty for a delete
     std::string archivePassword;  // at most 30 characters
+    bool deleteSelected = false;  // the Files panel's "Delete selected data": the file's objects are deleted
 };
 // The backup module; until it is there an Execute stops at what the tab does itself. True when
 // the run succeeded.

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 #include "chart/ChartMouseModes.h"
 #include "core/Language.h"
@@ -246,19 +247,19 @@ void TForm1::btnDataExecuteClick(QObject*)
         request.archivePassword = ArchivePasswordOf(ToCp1252(typed));
     }
 
-    // The depth soundings of the data area (or all): exported, and for a delete removed.
-    if (depths && function != dfCopyIn) {
-        TDepthWalkView view;
-        view.dataSelection = SetupImage.Params.DataScope;
-        view.depthsChecked = true;
-        view.reliefDepthFrom = SetupImage.Params.ReliefDepthFrom;
-        view.reliefDepthTo = SetupImage.Params.ReliefDepthTo;
-        view.depthFactor = SetupImage.Params.DepthFactor;
-        view.geoToScreen = ChartTransform();
-        const GeoRect area{-kMaxLonUnits, -kMaxLatUnits, kMaxLonUnits, kMaxLatUnits};
-        WalkDepthSoundings(area, dwExport, view);
-        if (function == dfDelete) WalkDepthSoundings(area, dwDelete, view);
-    }
+    // The depth soundings of the data area (or all) are exported here; a delete removes them only
+    // once their archive has been written and checked (below).
+    TDepthWalkView depthView;
+    depthView.dataSelection = SetupImage.Params.DataScope;
+    depthView.depthsChecked = true;
+    depthView.reliefDepthFrom = SetupImage.Params.ReliefDepthFrom;
+    depthView.reliefDepthTo = SetupImage.Params.ReliefDepthTo;
+    depthView.depthFactor = SetupImage.Params.DepthFactor;
+    depthView.geoToScreen = ChartTransform();
+    const GeoRect depthArea = (SetupImage.Params.DataScope & 4) != 0
+                                  ? DataAreaExtent
+                                  : GeoRect{-kMaxLonUnits, -kMaxLatUnits, kMaxLonUnits, kMaxLatUnits};
+    if (depths && function != dfCopyIn) WalkDepthSoundings(depthArea, dwExport, depthView);
 
     if (function == dfCopyIn) {
         const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(DataFolder.string()),
@@ -290,6 +291,9 @@ void TForm1::btnDataExecuteClick(QObject*)
         succeeded = BackupTransferRunner(request);
         QApplication::restoreOverrideCursor();
     }
+    // The password is not kept once the archive is written or read.
+    explicit_bzero(request.archivePassword.data(), request.archivePassword.size());
+    if (succeeded && depths && function == dfDelete) WalkDepthSoundings(depthArea, dwDelete, depthView);
     if (function != dfCopyOut) RedrawRequest = 1;
     if (succeeded && function == dfCopyIn && OpenDataFolder == 6) btnFilesOkClick(nullptr);
 }
@@ -344,6 +348,7 @@ void TForm1::btnFilesSelDelClick(QObject*)
             TBackupRequest request;
             request.file = *file;
             request.tracks = request.routes = request.symbols = request.lines = true;
+            request.deleteSelected = true;
             BackupTransferRunner(request);
         }
         delete item;

@@ -1,0 +1,794 @@
+#include "userdata/Backup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "chart/ChartMouseModes.h"
+#include "core/DateTexts.h"
+#include "core/Language.h"
+#include "core/OwnShipPosition.h"
+#include "core/ProgramClock.h"
+#include "core/SaveSetup.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "navinput/ComPorts.h"
+#include "navinput/DepthGrid.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "platform/isam/ctree.h"
+#include "platform/os/MessageBox.h"
+#include "userdata/BackupRecords.h"
+#include "userdata/DataTab.h"
+#include "userdata/DepthTile.h"
+#include "userdata/DepthTileFile.h"
+#include "userdata/ObjectStore.h"
+#include "userdata/ObjectWalker.h"
+#include "userdata/UserDatabase.h"
+#include "userdata/WaypointTable.h"
+
+namespace fs = std::filesystem;
+
+TBackupHooks TheBackupHooks;
+int32_t LastImportedObjectId = 0;
+TBackupCounts LastBackupCounts;
+
+namespace {
+
+constexpr char kMember[] = "marvv.dat";
+constexpr unsigned kStopBox = MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST;
+
+bool Contains(const fs::path& p, const char* lower, const char* upper)
+{
+    const std::string s = p.string();
+    return s.find(lower) != std::string::npos || s.find(upper) != std::string::npos;
+}
+
+bool IsArchive(const fs::path& p) { return Contains(p, ".zip", ".ZIP"); }
+bool IsList(const fs::path& p) { return Contains(p, ".lst", ".LST"); }
+
+fs::path WorkFile() { return BackupWorkFolder() / kMember; }
+
+// Every run starts from a work folder without our files in it; a depth export keeps the soundings
+// the Data tab has just written there.
+void ClearWorkFolder(bool keepDepthFile)
+{
+    std::error_code ec;
+    fs::create_directories(BackupWorkFolder(), ec);
+    for (const auto& entry : fs::directory_iterator(BackupWorkFolder(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 4 || strncasecmp(name.c_str(), "marv", 4) != 0) continue;
+        if (keepDepthFile && name == kMember) continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored)) fs::remove(entry.path(), ignored);
+    }
+}
+
+bool InTimeWindow(uint32_t time, const TTimeWindow& w)
+{
+    const int64_t t = time;
+    return (t >= w.From && t <= w.To) || t >= w.After;
+}
+
+bool ColourBit(uint32_t mask, uint16_t colour) { return colour >= 1 && colour <= 32 && (mask >> (colour - 1)) & 1u; }
+
+bool InsideDataArea(int32_t lat, int32_t lon)
+{
+    return lat >= DataArea.South && lat <= DataArea.North && lon >= DataArea.West && lon <= DataArea.East;
+}
+
+bool KindChosen(uint16_t type, const TBackupRun& run)
+{
+    switch (type) {
+    case otTrack: return run.tracks;
+    case otRoute: return run.routes;
+    case otSymbol: return run.symbols;
+    case otLine:
+    case otZone:
+    case otField: return run.lines;
+    default: return false;
+    }
+}
+
+void Count(uint16_t type, TBackupCounts& c)
+{
+    switch (type) {
+    case otTrack: ++c.tracks; break;
+    case otRoute: ++c.routes; break;
+    case otSymbol: ++c.symbols; break;
+    default: ++c.lines; break;
+    }
+}
+
+// The stored points of an object in key order, renumbered from 1 (at most 65535).
+std::vector<TObjectPointRecord> StoredPoints(int32_t id)
+{
+    std::vector<TObjectPointRecord> points;
+    IsamLibrary& isam = CtreeStd();
+    auto key = ObjectSequenceKey(id, 0);
+    TObjectPointBytes bytes{};
+    if (isam.TransformKey(kPointKey, key.data(), key.size()) != kIsamOk) return points;
+    for (int rc = isam.GetGreaterOrEqual(kPointKey, key.data(), key.size(), bytes.data(), bytes.size());
+         rc == kIsamOk && points.size() < 65535; rc = isam.GetNext(kPointKey, bytes.data(), bytes.size())) {
+        TObjectPointRecord p = DecodeObjectPointRecord(bytes);
+        if (p.ObjectId != id) break;
+        p.Sequence = static_cast<uint16_t>(points.size() + 1);
+        points.push_back(p);
+    }
+    return points;
+}
+
+// Adds a note, or replaces the object's note when it has one; no terminator is stored.
+void StoreNote(int32_t id, const std::string& text)
+{
+    IsamLibrary& isam = CtreeStd();
+    TObjectInfoRecord info;
+    info.ObjectId = id;
+    info.Sequence = 0;
+    info.Text = text.substr(0, kObjectInfoTextLimit);
+    std::vector<uint8_t> bytes = EncodeObjectInfoRecord(info);
+    if (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
+    auto key = ObjectSequenceKey(id, 0);
+    uint8_t fixed[kObjectInfoFixedSize];
+    if (isam.TransformKey(kInfoKey, key.data(), key.size()) == kIsamOk &&
+        isam.GetEqual(kInfoKey, key.data(), key.size(), fixed, sizeof fixed) == kIsamOk) {
+        isam.RewriteVRecord(kInfoDataFile, bytes.data(), bytes.size());
+    } else {
+        isam.AddVRecord(kInfoDataFile, bytes.data(), bytes.size());
+    }
+}
+
+void ReportFailure(const std::string& text) { ShowMessageBox(text, "Marivo Backup", kStopBox); }
+
+// --- export -----------------------------------------------------------------------------------------
+
+class TExport {
+public:
+    TExport(const TBackupRun& run, TBackupCounts& counts) : run_(run), counts_(counts) {}
+
+    bool Run()
+    {
+        if (!run_.deleteMode && !IsArchive(run_.file)) return false;
+        std::error_code ec;
+        if (!run_.deleteMode && fs::exists(run_.file, ec) &&
+            ShowMessageBox(NoticeTexts[22], "Marivo Backup", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST) != IDYES)
+            return false;
+        if (!run_.depths && !WriteObjects()) {
+            ReportFailure("The backup could not be written: the work file " + WorkFile().string() + " cannot be written.");
+            return false;
+        }
+        const fs::path target = run_.deleteMode ? DeletionArchivePath() : run_.file;
+        if (const std::string failure = PackAndCopy(target); !failure.empty()) {
+            ReportFailure("The backup " + target.string() + " could not be written: " + failure +
+                          (run_.deleteMode ? ".\nNothing was deleted." : "."));
+            return false;
+        }
+        WriteDescription(target);
+        // Only now, with the archive in place and checked, do the objects go.
+        for (const auto& [type, id] : written_) DeleteObject(type, id);
+        return true;
+    }
+
+private:
+    bool Chosen(const TObjectIdRecord& o) const
+    {
+        if (run_.limitedArea && !InsideDataArea(o.Lat, o.Lon)) return false;
+        if (!KindChosen(o.Type, run_)) return false;
+        if (!run_.displaySelection) return static_cast<int64_t>(o.Time) >= run_.fromTime;
+        const TSetupParams& p = SetupImage.Params;
+        switch (o.Type) {
+        case otTrack:
+            return (ColourBit(p.TrackColourMask, o.Colour) && InTimeWindow(o.Time, TrackTimeWindow)) || IsHighlightedTrack(o.Id);
+        case otRoute: return o.Id == RouteId;
+        default: return ColourBit(p.ObjectColourMask, o.Colour) && InTimeWindow(o.Time, ObjectTimeWindow);
+        }
+    }
+
+    bool WriteObjects()
+    {
+        std::FILE* file = std::fopen(WorkFile().c_str(), "wb");
+        if (!file) return false;
+        bool ok = true;
+        IsamLibrary& isam = CtreeStd();
+        TObjectIdBytes bytes{};
+        for (int rc = isam.GetFirst(kIdTypeKey, bytes.data(), bytes.size()); rc == kIsamOk && ok;
+             rc = isam.GetNext(kIdTypeKey, bytes.data(), bytes.size())) {
+            TObjectBlock block;
+            block.object = DecodeObjectIdRecord(bytes);
+            const uint16_t type = block.object.Type;
+            const bool known = type == otTrack || type == otRoute || type == otLine || type == otSymbol ||
+                               type == otZone || type == otField;
+            if (!known) {
+                // A broken record; the walk goes on from where it stood.
+                DeleteObject(type, block.object.Id);
+                ++counts_.errors;
+                continue;
+            }
+            if (!Chosen(block.object)) continue;
+            if (type <= otLine) {
+                block.points = StoredPoints(block.object.Id);
+                if (block.points.size() < 2) continue;
+                // The count is the number of points that follow, whatever the record said.
+                block.object.PointCount = static_cast<uint16_t>(block.points.size());
+            }
+            block.note = ReadObjectNote(block.object.Id, 0).value_or(std::string());
+            const std::vector<uint8_t> out = EncodeObjectBlock(block);
+            ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+            Count(type, counts_);
+            if (run_.deleteMode) written_.emplace_back(type, block.object.Id);
+        }
+        if (std::fclose(file) != 0) ok = false;
+        return ok;
+    }
+
+    std::string PackAndCopy(const fs::path& target)
+    {
+        const SecretText none;
+        const SecretText& password = Protected() ? run_.password : none;
+        const fs::path workArchive = BackupWorkFolder() / (run_.depths ? "marvd.zip" : "marvv.zip");
+        std::error_code ec;
+        fs::remove(workArchive, ec);
+        if (ZipResult r = ZipPackFile(workArchive, WorkFile(), kMember, password); r != ZipResult::Ok) return ZipResultText(r);
+        if (ZipResult r = ZipVerifyMember(workArchive, kMember, WorkFile(), password); r != ZipResult::Ok)
+            return ZipResultText(r);
+        fs::create_directories(target.parent_path(), ec);
+        fs::path part = target;
+        part += ".part";
+        fs::copy_file(workArchive, part, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(part, target, ec);
+        if (ec) {
+            fs::remove(part, ec);
+            return "the file cannot be written";
+        }
+        if (ZipResult r = ZipVerifyMember(target, kMember, WorkFile(), password); r != ZipResult::Ok) return ZipResultText(r);
+        return {};
+    }
+
+    bool Protected() const { return run_.protect && !run_.deleteMode && !run_.password.empty(); }
+
+    void WriteDescription(const fs::path& archive)
+    {
+        TBackupDescription d;
+        d.path = BackupDescriptionPath(archive);
+        const std::time_t now = NowSeconds != 0 ? NowSeconds : std::time(nullptr);
+        localtime_r(&now, &d.today);
+        d.password = Protected();
+        d.limitedArea = run_.limitedArea;
+        d.north = DataArea.North;
+        d.south = DataArea.South;
+        d.east = DataArea.East;
+        d.west = DataArea.West;
+        d.displaySelection = run_.displaySelection;
+        d.fromDate = run_.fromDate;
+        d.tracks = run_.tracks;
+        d.routes = run_.routes;
+        d.symbols = run_.symbols;
+        d.lines = run_.lines;
+        d.depths = run_.depths;
+        d.trackCount = counts_.tracks;
+        d.routeCount = counts_.routes;
+        d.symbolCount = counts_.symbols;
+        d.lineCount = counts_.lines;
+        d.depthCount = ExportedDepthCount;
+        d.routeName = RouteName;
+        d.trackWindow = TrackTimeWindow;
+        d.objectWindow = ObjectTimeWindow;
+        d.trackColours = SetupImage.Params.TrackColourMask;
+        d.objectColours = SetupImage.Params.ObjectColourMask;
+        const std::string text = BackupDescriptionText(d);
+        if (std::FILE* f = std::fopen(d.path.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    const TBackupRun& run_;
+    TBackupCounts& counts_;
+    std::vector<std::pair<uint16_t, int32_t>> written_;
+};
+
+// --- import -----------------------------------------------------------------------------------------
+
+// Keeps the live echo sounder out of the grid and the grid's own position as it was.
+class TDepthImportScope {
+public:
+    TDepthImportScope() : sensor_(DepthSensorPos), factor_(DepthLatFactor)
+    {
+        DepthImportActive = 1;
+        for (TDepthLevelState& s : DepthLevelState) {
+            s.DepthSum = 0.0f;
+            s.Count = 0;
+        }
+    }
+    ~TDepthImportScope()
+    {
+        DepthImportActive = 0;
+        DepthSensorPos = sensor_;
+        DepthLatFactor = factor_;
+    }
+
+private:
+    GeoPoint sensor_;
+    float factor_;
+};
+
+bool InsideExtent(int32_t x, int32_t y)
+{
+    return x >= DataAreaExtent.west && x <= DataAreaExtent.east && y >= DataAreaExtent.south && y <= DataAreaExtent.north;
+}
+
+// The depth member of an archive; false when the work file cannot be opened.
+bool ImportDepthMember(const TBackupRun& run, TBackupCounts& counts)
+{
+    std::FILE* file = std::fopen(WorkFile().c_str(), "rb");
+    if (!file) return false;
+    std::vector<uint8_t> head(20);
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    const int size = DepthMemberRecordSize(head);
+    std::rewind(file);
+    TDepthImportScope scope;
+    uint8_t record[14];
+    while (std::fread(record, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size)) {
+        const TDepthMemberRecord r = DecodeDepthMemberRecord(record);
+        if (run.limitedArea && !InsideExtent(r.x, r.y)) continue;
+        if (ImportDepthSounding(r.x, r.y, r.depth * 0.1f)) ++counts.depths;
+        else ++counts.errors;
+    }
+    std::fclose(file);
+    return true;
+}
+
+// The object member of an archive; false when the work file cannot be opened.
+bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts)
+{
+    std::FILE* file = std::fopen(WorkFile().c_str(), "rb");
+    if (!file) return false;
+    TObjectBlockReader reader(file);
+    TObjectBlock block;
+    for (;;) {
+        const TBlockRead r = reader.Next(block);
+        if (r == TBlockRead::BadType) {
+            ShowMessageBox(NoticeTexts[24], "Check file !", kStopBox);
+            break;
+        }
+        if (r == TBlockRead::NoteTooLong) {
+            ShowMessageBox("Error info-len !", "marvv.dat", kStopBox);
+            break;
+        }
+        if (r != TBlockRead::Ok) break;  // the end, or a block cut short: what came before stays
+        const TObjectIdRecord& o = block.object;
+        if (o.Type == 4) {
+            ++counts.errors;
+            continue;
+        }
+        if ((run.limitedArea && !InsideDataArea(o.Lat, o.Lon)) || o.Colour == ocBroken || !KindChosen(o.Type, run)) continue;
+        ObjectRecordBuffer = o;
+        if (!ImportObjectRecord(run.deleteSelectedDown)) continue;
+        Count(o.Type, counts);
+        const int32_t id = ObjectRecordBuffer.Id;
+        for (const TObjectPointRecord& p : block.points) {
+            PointRecordBuffer = p;
+            PointRecordBuffer.ObjectId = id;
+            WritePointRecord();
+        }
+        if (!block.note.empty()) StoreNote(id, block.note);
+    }
+    std::fclose(file);
+    return true;
+}
+
+// Reads a list's lines one at a time, with one line of look-back.
+class TListReader {
+public:
+    explicit TListReader(std::FILE* file) : file_(file) {}
+    bool Next(std::string& line)
+    {
+        if (pushed_) {
+            pushed_ = false;
+            line = back_;
+            return true;
+        }
+        std::string raw;
+        int c;
+        while ((c = std::fgetc(file_)) != EOF) {
+            // A line longer than anything a list holds is cut; the rest of it is skipped.
+            if (raw.size() < 4 * kTransferLineLimit) raw.push_back(static_cast<char>(c));
+            if (c == '\n') break;
+        }
+        if (raw.empty() && c == EOF) return false;
+        line = TransferLineText(raw);
+        return true;
+    }
+    void PushBack(const std::string& line)
+    {
+        back_ = line;
+        pushed_ = true;
+    }
+
+private:
+    std::FILE* file_;
+    std::string back_;
+    bool pushed_ = false;
+};
+
+class TListImport {
+public:
+    TListImport(const TBackupRun& run, TBackupCounts& counts, std::FILE* file, std::time_t fileTime)
+        : run_(run), counts_(counts), reader_(file), fileTime_(fileTime)
+    {
+    }
+
+    void Objects()
+    {
+        std::string line;
+        while (reader_.Next(line)) {
+            size_t at = 0;
+            const TTransferTag tag = FindTransferTag(line, &at);
+            if (tag != TTransferTag::Point) ObjectRecordBuffer = TObjectIdRecord{};
+            switch (tag) {
+            case TTransferTag::Mark: markSeen_ = true; break;
+            case TTransferTag::Symbol: SymbolHead(line, at); break;
+            case TTransferTag::Route: RouteHead(line, at, false); break;
+            case TTransferTag::Track: RouteHead(line, at, true); break;
+            case TTransferTag::Note: Note(line, at); break;
+            case TTransferTag::OwnShip: OwnShip(line, at); break;
+            case TTransferTag::ChartView: ChartView(line, at); break;
+            default: break;  // unknown lines, and point lines that follow no head
+            }
+        }
+    }
+
+    void Depths()
+    {
+        TDepthImportScope scope;
+        std::string line;
+        while (reader_.Next(line)) {
+            size_t at = 0;
+            if (FindTransferTag(line, &at) != TTransferTag::Depth) continue;
+            const auto d = ParseTransferDepth(line, at);
+            if (d && ImportDepthSounding(d->position.x, d->position.y, d->depth)) ++counts_.depths;
+            else ++counts_.errors;
+        }
+    }
+
+private:
+    bool Offer(TObjectIdRecord& record, bool retry)
+    {
+        for (int attempt = 0; attempt < (retry && markSeen_ ? 4 : 1); ++attempt) {
+            if (attempt > 0) ++record.Lat;
+            ObjectRecordBuffer = record;
+            if (ImportObjectRecord(run_.deleteSelectedDown)) {
+                record.Id = ObjectRecordBuffer.Id;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The next line when it is a point line that reads; otherwise it is kept for the main loop.
+    std::optional<TTransferPoint> NextPoint(bool* wasPoint)
+    {
+        std::string line;
+        *wasPoint = false;
+        if (!reader_.Next(line)) return std::nullopt;
+        size_t at = 0;
+        if (FindTransferTag(line, &at) != TTransferTag::Point) {
+            reader_.PushBack(line);
+            return std::nullopt;
+        }
+        *wasPoint = true;
+        PointRecordBuffer = TObjectPointRecord{};
+        return ParseTransferPoint(line, at);
+    }
+
+    void SymbolHead(const std::string& line, size_t at)
+    {
+        lastHeadId_ = 0;
+        const auto head = ParseTransferSymbolHead(line, at);
+        const auto symbol = head ? TransferSymbolOf(head->code) : std::nullopt;
+        if (!symbol) return;
+        const TTransferName name = ParseTransferName(head->nameField, true);
+        TObjectIdRecord record;
+        record.Type = symbol->type;
+        record.PointCount = symbol->countField;
+        record.Colour = TransferColour(head->colourCode);
+        record.Lat = head->lat;
+        record.Lon = head->lon;
+        record.Time = static_cast<uint32_t>(name.time.value_or(fileTime_));
+        SetObjectName(record, name.name);
+        if (name.sounding) record.Value = name.value;
+        const int k = symbol->kindCode;
+        if (k >= 21 && k <= 29) {
+            bool wasPoint = false;
+            const auto first = NextPoint(&wasPoint);
+            if (!first) return;
+            const auto second = NextPoint(&wasPoint);
+            if (!second) return;
+            record.Lat2 = second->lat;
+            record.Lon2 = second->lon;
+        }
+        const bool isLine = k >= 20 && k <= 30;
+        const bool added = (isLine ? run_.lines : run_.symbols) && Offer(record, true);
+        if (added) {
+            lastHeadId_ = record.Id;
+            if (isLine) ++counts_.lines;
+            else ++counts_.symbols;
+        }
+        if (k != 20 && k != 30) return;
+        // The outline's points follow; without an object they are read and dropped.
+        uint16_t sequence = 0;
+        for (;;) {
+            bool wasPoint = false;
+            const auto p = NextPoint(&wasPoint);
+            if (!wasPoint) break;
+            if (sequence < 65535) ++sequence;
+            if (!added || !p) continue;
+            PointRecordBuffer.ObjectId = record.Id;
+            PointRecordBuffer.Sequence = sequence;
+            PointRecordBuffer.Lat = p->lat;
+            PointRecordBuffer.Lon = p->lon;
+            PointRecordBuffer.Time = record.Time;
+            if (k == 30) PointRecordBuffer.Words[pwDefaultSpeed] = kAreaMark;
+            WritePointRecord();
+        }
+    }
+
+    static bool Storable(int32_t lat, int32_t lon) { return lat != 0 && lon != 0 && lat < kTransferNorthLimit; }
+
+    void RouteHead(const std::string& line, size_t at, bool track)
+    {
+        lastHeadId_ = 0;
+        const auto head = ParseTransferHead(line, at);
+        if (!head) return;
+        const TTransferName name = ParseTransferName(head->nameField, false);
+        TObjectIdRecord base;
+        base.Type = track ? otTrack : otRoute;
+        base.Value = SaturateI16(std::trunc(head->value * 10.0));
+        base.PointCount = head->count;
+        base.Time = static_cast<uint32_t>(name.time.value_or(fileTime_));
+        SetObjectName(base, name.name);
+        const bool chosen = track ? run_.tracks : run_.routes;
+
+        TObjectIdRecord record;
+        bool started = false, added = false;
+        uint16_t sequence = 0;
+        for (;;) {
+            bool wasPoint = false;
+            const auto p = NextPoint(&wasPoint);
+            if (!wasPoint) break;
+            if (sequence < 65535) ++sequence;
+            if (!p) continue;
+            if (p->lat == kTransferBreakLatitude) {
+                started = added = false;
+                sequence = 0;
+                continue;
+            }
+            if (!started) {
+                started = true;
+                record = base;
+                record.Lat = p->lat;
+                record.Lon = p->lon;
+                record.Colour = track ? TransferColour(p->code) : static_cast<uint16_t>(ocBlue);
+                added = chosen && Storable(p->lat, p->lon) && Offer(record, false);
+                if (added) {
+                    lastHeadId_ = record.Id;
+                    if (track) ++counts_.tracks;
+                    else ++counts_.routes;
+                }
+            }
+            if (!added || !Storable(p->lat, p->lon)) continue;
+            PointRecordBuffer.ObjectId = record.Id;
+            PointRecordBuffer.Sequence = sequence;
+            PointRecordBuffer.Lat = p->lat;
+            PointRecordBuffer.Lon = p->lon;
+            PointRecordBuffer.Time = record.Time;
+            if (track) {
+                PointRecordBuffer.Words[pwDepth] = PointRecordBuffer.Words[pwDepth2] = SaturateU16(std::round(p->value * 10.0));
+            } else {
+                PointRecordBuffer.Words[pwSpeed] = PointRecordBuffer.Words[pwCourse] = SaturateU16(std::round(p->value));
+            }
+            WritePointRecord();
+        }
+    }
+
+    void Note(const std::string& line, size_t at)
+    {
+        if (lastHeadId_ == 0) return;
+        std::string text = ReadObjectNote(lastHeadId_, 0).value_or(std::string()) + TransferNoteText(line, at);
+        StoreNote(lastHeadId_, text);  // cut to 4800 characters of text
+    }
+
+    void OwnShip(const std::string& line, size_t at)
+    {
+        if (PositionAlive) return;  // a live position wins
+        const auto o = ParseTransferOwnShip(line, at);
+        if (!o) return;
+        NavRecord.Longitude = o->lon;
+        NavRecord.Latitude = o->lat;
+        NavRecord.Cog = o->course;
+        NavRecord.Sog = o->speed;
+        NavRecord.Heading = o->course;
+        TargetsEnabled = 1;
+    }
+
+    void ChartView(const std::string& line, size_t at)
+    {
+        const auto v = ParseTransferChartView(line, at);
+        if (v && TheBackupHooks.applyChartView) TheBackupHooks.applyChartView(*v);
+    }
+
+    const TBackupRun& run_;
+    TBackupCounts& counts_;
+    TListReader reader_;
+    std::time_t fileTime_;
+    bool markSeen_ = false;
+    int32_t lastHeadId_ = 0;
+};
+
+std::time_t ModificationTime(const fs::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::time(nullptr);
+    return st.st_mtime;
+}
+
+enum class TImportEnd { Done, NoData, Failed };
+
+TImportEnd Import(const TBackupRun& run, TBackupCounts& counts)
+{
+    const bool list = IsList(run.file);
+    if (!list) {
+        const fs::path workArchive = BackupWorkFolder() / "marvv.zip";
+        std::error_code ec;
+        fs::permissions(workArchive, fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove(workArchive, ec);
+        fs::copy_file(run.file, workArchive, fs::copy_options::overwrite_existing, ec);
+        if (ec) return TImportEnd::NoData;
+        const SecretText none;
+        const ZipResult r = ZipExtractMember(workArchive, kMember, BackupWorkFolder(), kMember,
+                                             run.protect ? run.password : none, kMaxArchiveMemberBytes);
+        if (r != ZipResult::Ok) {
+            ShowMessageBox("Error un-zip !", "MARVV.DAT", MB_ICONSTOP | MB_TASKMODAL);
+            return TImportEnd::Failed;
+        }
+        const bool opened = run.depths ? ImportDepthMember(run, counts) : ImportObjectMember(run, counts);
+        return opened ? TImportEnd::Done : TImportEnd::NoData;
+    }
+    std::FILE* file = std::fopen(run.file.c_str(), "rb");
+    if (!file) return run.depths ? TImportEnd::NoData : TImportEnd::Failed;
+    TListImport import(run, counts, file, ModificationTime(run.file));
+    if (run.depths) import.Depths();
+    else import.Objects();
+    std::fclose(file);
+    return TImportEnd::Done;
+}
+
+// Days since 30 December 1899 at 00:00:01 local time, and the date itself.
+std::pair<std::time_t, std::tm> LocalDayStart(double days)
+{
+    if (!(days >= 0.0 && days <= 2958465.0)) days = 0.0;
+    const std::time_t utc = (static_cast<int64_t>(std::floor(days)) - 25569) * 86400;
+    std::tm date{};
+    gmtime_r(&utc, &date);
+    const auto start = LocalTimeToTimeT(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday, 0, 0, 1);
+    return {start.value_or(0), date};
+}
+
+}  // namespace
+
+fs::path BackupWorkFolder() { return ProgramFolder / "Temp"; }
+fs::path DeletionArchivePath() { return ProgramFolder / "data" / "deleted.zip"; }
+
+bool ImportObjectRecord(bool deleteMatching)
+{
+    IsamLibrary& isam = CtreeStd();
+    auto key = ObjectTypePositionKey(ObjectRecordBuffer.Type, ObjectRecordBuffer.Lat, ObjectRecordBuffer.Lon);
+    if (isam.TransformKey(kIdPositionKey, key.data(), key.size()) != kIsamOk) return false;
+    TObjectIdBytes stored{};
+    if (isam.GetEqual(kIdPositionKey, key.data(), key.size(), stored.data(), stored.size()) == kIsamOk) {
+        if (deleteMatching) {
+            const TObjectIdRecord match = DecodeObjectIdRecord(stored);
+            DeleteObject(match.Type, match.Id);
+        }
+        return false;  // an object of this type at this anchor is never taken twice
+    }
+    if (deleteMatching) return false;
+    const int32_t id = NewObjectId(irImported);
+    if (id == 0) return false;
+    ObjectRecordBuffer.Id = id;
+    LastImportedObjectId = id;
+    const TObjectIdBytes bytes = EncodeObjectIdRecord(ObjectRecordBuffer);
+    return isam.AddRecord(kIdDataFile, bytes.data(), bytes.size()) == kIsamOk;
+}
+
+bool ImportDepthSounding(int32_t x, int32_t y, float depth)
+{
+    LastStoredSounding.Depth = 0;
+    const double lon = nrm2deg(x), lat = nrm2deg(y);
+    if (std::fabs(lon) > 180.0 || std::fabs(lat) > 90.0 || !(depth >= 0.0f && depth <= 6500.0f)) return false;
+    DepthSensorPos = {deg2nrm(lon), deg2nrm(lat)};
+    DepthLatFactor = DepthCellLatFactor(DepthSensorPos.y, false);
+    AddDepthSounding(0, 500, depth);
+    if (DepthTileEntered) {
+        const TDepthLevelState& level0 = DepthLevelState[0];
+        StoreDepthTile(true, DepthTileDirty != 0, static_cast<int16_t>(level0.KeyRow), static_cast<int16_t>(level0.KeyColumn));
+        DepthTileEntered = 0;
+        DepthTileDirty = 0;
+        AddDepthSounding(0, 500, depth);
+    }
+    AddDepthSounding(1, 1000, depth);
+    AddDepthSounding(2, 2000, depth);
+    AddDepthSounding(3, 4000, depth);
+    return true;
+}
+
+bool RunBackupTransfer(const TBackupRun& run)
+{
+    TBackupCounts counts;
+    LastBackupCounts = counts;
+    const bool exporting = run.deleteMode || run.exportMode;
+    ClearWorkFolder(exporting && run.depths);
+    if (!run.tracks && !run.routes && !run.symbols && !run.lines && !run.depths) return false;
+
+    bool ok = true;
+    bool noData = false;
+    if (exporting) {
+        ok = TExport(run, counts).Run();
+        if (!ok) {
+            LastBackupCounts = counts;
+            return false;
+        }
+    } else {
+        const TImportEnd end = Import(run, counts);
+        ok = end == TImportEnd::Done;
+        noData = end == TImportEnd::NoData;
+    }
+    LastBackupCounts = counts;
+
+    if (!run.deleteMode && TheBackupHooks.movePointer) TheBackupHooks.movePointer();
+    if (noData) {
+        ShowMessageBox("No data available !", "Marivo backup diskette", kStopBox);
+        return false;
+    }
+    if (run.deleteSelectedDown) return ok;
+    char text[128];
+    if (!run.depths) {
+        std::snprintf(text, sizeof text, "tracks:%d routes:%d symbols:%d lines:%d error:%d", counts.tracks, counts.routes,
+                      counts.symbols, counts.lines, counts.errors);
+    } else {
+        std::snprintf(text, sizeof text, "depths:%d error:%d", exporting ? ExportedDepthCount : counts.depths, counts.errors);
+    }
+    if (!run.deleteMode) ShowMessageBox(text, "Transfered", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
+    return ok;
+}
+
+void InstallBackupTransferRunner()
+{
+    BackupTransferRunner = [](const TBackupRequest& request) {
+        TBackupRun run;
+        run.deleteMode = request.deleteData;
+        run.exportMode = request.copyOut;
+        run.displaySelection = request.displaySelection;
+        run.limitedArea = request.limitedArea;
+        run.tracks = request.tracks;
+        run.routes = request.routes;
+        run.symbols = request.symbols;
+        run.lines = request.lines;
+        run.depths = request.depths;
+        run.file = request.file;
+        // The box protects what Copy OUT writes and opens what Copy IN reads.
+        run.protect = request.password && !request.deleteData;
+        run.password = SecretText(request.archivePassword);
+        const double date = TheSaveSetupHooks.copyFromDate ? TheSaveSetupHooks.copyFromDate() : SetupImage.Params.CopyFromDate;
+        std::tie(run.fromTime, run.fromDate) = LocalDayStart(date);
+        run.deleteSelectedDown = request.deleteSelected;
+        return RunBackupTransfer(run);
+    };
+}

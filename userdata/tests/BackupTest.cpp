@@ -1,0 +1,665 @@
+// Backup, delete, restore and transfer against real object files: archives read by unzip, 7-Zip and
+// Python and made by Python, the delete that removes only after its archive checks, the limits of
+// an archive's member, and transfer lists with their edge cases.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "chart/ChartMouseModes.h"
+#include "core/Language.h"
+#include "core/OwnShipPosition.h"
+#include "core/SetupImage.h"
+#include "navinput/ComPorts.h"
+#include "navinput/DepthGrid.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "platform/os/MessageBox.h"
+#include "platform/zip/tests/ToolRun.h"
+#include "userdata/Backup.h"
+#include "userdata/BackupRecords.h"
+#include "userdata/DepthTile.h"
+#include "userdata/DepthTileFile.h"
+#include "userdata/ObjectWalker.h"
+#include "userdata/WaypointTable.h"
+#include "userdata/tests/UserDbTestSupport.h"
+
+using namespace userdb_test;
+
+namespace {
+
+std::string Read(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+std::string Python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+// Near Oslo, in 1/10000 minute.
+constexpr int32_t kLat = 35400000;  // 59°N
+constexpr int32_t kLon = 6400000;   // 10°40'E
+
+class Backup : public UserDbFolder {
+protected:
+    void SetUp() override
+    {
+        UserDbFolder::SetUp();
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        ASSERT_TRUE(OpenUserDatabase(1));
+        NoticeTexts[22] = "Replace the archive?";
+        NoticeTexts[24] = "The file is no Marivo archive.";
+        RouteId = 0;
+        RouteName.clear();
+        ClearHighlightedTracks();
+        DataArea = {};
+        DataAreaExtent = {};
+    }
+    void TearDown() override
+    {
+        TheBackupHooks = {};
+        UserDbFolder::TearDown();
+    }
+
+    static void AddObject(const TObjectIdRecord& r)
+    {
+        const auto b = EncodeObjectIdRecord(r);
+        ASSERT_EQ(CtreeStd().AddRecord(kIdDataFile, b.data(), b.size()), kIsamOk);
+    }
+    // A track of three points with a note, a route of two, a symbol, a zone, a track of one point
+    // and a broken record of type 4.
+    static void FillFolder(uint32_t time = 1000000000)
+    {
+        TObjectIdRecord track = MakeObject(otTrack, 1001, kLat, kLon, 3, "Trip");
+        track.Time = time;
+        track.PointCount = 3;
+        AddObject(track);
+        for (uint16_t s = 1; s <= 3; ++s) AddPoint(1001, static_cast<uint16_t>(s * 10), kLat + s * 100, kLon, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+        ASSERT_TRUE(AddNote(1001, 0, "Caught a cod"));
+        TObjectIdRecord route = MakeObject(otRoute, 5, kLat + 5000, kLon, 2, "Home");
+        route.Time = time;
+        route.PointCount = 2;
+        AddObject(route);
+        AddPoint(5, 1, kLat + 5000, kLon);
+        AddPoint(5, 2, kLat + 6000, kLon);
+        TObjectIdRecord symbol = MakeObject(otSymbol, 20001, kLat + 9000, kLon + 9000, 1, "Buoy");
+        symbol.Time = time;
+        symbol.PointCount = 7;
+        AddObject(symbol);
+        TObjectIdRecord zone = MakeObject(otZone, 10001, kLat + 9500, kLon, 4, "Circle");
+        zone.Time = time;
+        zone.Lat2 = kLat + 9600;
+        AddObject(zone);
+        TObjectIdRecord stub = MakeObject(otTrack, 1002, kLat + 12000, kLon, 3, "Stub");
+        stub.Time = time;
+        stub.PointCount = 1;
+        AddObject(stub);
+        AddPoint(1002, 1, kLat + 12000, kLon);
+        TObjectIdRecord broken = MakeObject(4, 77, kLat, kLon, 1, "Broken");
+        broken.Time = time;
+        AddObject(broken);
+    }
+
+    TBackupRun Run(const fs::path& file, bool exportMode) const
+    {
+        TBackupRun run;
+        run.exportMode = exportMode;
+        run.file = file;
+        run.tracks = run.routes = run.symbols = run.lines = true;
+        return run;
+    }
+    static std::vector<TObjectIdRecord> OfType(uint16_t type)
+    {
+        std::vector<TObjectIdRecord> out;
+        for (const auto& o : AllObjects())
+            if (o.Type == type) out.push_back(o);
+        return out;
+    }
+
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(Backup, BackupIsReadByUnzipAndPythonAndRestoresIntoAnotherFolder)
+{
+    FillFolder();
+    const fs::path archive = root / "week1.zip";
+    ASSERT_TRUE(RunBackupTransfer(Run(archive, true)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Transfered");
+    EXPECT_EQ(boxes.boxes[0].text, "tracks:1 routes:1 symbols:1 lines:1 error:1");
+    EXPECT_TRUE(OfType(4).empty()) << "the broken record is removed";
+
+    if (ToolAvailable("unzip")) {
+        std::string listing;
+        ASSERT_EQ(RunTool({"unzip", "-l", archive.string()}, &listing), 0);
+        EXPECT_NE(listing.find("marvv.dat"), std::string::npos) << listing;
+    }
+    // Python reads the member: blocks of 64 bytes, the points, the note length and text.
+    const std::string script =
+        "import sys, zipfile, struct\n"
+        "d = zipfile.ZipFile(sys.argv[1]).read('marvv.dat')\n"
+        "i = 0\n"
+        "while i < len(d):\n"
+        "    t, oid, n = struct.unpack_from('<H', d, i + 2)[0], struct.unpack_from('<i', d, i + 4)[0], struct.unpack_from('<H', d, i + 32)[0]\n"
+        "    i += 64 + (n * 38 if t < 5 else 0)\n"
+        "    l = struct.unpack_from('<H', d, i)[0]\n"
+        "    print(t, oid, n, d[i + 2:i + 2 + l].decode('cp1252'))\n"
+        "    i += 2 + l\n";
+    std::string blocks;
+    ASSERT_EQ(RunTool({Python(), "-c", script, archive.string()}, &blocks), 0);
+    EXPECT_EQ(blocks, "1 1001 3 Caught a cod\n2 5 2 \n5 20001 7 \n6 10001 0 \n");
+
+    // The description beside the archive.
+    const std::string description = Read(root / "week1.txt");
+    EXPECT_EQ(description.rfind("Marivo V backup ", 0), 0u);
+    EXPECT_NE(description.find(": \r\n--> " + (root / "week1.txt").string() + "\r\n"), std::string::npos);
+    EXPECT_NE(description.find("\r\nAll after "), std::string::npos);
+    EXPECT_NE(description.find("1 tracks, \r\n1 routes\r\n1 symbols, \r\n1 lines, \r\n"), std::string::npos) << description;
+    EXPECT_EQ(description.back(), '\0');
+
+    // Restore into folder B: new ids, the points and the note come along.
+    boxes.boxes.clear();
+    ASSERT_TRUE(OpenUserDatabase(2));
+    ASSERT_TRUE(RunBackupTransfer(Run(archive, false)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "tracks:1 routes:1 symbols:1 lines:1 error:0");
+    const auto tracks = OfType(otTrack);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_GT(tracks[0].Id, 100000);
+    EXPECT_EQ(ObjectName(tracks[0]), "Trip");
+    const auto points = PointsOf(tracks[0].Id);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].Sequence, 1) << "the backup numbers the points from 1";
+    EXPECT_EQ(points[2].Lat, kLat + 300);
+    EXPECT_EQ(points[1].Words[8], 9);
+    EXPECT_EQ(ReadObjectNote(tracks[0].Id, 0), "Caught a cod");
+    EXPECT_EQ(OfType(otZone).size(), 1u);
+
+    // Everything is there already: nothing is taken twice.
+    boxes.boxes.clear();
+    ASSERT_TRUE(RunBackupTransfer(Run(archive, false)));
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:0 routes:0 symbols:0 lines:0 error:0");
+    EXPECT_EQ(AllObjects().size(), 4u);
+}
+
+TEST_F(Backup, PasswordArchiveIsAesAndOpensOnlyWithItsPassword)
+{
+    FillFolder();
+    TBackupRun out = Run(root / "safe.zip", true);
+    out.protect = true;
+    out.password = SecretText("harbour 7");
+    ASSERT_TRUE(RunBackupTransfer(out));
+    EXPECT_EQ(Read(root / "safe.zip").find("harbour"), std::string::npos);
+    EXPECT_NE(Read(root / "safe.txt").find(" (Password !)\r\n"), std::string::npos);
+    if (ToolAvailable("7z")) {
+        std::string technical;
+        ASSERT_EQ(RunTool({"7z", "l", "-slt", "-pharbour 7", (root / "safe.zip").string()}, &technical), 0);
+        EXPECT_NE(technical.find("AES-256"), std::string::npos) << technical;
+    }
+
+    ASSERT_TRUE(OpenUserDatabase(2));
+    boxes.boxes.clear();
+    TBackupRun in = Run(root / "safe.zip", false);
+    EXPECT_FALSE(RunBackupTransfer(in)) << "no password";
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes[0].text, "Error un-zip !");
+    EXPECT_EQ(boxes.boxes[0].caption, "MARVV.DAT");
+    in.protect = true;
+    in.password = SecretText("harbour 8");
+    EXPECT_FALSE(RunBackupTransfer(in)) << "a wrong password";
+    EXPECT_TRUE(AllObjects().empty());
+    in.password = SecretText("harbour 7");
+    ASSERT_TRUE(RunBackupTransfer(in));
+    EXPECT_EQ(AllObjects().size(), 4u);
+}
+
+TEST_F(Backup, DeleteRemovesObjectsOnlyOnceTheirArchiveIsCheckedInPlace)
+{
+    FillFolder();
+    TBackupRun del;
+    del.deleteMode = true;
+    del.limitedArea = true;
+    del.tracks = del.routes = del.symbols = del.lines = true;
+    DataArea = {kLat + 10000, kLat, kLon + 100000, kLon - 100000};  // north, south, east, west
+
+    // The deletion archive cannot be written: a failure, and every object stays.
+    Write(program / "data", "a file where the folder should be");
+    EXPECT_FALSE(RunBackupTransfer(del));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("Nothing was deleted"), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_EQ(OfType(otTrack).size(), 2u);
+    EXPECT_EQ(OfType(otSymbol).size(), 1u);
+
+    fs::remove(program / "data");
+    boxes.boxes.clear();
+    ASSERT_TRUE(RunBackupTransfer(del));
+    EXPECT_TRUE(boxes.boxes.empty()) << "a delete ends without a result box";
+    ASSERT_TRUE(fs::exists(DeletionArchivePath()));
+    EXPECT_TRUE(fs::exists(program / "data" / "deleted.txt"));
+    // Inside the area: the track of three points, the route, the symbol, the zone are gone; the
+    // one-point track outside the area stays.
+    const auto left = AllObjects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Id, 1002);
+    EXPECT_TRUE(PointsOf(1001).empty());
+    EXPECT_FALSE(ReadObjectNote(1001, 0).has_value());
+
+    // And they come back from the deletion archive.
+    ASSERT_TRUE(RunBackupTransfer(Run(DeletionArchivePath(), false)));
+    EXPECT_EQ(AllObjects().size(), 5u);
+}
+
+TEST_F(Backup, ExportRefusals)
+{
+    FillFolder();
+    TBackupRun none = Run(root / "a.zip", true);
+    none.tracks = none.routes = none.symbols = none.lines = false;
+    EXPECT_FALSE(RunBackupTransfer(none));
+    EXPECT_FALSE(RunBackupTransfer(Run(root / "a.dat", true)));
+    EXPECT_FALSE(fs::exists(root / "a.zip"));
+    EXPECT_FALSE(fs::exists(root / "a.dat"));
+
+    Write(root / "old.zip", "the old archive");
+    boxes.answers.push_back(IDNO);
+    EXPECT_FALSE(RunBackupTransfer(Run(root / "old.zip", true)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Replace the archive?");
+    EXPECT_EQ(Read(root / "old.zip"), "the old archive");
+    EXPECT_EQ(OfType(4).size(), 1u) << "nothing was walked";
+    boxes.answers.push_back(IDYES);
+    EXPECT_TRUE(RunBackupTransfer(Run(root / "old.zip", true)));
+    EXPECT_NE(Read(root / "old.zip"), "the old archive");
+}
+
+TEST_F(Backup, DisplaySelectionTakesWhatTheFiltersShow)
+{
+    FillFolder(1000000000);
+    TObjectIdRecord red = MakeObject(otTrack, 1003, kLat + 20000, kLon, 1, "Red");
+    red.Time = 1000000000;
+    AddObject(red);
+    AddPoint(1003, 1, kLat + 20000, kLon);
+    AddPoint(1003, 2, kLat + 20100, kLon);
+    SetupImage.Params.TrackColourMask = 1u << 2;  // green only
+    TrackTimeWindow = {900000000, 1100000000, 2000000000};
+    SetupImage.Params.ObjectColourMask = 0;
+    ObjectTimeWindow = {0, 0, 0};
+    RouteId = 5;
+    RouteName = "Home";
+    AddHighlightedTrack(1003);  // picked in spite of its colour
+    TBackupRun run = Run(root / "shown.zip", true);
+    run.displaySelection = true;
+    ASSERT_TRUE(RunBackupTransfer(run));
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:2 routes:1 symbols:0 lines:0 error:1");
+    const std::string description = Read(root / "shown.txt");
+    EXPECT_NE(description.find("2 tracks, 09/07-1998->09/11-2004+18/05-2033,green\r\n1 route Home\r\n"), std::string::npos)
+        << description;
+    EXPECT_EQ(description.find("All after"), std::string::npos);
+}
+
+TEST_F(Backup, ArchiveMadeByPythonIsRestoredAndBrokenMembersStop)
+{
+    TObjectBlock symbol;
+    symbol.object = MakeObject(otSymbol, 4242, kLat, kLon, 5, "From elsewhere");
+    symbol.object.PointCount = 3;
+    symbol.note = "Note";
+    TObjectBlock line;
+    line.object = MakeObject(otLine, 4243, kLat + 10, kLon, 2, "Line");
+    line.object.PointCount = 2;
+    for (uint16_t s = 1; s <= 2; ++s) {
+        TObjectPointRecord p;
+        p.ObjectId = 999;
+        p.Sequence = s;
+        p.Lat = kLat + s;
+        p.Lon = kLon;
+        line.points.push_back(p);
+    }
+    auto member = [](std::vector<TObjectBlock> blocks, const std::string& tail = "") {
+        std::string bytes;
+        for (const auto& b : blocks) {
+            const auto e = EncodeObjectBlock(b);
+            bytes.append(e.begin(), e.end());
+        }
+        return bytes + tail;
+    };
+    auto pythonArchive = [&](const fs::path& zip, const std::string& bytes) {
+        Write(root / "member.bin", bytes);
+        const std::string script =
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "    z.write(sys.argv[2], 'MARVV.DAT')\n";
+        ASSERT_EQ(RunTool({Python(), "-c", script, zip.string(), (root / "member.bin").string()}), 0);
+    };
+
+    pythonArchive(root / "python.zip", member({symbol, line}));
+    ASSERT_TRUE(RunBackupTransfer(Run(root / "python.zip", false)));
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:0 routes:0 symbols:1 lines:1 error:0");
+    const auto lines = OfType(otLine);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto points = PointsOf(lines[0].Id);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].Lat, kLat + 2);
+    EXPECT_EQ(ReadObjectNote(OfType(otSymbol)[0].Id, 0), "Note");
+
+    // A block of type 9 stops the import with "Check file !"; what came before it stays.
+    ASSERT_TRUE(OpenUserDatabase(2));
+    TObjectBlock alien = symbol;
+    alien.object.Type = 9;
+    TObjectBlock moved = symbol;
+    moved.object.Lat += 50;
+    pythonArchive(root / "alien.zip", member({moved, alien, line}));
+    boxes.boxes.clear();
+    RunBackupTransfer(Run(root / "alien.zip", false));
+    ASSERT_GE(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Check file !");
+    EXPECT_EQ(boxes.boxes[0].text, "The file is no Marivo archive.");
+    EXPECT_EQ(AllObjects().size(), 1u);
+
+    // A note length above 4800, and a block cut short, end the import there.
+    std::string longNote = member({moved});
+    longNote.resize(longNote.size() - 2 - 4);
+    longNote += std::string("\xC1\x12", 2);  // 4801
+    pythonArchive(root / "note.zip", longNote + std::string(4801, 'x'));
+    boxes.boxes.clear();
+    RunBackupTransfer(Run(root / "note.zip", false));
+    ASSERT_GE(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Error info-len !");
+    std::string cut = member({line});
+    cut.resize(cut.size() - 20);
+    pythonArchive(root / "cut.zip", cut);
+    boxes.boxes.clear();
+    RunBackupTransfer(Run(root / "cut.zip", false));
+    EXPECT_EQ(OfType(otLine).size(), 0u);
+}
+
+TEST_F(Backup, FilesPanelDeleteRemovesWhatTheArchiveHolds)
+{
+    FillFolder();
+    ASSERT_TRUE(RunBackupTransfer(Run(root / "imported.zip", true)));
+    const size_t before = AllObjects().size();
+    ASSERT_EQ(before, 5u);
+    boxes.boxes.clear();
+    TBackupRun run = Run(root / "imported.zip", false);
+    run.deleteSelectedDown = true;
+    EXPECT_TRUE(RunBackupTransfer(run));
+    EXPECT_TRUE(boxes.boxes.empty());
+    // The one-point track was never in the archive.
+    const auto left = AllObjects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Id, 1002);
+}
+
+TEST_F(Backup, UnreadableInputIsReported)
+{
+    Write(root / "garbage.zip", "not a zip archive at all");
+    EXPECT_FALSE(RunBackupTransfer(Run(root / "garbage.zip", false)));
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes[0].text, "Error un-zip !");
+    boxes.boxes.clear();
+    EXPECT_FALSE(RunBackupTransfer(Run(root / "missing.zip", false)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "No data available !");
+    EXPECT_EQ(boxes.boxes[0].caption, "Marivo backup diskette");
+    // A list that is not there: the result box with nothing counted, and no success.
+    boxes.boxes.clear();
+    EXPECT_FALSE(RunBackupTransfer(Run(root / "missing.lst", false)));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "tracks:0 routes:0 symbols:0 lines:0 error:0");
+}
+
+// --- transfer lists -------------------------------------------------------------------------------
+
+class TransferImport : public Backup {
+protected:
+    TBackupCounts Import(const std::string& list)
+    {
+        Write(root / "import.lst", list);
+        const fs::path file = root / "import.lst";
+        ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
+        struct timespec times[2] = {{1234567890, 0}, {1234567890, 0}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        RunBackupTransfer(Run(file, false));
+        return LastBackupCounts;
+    }
+};
+
+TEST_F(TransferImport, SymbolsWithTheirNamesTimesAndSoundings)
+{
+    Import("$PVNDS,1,3,5930.500,N,01045.250,E,010203 0405 Buoy\r\n"
+           "$PVNDS,1,0,5930.500,S,01045.250,W,@12.5\r\n"
+           "$PVNDS,5,99,5931.000,N,01045.000,E,abc\r\n"
+           "$PVNDS,63,1,5932.000,N,01045.000,E,no such symbol\r\n");
+    const auto symbols = OfType(otSymbol);
+    ASSERT_EQ(symbols.size(), 3u);
+    const auto find = [&](int32_t lat) {
+        return *std::find_if(symbols.begin(), symbols.end(), [&](const TObjectIdRecord& o) { return o.Lat == lat; });
+    };
+    const TObjectIdRecord buoy = find(35705000);
+    EXPECT_EQ(buoy.PointCount, 1);
+    EXPECT_EQ(buoy.Colour, 3);
+    EXPECT_EQ(buoy.Lon, 6452500);
+    EXPECT_EQ(buoy.Time, 1044072301u);  // 1 February 2003 04:05:01
+    EXPECT_EQ(ObjectName(buoy), "Buoy");
+    const TObjectIdRecord sounding = find(-35705000);
+    EXPECT_EQ(ObjectName(sounding), "@");
+    EXPECT_EQ(sounding.Value, 125);
+    EXPECT_EQ(sounding.Colour, 6);
+    EXPECT_EQ(sounding.Lon, -6452500);
+    EXPECT_EQ(sounding.Time, 1234567890u) << "the list file's time";
+    EXPECT_EQ(find(35710000).Colour, 6) << "a colour code beyond the table is black";
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:0 routes:0 symbols:3 lines:0 error:0");
+}
+
+TEST_F(TransferImport, ASecondSymbolAtTheSamePlaceMovesNorthOnlyAfterTheMark)
+{
+    Import("$PVNDS,1,3,5930.500,N,01045.250,E,first\r\n$PVNDS,1,3,5930.500,N,01045.250,E,second\r\n");
+    EXPECT_EQ(OfType(otSymbol).size(), 1u);
+    ASSERT_TRUE(OpenUserDatabase(2));
+    Import("$PVNDAD\r\n$PVNDS,1,3,5930.500,N,01045.250,E,first\r\n$PVNDS,1,3,5930.500,N,01045.250,E,second\r\n"
+           "$PVNDS,1,3,5930.500,N,01045.250,E,third\r\n");
+    auto symbols = OfType(otSymbol);
+    std::sort(symbols.begin(), symbols.end(), [](auto& a, auto& b) { return a.Lat < b.Lat; });
+    ASSERT_EQ(symbols.size(), 3u);
+    EXPECT_EQ(symbols[1].Lat, 35705001);
+    EXPECT_EQ(ObjectName(symbols[1]), "second");
+    EXPECT_EQ(symbols[2].Lat, 35705002);
+}
+
+TEST_F(TransferImport, TrackWithABreakMakesTwoTracks)
+{
+    Import("$PVNDT,12.3,4,Trip\r\n"
+           "$PVNDP,3,5930.000,N,01045.000,E,12.34\r\n"
+           "$PVNDP,3,5931.000,N,01045.000,E,1.0\r\n"
+           "$PVNDP,3,9000.000,N,01045.000,E,0\r\n"
+           "$PVNDP,5,5932.000,N,01045.000,E,2.0\r\n"
+           "$PVNDP,5,5933.000,N,01045.000,E,3.0\r\n"
+           "$PVNDI,Fished here\r\n");
+    auto tracks = OfType(otTrack);
+    ASSERT_EQ(tracks.size(), 2u);
+    std::sort(tracks.begin(), tracks.end(), [](auto& a, auto& b) { return a.Lat < b.Lat; });
+    for (const auto& t : tracks) {
+        EXPECT_EQ(ObjectName(t), "Trip");
+        EXPECT_EQ(t.Value, 123);
+        EXPECT_EQ(t.PointCount, 4);
+    }
+    EXPECT_EQ(tracks[0].Colour, 3);
+    EXPECT_EQ(tracks[1].Colour, 5);
+    const auto first = PointsOf(tracks[0].Id), second = PointsOf(tracks[1].Id);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(first[0].Sequence, 1);
+    EXPECT_EQ(first[1].Sequence, 2);
+    EXPECT_EQ(first[0].Words[pwDepth], 123);
+    EXPECT_EQ(first[0].Words[pwDepth2], 123);
+    EXPECT_EQ(second[0].Sequence, 1);
+    EXPECT_EQ(second[0].Lat, 35720000);
+    // The note goes to the object the last head made.
+    EXPECT_EQ(ReadObjectNote(tracks[1].Id, 0), "Fished here");
+    EXPECT_EQ(LastBackupCounts.tracks, 2);
+}
+
+TEST_F(TransferImport, RoutesLinesAreasAndTwoPointObjects)
+{
+    Import("$PVNDR,10,3,Out\r\n"
+           "$PVNDP,0,0000.000,N,01045.000,E,1\r\n"  // a first point at latitude 0: no route
+           "$PVNDP,0,5931.000,N,01045.000,E,2\r\n"
+           "$PVNDR,10,2,In\r\n"
+           "$PVNDP,0,5931.000,N,01046.000,E,2.6\r\n"
+           "$PVNDP,0,8600.000,N,01046.000,E,2\r\n"  // beyond 85 degrees: not stored
+           "$PVNDS,20,1,5940.000,N,01040.000,E,Fence\r\n"
+           "$PVNDP,0,5940.000,N,01040.000,E\r\n"
+           "$PVNDP,0,5941.000,N,01040.000,E\r\n"
+           "$PVNDP,0,5941.000,N,01041.000,E\r\n"
+           "$PVNDS,30,2,5950.000,N,01040.000,E,Area\r\n"
+           "$PVNDP,0,5950.000,N,01040.000,E\r\n"
+           "$PVNDP,0,5951.000,N,01040.000,E\r\n"
+           "$PVNDS,22,4,5955.000,N,01040.000,E,Ring\r\n"
+           "$PVNDP,0,5955.000,N,01040.000,E\r\n"
+           "$PVNDP,0,5956.000,N,01041.000,E\r\n"
+           "$PVNDS,21,4,5957.000,N,01040.000,E,No second point\r\n"
+           "$PVNDP,0,5957.000,N,01040.000,E\r\n"
+           "$PVNDI,not for anyone\r\n");
+    const auto routes = OfType(otRoute);
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(ObjectName(routes[0]), "In");
+    EXPECT_EQ(routes[0].Colour, 2);
+    const auto routePoints = PointsOf(routes[0].Id);
+    ASSERT_EQ(routePoints.size(), 1u);
+    EXPECT_EQ(routePoints[0].Words[pwSpeed], 3);
+    EXPECT_EQ(routePoints[0].Words[pwCourse], 3);
+
+    const auto lines = OfType(otLine);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& l : lines) {
+        const auto points = PointsOf(l.Id);
+        if (ObjectName(l) == "Fence") {
+            EXPECT_EQ(l.PointCount, 20);
+            ASSERT_EQ(points.size(), 3u);
+            EXPECT_EQ(points[2].Sequence, 3);
+            EXPECT_EQ(points[2].Words[pwDefaultSpeed], 0);
+        } else {
+            EXPECT_EQ(ObjectName(l), "Area");
+            ASSERT_EQ(points.size(), 2u);
+            EXPECT_EQ(points[0].Words[pwDefaultSpeed], kAreaMark);
+        }
+    }
+    const auto zones = OfType(otZone);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].Lat2, 35960000);
+    EXPECT_EQ(zones[0].Lon2, 6410000);
+    EXPECT_TRUE(OfType(otField).empty()) << "a two-point head without its second point is dropped";
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:0 routes:1 symbols:0 lines:3 error:0");
+}
+
+TEST_F(TransferImport, NotesAreCappedAtTheirTextLimit)
+{
+    std::string list = "$PVNDS,1,3,5930.500,N,01045.250,E,Long story\r\n";
+    for (int i = 0; i < 50; ++i) list += "$PVNDI," + std::string(100, static_cast<char>('a' + i % 26)) + "\r\n";
+    Import(list);
+    const auto symbols = OfType(otSymbol);
+    ASSERT_EQ(symbols.size(), 1u);
+    const auto note = ReadObjectNote(symbols[0].Id, 0);
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->size(), kObjectInfoTextLimit);
+    EXPECT_EQ(note->substr(0, 3), "aaa");
+}
+
+TEST_F(TransferImport, OwnShipAndChartView)
+{
+    std::vector<TTransferChartView> views;
+    TheBackupHooks.applyChartView = [&](const TTransferChartView& v) { views.push_back(v); };
+    PositionAlive = 0;
+    Import("$PVNDB,5930.000,N,01045.000,E,123.5,7.5\r\n"
+           "$PVNDC,5930.000,N,01045.000,E,18,1.0,pic\r\n"
+           "$PVNDC,5930.000,N,01045.000,E,12,1.5,pic\r\n");
+    EXPECT_DOUBLE_EQ(NavRecord.Latitude, 59.5);
+    EXPECT_DOUBLE_EQ(NavRecord.Longitude, 10.75);
+    EXPECT_FLOAT_EQ(NavRecord.Heading, 123.5f);
+    EXPECT_FLOAT_EQ(NavRecord.Sog, 7.5f);
+    EXPECT_EQ(TargetsEnabled, 1);
+    ASSERT_EQ(views.size(), 1u) << "zoom 18 is no zoom level";
+    EXPECT_EQ(views[0].zoomLevel, 12);
+
+    PositionAlive = 1;
+    Import("$PVNDB,5800.000,N,01045.000,E,10,1\r\n");
+    EXPECT_DOUBLE_EQ(NavRecord.Latitude, 59.5) << "a live position wins";
+}
+
+// --- depths --------------------------------------------------------------------------------------
+
+TEST(DepthMember, RecordSizeFromTheFirstTwoRecords)
+{
+    auto head = [](int32_t first, int32_t second) {
+        std::vector<uint8_t> b(20, 0);
+        std::memcpy(b.data(), &first, 4);
+        std::memcpy(b.data() + 10, &second, 4);
+        return b;
+    };
+    EXPECT_EQ(DepthMemberRecordSize(head(20000, 987654)), 14);
+    EXPECT_EQ(DepthMemberRecordSize(head(20000, 120000)), 10) << "exactly 100000 apart";
+    EXPECT_EQ(DepthMemberRecordSize(head(987654, 20000)), 14);
+    EXPECT_EQ(DepthMemberRecordSize({1, 2, 3}), 10);
+}
+
+TEST_F(Backup, DepthSoundingsOutsideTheirRangeAreRefused)
+{
+    DepthTileSize = 128000;
+    const int32_t x = deg2nrm(10.5), y = deg2nrm(59.5);
+    EXPECT_TRUE(ImportDepthSounding(x, y, 6500.0f));
+    EXPECT_FALSE(ImportDepthSounding(x, y, 6500.1f));
+    EXPECT_FALSE(ImportDepthSounding(x, y, -0.1f));
+    EXPECT_FALSE(ImportDepthSounding(x, y, std::nanf("")));
+}
+
+TEST_F(Backup, DepthBackupPacksTheSoundingsTheDataTabWroteAndRestoresThem)
+{
+    DepthTileSize = 128000;
+    // The Data tab's depth export has just written the work file.
+    std::string member;
+    for (int i = 0; i < 20; ++i) {
+        uint8_t r[10];
+        const int32_t x = deg2nrm(10.5 + i * 0.0001), y = deg2nrm(59.5);  // a few metres apart
+        const uint16_t d = static_cast<uint16_t>(100 + i);
+        std::memcpy(r, &x, 4);
+        std::memcpy(r + 4, &y, 4);
+        std::memcpy(r + 8, &d, 2);
+        member.append(reinterpret_cast<char*>(r), 10);
+    }
+    Write(BackupWorkFolder() / "marvv.dat", member);
+    ExportedDepthCount = 20;
+    TBackupRun out = Run(root / "depths.zip", true);
+    out.tracks = out.routes = out.symbols = out.lines = false;
+    out.depths = true;
+    ASSERT_TRUE(RunBackupTransfer(out));
+    EXPECT_EQ(boxes.boxes.back().text, "depths:20 error:0");
+    EXPECT_NE(Read(root / "depths.txt").find("20 depths"), std::string::npos);
+
+    TBackupRun in = Run(root / "depths.zip", false);
+    in.tracks = in.routes = in.symbols = in.lines = false;
+    in.depths = true;
+    ASSERT_TRUE(RunBackupTransfer(in));
+    EXPECT_EQ(boxes.boxes.back().text, "depths:20 error:0");
+    EXPECT_EQ(DepthImportActive, 0);
+    int cells = 0;
+    for (const auto& column : DepthTile.Cells)
+        for (const auto& c : column) cells += c.Depth != 0 ? 1 : 0;
+    EXPECT_GT(cells, 0);
+
+    Write(root / "depths.lst", "$PVNDD,12.5,5930.000,N,01045.000,E\r\n$PVNDD,7000,5930.000,N,01045.000,E\r\n"
+                               "$PVNDD,1.0,9500.000,N,01045.000,E\r\n$PVNDS,1,3,5930.500,N,01045.250,E,x\r\n");
+    in.file = root / "depths.lst";
+    ASSERT_TRUE(RunBackupTransfer(in));
+    EXPECT_EQ(boxes.boxes.back().text, "depths:1 error:2");
+}
+
+}  // namespace
