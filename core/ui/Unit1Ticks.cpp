@@ -626,8 +626,12 @@ void TForm1::Timer2Timer()
     AgeTargetsStep();
     MinuteStep();
     WatchGps();
-    // Then the own-ship log (logs), the replay frame or the replay's next minute (replay), and the
-    // port setup after a failed port (port setup dialog).
+    // Then the own-ship log (logs) and the replay frame or the replay's next minute (replay).
+    // A port in use that failed to open at start-up: the port setup shows until its showing clears it.
+    if (PortOpenFailed) {
+        Trace("ShowPortSetup");
+        if (QWidget* setup = FindForm("SetupPort"); setup && !setup->isVisible()) setup->show();
+    }
 }
 
 void TForm1::KeepClock()

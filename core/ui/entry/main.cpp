@@ -19,6 +19,8 @@
 #include "core/ui/QtMessageBox.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
+#include "navinput/ui/SetupPort.h"
+#include "navinput/ui/SetupSensor.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/SingleInstance.h"
 
@@ -95,6 +97,8 @@ int main(int argc, char** argv)
         Form1 = &form;
         TOffDlg offDlg;
         OffDlg = &offDlg;
+        TSetupPort setupPort(nullptr, form.ClientSocket1);
+        TSetupSensor setupSensor(nullptr, &form);
         form.show();
         StartupPending = 1;
         app.exec();
