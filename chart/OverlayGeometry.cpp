@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/NavHelpers.h"
 #include "core/SetupImage.h"
 
 float RouteLength = 0.0f;
@@ -227,6 +228,60 @@ std::string DepthLabelText(double value)
 {
     if (!(value > 0.1)) return {};
     return Format(value < 10 ? " %.1f" : " %.0f", value);
+}
+
+void TargetCpaTcpa(GeoPoint own, float ownCourseDeg, float ownSpeedKnots, GeoPoint target, float courseDeg, float speedKnots,
+                   float* tcpaMinutes, float* cpaNm)
+{
+    constexpr double a = 6378137.0, e2 = 0.00669437999014;  // WGS-84
+    constexpr double kNearNm = 12.0;
+    const double lat1 = nrm2rad(own.y), lat2 = nrm2rad(target.y);
+    const double lat = 0.5 * (lat1 + lat2);
+    const double dLat = lat2 - lat1;
+    // The int32 difference wraps, so two ships either side of 180° are near each other too.
+    const double dLon = static_cast<int32_t>(static_cast<uint32_t>(target.x) - static_cast<uint32_t>(own.x)) * (kPi / 2147483648.0);
+    const double w = 1.0 - e2 * std::sin(lat) * std::sin(lat);
+    const double north = a * (1.0 - e2) / (w * std::sqrt(w)) * dLat;  // metres
+    const double east = a / std::sqrt(w) * std::cos(lat) * dLon;
+    const double distance = std::sqrt(north * north + east * east);
+    if (!(distance < kNearNm * 1852.0)) {
+        ComputeCpaTcpa(own, ownCourseDeg, ownSpeedKnots, target, courseDeg, speedKnots, tcpaMinutes, cpaNm);
+        return;
+    }
+    // The direction is taken at the own ship, as the geodesic's initial bearing is.
+    const double bearing = std::atan2(std::sin(dLon) * std::cos(lat2), std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon));
+    // As ComputeCpaTcpa: the ships' velocities in m/s, the relative position in its metres.
+    constexpr double kMetresPerSecondPerKnot = 0.51479;
+    const double scale = 1851.851852 / 1852.0;
+    const double rn = std::cos(bearing) * distance * scale, re = std::sin(bearing) * distance * scale;
+    const double c1 = deg2rad(ownCourseDeg), c2 = deg2rad(courseDeg);
+    const double v1 = ownSpeedKnots * kMetresPerSecondPerKnot, v2 = speedKnots * kMetresPerSecondPerKnot;
+    const double dvn = std::cos(c1) * v1 - std::cos(c2) * v2, dve = std::sin(c1) * v1 - std::sin(c2) * v2;
+    const double dv2 = dvn * dvn + dve * dve;
+    float t = 0.0f;
+    if (dv2 >= 1e-8) t = static_cast<float>((rn * dvn + re * dve) / dv2);
+    if (!std::isfinite(t)) t = 0.0f;
+    double closest = std::sqrt(rn * rn + re * re);
+    if (t != 0.0f) closest = std::sqrt((rn - dvn * t) * (rn - dvn * t) + (re - dve * t) * (re - dve * t));
+    if (tcpaMinutes != nullptr) *tcpaMinutes = t / 60.0f;
+    if (cpaNm != nullptr) *cpaNm = static_cast<float>(closest / 1851.851852);
+}
+
+ScreenPoint VectorEndOnScreen(ScreenPoint from, double courseDeg, double distanceNm, double pixelsPerNm, double rotationDeg)
+{
+    const double a = (courseDeg - rotationDeg) * kDegToRad;
+    const double r = distanceNm * pixelsPerNm;
+    if (!std::isfinite(r)) return from;
+    const double x = from.x + std::sin(a) * r, y = from.y - std::cos(a) * r;
+    auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v), -1000000L, 1000000L)); };
+    return {clamp(x), clamp(y)};
+}
+
+double PixelsPerNmAt(double pixelsPerNmAtCentre, int32_t centreLatitude, int32_t latitude)
+{
+    const double c = std::cos(nrm2rad(latitude));
+    if (!(c > 1e-3)) return pixelsPerNmAtCentre;
+    return pixelsPerNmAtCentre * std::cos(nrm2rad(centreLatitude)) / c;
 }
 
 bool TargetIsDangerous(float cpaNm, float tcpaMinutes, float rangeNm, int32_t cpaLimit, int32_t tcpaLimit)

@@ -91,6 +91,20 @@ std::string DepthLabelText(double value);
 
 // --- targets -------------------------------------------------------------------------------------
 
+// TCPA (minutes) and CPA (Nm) as ComputeCpaTcpa gives them, with the relative position of two ships
+// that lie within 12 Nm of each other taken on the ellipsoid's local plane (within metres of the
+// geodesic at that distance, and many times faster, for thousands of targets at each fix); farther
+// apart it is ComputeCpaTcpa itself.
+void TargetCpaTcpa(GeoPoint own, float ownCourseDeg, float ownSpeedKnots, GeoPoint target, float courseDeg, float speedKnots,
+                   float* tcpaMinutes, float* cpaNm);
+
+// The end of a vector of `distanceNm` along `courseDeg` from a point on the chart, for a chart
+// shown at `pixelsPerNm` (at the point's latitude) and turned by `rotationDeg`.
+ScreenPoint VectorEndOnScreen(ScreenPoint from, double courseDeg, double distanceNm, double pixelsPerNm, double rotationDeg);
+// Pixels per nautical mile at `latitude` on a Mercator chart showing `pixelsPerNmAtCentre` at
+// the latitude of its centre.
+double PixelsPerNmAt(double pixelsPerNmAtCentre, int32_t centreLatitude, int32_t latitude);
+
 // CPA within the limit (0.1 Nm), TCPA above 0 and within its limit (minutes), and nearer than 10 Nm.
 bool TargetIsDangerous(float cpaNm, float tcpaMinutes, float rangeNm, int32_t cpaLimit, int32_t tcpaLimit);
 

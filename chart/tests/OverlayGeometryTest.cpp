@@ -3,9 +3,11 @@
 // rule and the current-track ring in drawing order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "chart/OverlayGeometry.h"
+#include "core/NavHelpers.h"
 #include "core/SetupImage.h"
 
 namespace {
@@ -206,6 +208,46 @@ TEST(Targets, DangerNeedsCpaTcpaAndRange)
     } const cases[] = {{0.5f, 3, 4, true}, {0.5f, 0, 4, false}, {0.5f, 3, 10, false}, {0.51f, 3, 4, false},
                        {0.5f, 6, 4, true}, {0.5f, 6.1f, 4, false}, {0.0f, -3, 1, false}};
     for (const Case& c : cases) EXPECT_EQ(TargetIsDangerous(c.cpa, c.tcpa, c.range, 5, 6), c.dangerous) << c.cpa << " " << c.tcpa << " " << c.range;
+}
+
+TEST(Targets, TheLocalClosestApproachAgreesWithTheGeodesicOne)
+{
+    struct Case {
+        double ownLon, ownLat, bearingDeg, distanceNm;
+        float ownCourse, ownSpeed, course, speed;
+    } const cases[] = {
+        {10.6, 59.1, 45, 3.0, 0, 10, 200, 12},     {10.6, 59.1, 300, 0.4, 90, 6, 80, 6.5}, {10.6, 59.1, 180, 9.0, 10, 18, 350, 14},
+        {-70.0, -45.0, 90, 11.0, 270, 8, 90, 9},  {179.99, 10.0, 90, 2.0, 90, 5, 270, 5},  {10.6, 59.1, 10, 9.5, 190, 20, 5, 3},
+        {10.6, 59.1, 45, 3.0, 0, 0, 0, 0},        {10.6, 80.0, 135, 5.0, 45, 12, 300, 7},
+    };
+    for (const Case& c : cases) {
+        const GeoPoint own{deg2nrm(c.ownLon), deg2nrm(c.ownLat)};
+        GeoPoint target;
+        DirPosComputation(&own, &target, c.bearingDeg * 3.14159265358979 / 180, c.distanceNm, 0);
+        float tcpa = 0, cpa = 0, tcpaRef = 0, cpaRef = 0;
+        TargetCpaTcpa(own, c.ownCourse, c.ownSpeed, target, c.course, c.speed, &tcpa, &cpa);
+        ComputeCpaTcpa(own, c.ownCourse, c.ownSpeed, target, c.course, c.speed, &tcpaRef, &cpaRef);
+        EXPECT_NEAR(tcpa, tcpaRef, 0.02 + std::abs(tcpaRef) * 0.003) << c.ownLon << " " << c.bearingDeg << " " << c.distanceNm;
+        EXPECT_NEAR(cpa, cpaRef, 0.005 + cpaRef * 0.003) << c.ownLon << " " << c.bearingDeg << " " << c.distanceNm;
+    }
+    // Far apart, it is the geodesic computation itself.
+    const GeoPoint own{deg2nrm(10.0), deg2nrm(59.0)}, far{deg2nrm(10.5), deg2nrm(59.0)};
+    float tcpa = 0, cpa = 0, tcpaRef = 0, cpaRef = 0;
+    TargetCpaTcpa(own, 90, 10, far, 270, 10, &tcpa, &cpa);
+    ComputeCpaTcpa(own, 90, 10, far, 270, 10, &tcpaRef, &cpaRef);
+    EXPECT_EQ(tcpa, tcpaRef);
+    EXPECT_EQ(cpa, cpaRef);
+}
+
+TEST(Targets, VectorsAreLaidOutAtTheChartScaleOfTheirLatitude)
+{
+    EXPECT_EQ(VectorEndOnScreen({100, 100}, 90, 0.5, 200, 0), (ScreenPoint{200, 100}));
+    EXPECT_EQ(VectorEndOnScreen({100, 100}, 90, 0.5, 200, 90), (ScreenPoint{100, 0})) << "course up on 90 degrees";
+    EXPECT_EQ(VectorEndOnScreen({100, 100}, 0, 1e300, 200, 0).y, -1000000) << "an endless vector stops somewhere";
+    // Mercator: a mile is longer on the chart the nearer the pole.
+    EXPECT_NEAR(PixelsPerNmAt(100, deg2nrm(0.0), deg2nrm(60.0)), 200, 1e-6);
+    EXPECT_NEAR(PixelsPerNmAt(200, deg2nrm(60.0), deg2nrm(0.0)), 100, 1e-6);
+    EXPECT_EQ(PixelsPerNmAt(150, deg2nrm(10.0), kMaxLatUnits), 150) << "no scale at the pole itself";
 }
 
 class CurrentTrackRing : public ::testing::Test {

@@ -361,11 +361,8 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
 {
     if (form == nullptr || !ChartReady || form->ScreenBitmap.isNull() || form->OverlayBitmap.isNull()) return;
     const TPixelRect old = OverlayDirtyRect;
-    {
-        QPainter restore(&form->ScreenBitmap);
-        const QRect box = BoxIn(old, form->OverlayBitmap);
-        if (!box.isEmpty()) restore.drawImage(box.topLeft(), form->OverlayBitmap, box);
-    }
+    if (form->ScreenBitmap.size() != form->OverlayBitmap.size()) return;
+    CopyRect(form->OverlayBitmap, form->ScreenBitmap, BoxIn(old, form->OverlayBitmap));
     if (PaintDeferCount > 0) return;
     OverlayPixelsPerNm = CurrentPixelsPerNm(form);
     const TSetupParams& s = SetupImage.Params;

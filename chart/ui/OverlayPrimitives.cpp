@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QHash>
+#include <QVarLengthArray>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "chart/MapView.h"
 #include "chart/OverlayGeometry.h"
@@ -57,6 +62,7 @@ double ChartPixelsPerNm(const TForm1* form)
 }
 
 double OverlayPixelsPerNm = 0.0;
+int LastTextBoxHeight = 0;
 
 uint32_t RefOf(const QColor& c) { return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 | static_cast<uint32_t>(c.blue()) << 16; }
 
@@ -78,39 +84,256 @@ QPen OverlayPen(const QColor& colour, int width, Qt::PenStyle style)
     return pen;
 }
 
+namespace {
+
+// Clips a line to the box 0..w-1 x 0..h-1 (Liang-Barsky); false when nothing is left.
+bool ClipLine(double& x1, double& y1, double& x2, double& y2, int w, int h)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1, w - 1 - x1, y1, h - 1 - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const double ax = x1 + t0 * dx, ay = y1 + t0 * dy, bx = x1 + t1 * dx, by = y1 + t1 * dy;
+    x1 = ax, y1 = ay, x2 = bx, y2 = by;
+    return true;
+}
+
+// One-pixel solid lines written straight into a 32-bit picture: the painter's own line drawing
+// costs several times more per line, and a fix draws tens of thousands of short lines.
+void RasterLines(QImage& image, QRgb colour, const QLine* lines, int count, bool dotted = false)
+{
+    const int w = image.width(), h = image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    const QRect inside(0, 0, w, h);
+    for (int i = 0; i < count; ++i) {
+        int x = lines[i].x1(), y = lines[i].y1(), x2 = lines[i].x2(), y2 = lines[i].y2();
+        if (!inside.contains(x, y) || !inside.contains(x2, y2)) {
+            double fx1 = x, fy1 = y, fx2 = x2, fy2 = y2;
+            if (!ClipLine(fx1, fy1, fx2, fy2, w, h)) continue;
+            x = static_cast<int>(fx1 + 0.5), y = static_cast<int>(fy1 + 0.5);
+            x2 = static_cast<int>(fx2 + 0.5), y2 = static_cast<int>(fy2 + 0.5);
+        }
+        const int dx = std::abs(x2 - x), dy = std::abs(y2 - y);
+        const qsizetype sx = x < x2 ? 1 : -1, sy = y < y2 ? stride : -stride;
+        QRgb* p = bits + y * stride + x;
+        // One pixel per step along the major axis, the minor axis stepping when its error runs out.
+        const int major = std::max(dx, dy), minor = std::min(dx, dy);
+        const qsizetype stepMajor = dx >= dy ? sx : sy, stepMinor = dx >= dy ? sy : sx;
+        int err = major / 2;
+        for (int n = 0;; ++n) {
+            if (!dotted || n % 3 == 0) *p = colour;
+            if (n == major) break;
+            p += stepMajor;
+            err -= minor;
+            if (err < 0) {
+                p += stepMinor;
+                err += major;
+            }
+        }
+    }
+}
+
+// The picture a painter draws on, when lines may be written into it directly: a 32-bit image
+// without transform or clipping.
+QImage* DirectTarget(QPainter& canvas)
+{
+    if (canvas.device() == nullptr || canvas.device()->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(canvas.device());
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) return nullptr;
+    if (!canvas.transform().isIdentity() || canvas.hasClipping() || canvas.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return image;
+}
+
+}  // namespace
+
+void DrawWideLines(QPainter& canvas, const QColor& colour, int width, const QLine* lines, int count)
+{
+    if (count <= 0) return;
+    QVarLengthArray<QLine, 256> strokes;
+    if (width <= 1) {
+        strokes.append(lines, count);
+    } else {
+        strokes.reserve(static_cast<qsizetype>(count) * width);
+        const int first = -(width - 1) / 2;
+        for (int i = 0; i < count; ++i) {
+            const QLine& l = lines[i];
+            const bool shallow = std::abs(l.dx()) >= std::abs(l.dy());
+            for (int k = first; k < first + width; ++k) strokes.append(shallow ? l.translated(0, k) : l.translated(k, 0));
+        }
+    }
+    if (QImage* image = DirectTarget(canvas)) {
+        RasterLines(*image, colour.rgb() | 0xFF000000u, strokes.constData(), static_cast<int>(strokes.size()));
+    } else {
+        canvas.setPen(OverlayPen(colour, 1));
+        canvas.drawLines(strokes.constData(), static_cast<int>(strokes.size()));
+    }
+}
+
+void DrawDottedLine(QPainter& canvas, const QColor& colour, QLine line)
+{
+    if (QImage* image = DirectTarget(canvas)) {
+        RasterLines(*image, colour.rgb() | 0xFF000000u, &line, 1, true);
+        return;
+    }
+    canvas.setPen(OverlayPen(colour, 1, Qt::DotLine));
+    canvas.drawLine(line);
+}
+
+void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre)
+{
+    // Every closest-approach point is the same small ring: drawn once per colour, then copied.
+    static QHash<QRgb, QImage> rings;
+    auto found = rings.constFind(colour.rgb());
+    if (found == rings.constEnd()) {
+        QImage ring(16, 16, QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        QPainter p(&ring);
+        p.setPen(OverlayPen(colour, 2, Qt::DotLine));
+        p.drawEllipse(QPoint(8, 8), 5, 5);
+        p.end();
+        found = rings.insert(colour.rgb(), ring);
+    }
+    canvas.drawImage(centre.x() - 8, centre.y() - 8, *found);
+}
+
+void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count)
+{
+    if (count < 2) return;
+    QVarLengthArray<QLine, 256> lines;
+    for (int i = 1; i < count; ++i) lines.append(QLine(points[i - 1], points[i]));
+    DrawWideLines(canvas, colour, width, lines.constData(), static_cast<int>(lines.size()));
+}
+
+void DrawWidePolygon(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count)
+{
+    if (count < 2) return;
+    QVarLengthArray<QPoint, 16> closed(points, points + count);
+    closed.append(points[0]);
+    DrawWidePolyline(canvas, colour, width, closed.constData(), static_cast<int>(closed.size()));
+}
+
+void CopyRect(const QImage& from, QImage& to, const QRect& rect)
+{
+    const QRect r = rect.intersected(from.rect()).intersected(to.rect());
+    if (r.isEmpty()) return;
+    if (from.format() != to.format() || from.depth() != 32) {
+        QPainter p(&to);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(r.topLeft(), from, r);
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + static_cast<size_t>(r.left()) * 4, from.constScanLine(y) + static_cast<size_t>(r.left()) * 4, bytes);
+}
+
 // --- fonts and texts --------------------------------------------------------------------------
 
 QFont ChartTextFont(int chartFontSize)
 {
     // The same face on every machine, so that pictures of the chart do not change with the desktop.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(chartFontSize < 4 ? chartFontSize + 5 : chartFontSize + 3);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
+    static QFont fonts[32];
+    static bool made[32] = {};
+    const int size = chartFontSize < 4 ? chartFontSize + 5 : chartFontSize + 3;
+    const int slot = std::clamp(size, 0, 31);
+    if (!made[slot]) {
+        fonts[slot] = QFont(QStringLiteral("DejaVu Sans"));
+        fonts[slot].setPointSize(std::max(size, 1));
+        fonts[slot].setStyleStrategy(QFont::PreferAntialias);
+        made[slot] = true;
+    }
+    return fonts[slot];
 }
 
 void PaintLine(TForm1*, QPainter& canvas, uint32_t colour, int x1, int y1, int x2, int y2, int width)
 {
     if (x1 == x2 && y1 == y2) return;
-    canvas.setPen(OverlayPen(ColourOf(colour), width));
-    canvas.drawLine(x2, y2, x1, y1);
+    const QLine line(x2, y2, x1, y1);
+    DrawWideLines(canvas, ColourOf(colour), width, &line, 1);
 }
+
+namespace {
+
+// A drawn text box, kept for the next time the same text is shown in the same font and colours:
+// every fix draws the labels of all targets again.
+struct TTextBoxPicture {
+    QImage image;
+    int width = 0;
+    int height = 0;
+};
+// The text with the sizes and colours it is drawn in, as one string.
+std::string TextBoxKey(std::string_view text, const QFont& measure, const QFont& font, QRgb frame, QRgb fill, QRgb ink)
+{
+    std::string key(text);
+    const int32_t numbers[6] = {measure.pointSize(), measure.weight(), font.pointSize(), static_cast<int32_t>(frame), static_cast<int32_t>(fill),
+                                static_cast<int32_t>(ink)};
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    return key;
+}
+
+TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFont& font, const QColor& frame, const QColor& fill,
+                            const QColor& ink)
+{
+    const QFontMetrics metrics(measure);
+    TTextBoxPicture box;
+    box.width = metrics.horizontalAdvance(text);
+    const int h = metrics.height();
+    box.height = h;
+    const QFontMetrics inkMetrics(font);
+    box.image = QImage(std::max(box.width + 4, inkMetrics.horizontalAdvance(text) + 2), std::max(h, inkMetrics.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+    box.image.fill(Qt::transparent);
+    QPainter p(&box.image);
+    p.setPen(OverlayPen(frame, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRect(0, 0, box.width + 3, h - 1), 3, 2);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QPoint(2, inkMetrics.ascent()), text);
+    return box;
+}
+
+}  // namespace
 
 int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y)
 {
-    const QString t = QString::fromStdString(Cp1252ToUtf8(text));
-    const QFontMetrics metrics(canvas.font());
-    const int w = metrics.horizontalAdvance(t), h = metrics.height();
-    canvas.setPen(OverlayPen(WindowTextColour(), 1));
-    canvas.setBrush(ColourOf(fill));
-    canvas.drawRoundedRect(QRect(x, y, w + 3, h - 1), 3, 2);
-    canvas.setBrush(Qt::NoBrush);
-    canvas.setFont(ChartTextFont(SetupImage.Params.ChartResolution));
+    static std::unordered_map<std::string, TTextBoxPicture> cache;
+    const QFont measure = canvas.font();
+    const QFont font = ChartTextFont(SetupImage.Params.ChartResolution);
+    const QColor frame = WindowTextColour(), box = ColourOf(fill);
     // Black text, unless the box is dark (the night palettes fill it near black): then the
     // palette's text colour, so that the label stays readable.
-    canvas.setPen(ColourOf(fill).lightness() < 96 ? WindowTextColour() : QColor(Qt::black));
-    canvas.drawText(QRect(x + 2, y, w + 40, h + 20), Qt::AlignLeft | Qt::AlignTop, t);
-    return w;
+    const QColor ink = box.lightness() < 96 ? frame : QColor(Qt::black);
+    // Every chart text is in the one face: its size and weight tell the measuring fonts apart.
+    const std::string key = TextBoxKey(text, measure, font, frame.rgb(), box.rgb(), ink.rgb());
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        if (cache.size() > 20000) cache.clear();
+        found = cache.emplace(key, MakeTextBox(QString::fromStdString(Cp1252ToUtf8(text)), measure, font, frame, box, ink)).first;
+    }
+    canvas.drawImage(x, y, found->second.image);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setFont(font);
+    LastTextBoxHeight = found->second.height;
+    return found->second.width;
 }
 
 void PaintSymbolCell(TForm1* form, QPainter& canvas, int symbol, int colour, int x, int y)

@@ -26,6 +26,8 @@ double ChartPixelsPerNm(const TForm1* form);
 double CurrentPixelsPerNm(const TForm1* form);
 // The value taken at the start of the current paint pass.
 extern double OverlayPixelsPerNm;
+// Height of the box PaintTextBox drew last.
+extern int LastTextBoxHeight;
 
 // A Windows colour value (0x00BBGGRR) as a QColor.
 QColor ColourOf(uint32_t windowsColour);
@@ -42,6 +44,21 @@ inline QPoint Qp(ScreenPoint p) { return {p.x, p.y}; }
 
 // A solid (or dotted) square-capped pen, as the chart's lines have always looked.
 QPen OverlayPen(const QColor& colour, int width, Qt::PenStyle style = Qt::SolidLine);
+
+// Solid lines `width` pixels wide, drawn as one-pixel lines side by side across each line's minor
+// axis. The raster engine draws one-pixel lines many times faster than it outlines wide ones, and
+// thousands of targets and trails are drawn at every redraw and fix.
+void DrawWideLines(QPainter& canvas, const QColor& colour, int width, const QLine* lines, int count);
+void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count);
+void DrawWidePolygon(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count);  // closed
+
+// A dotted one-pixel line, and the dotted ring of radius 5 and two pixels that marks a point of
+// closest approach.
+void DrawDottedLine(QPainter& canvas, const QColor& colour, QLine line);
+void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre);
+
+// Copies a rectangle of one bitmap into the same place of another of the same size and format.
+void CopyRect(const QImage& from, QImage& to, const QRect& rect);
 
 // The target painter on a painter already open on the screen bitmap.
 void PaintTargetOn(TForm1* form, QPainter& canvas, int slot);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <algorithm>
@@ -251,11 +252,15 @@ void PaintCurrentTrack(TForm1* form, QPainter& canvas)
     }
     if (RingPointCount < 2) return;
     const QColor colour = ColourOf(ObjectColour(s.TrackColour));
-    canvas.setPen(RecordingTrackId != 0 ? OverlayPen(colour, 1, Qt::DotLine) : OverlayPen(colour, s.TrackLine > 2 ? 2 : 1));
     canvas.setBrush(Qt::NoBrush);
     QPolygon line(RingPointCount);
     for (int i = 0; i < RingPointCount; ++i) line.setPoint(i, RingScreenPoints[static_cast<size_t>(i)].x, RingScreenPoints[static_cast<size_t>(i)].y);
-    canvas.drawPolyline(line);
+    if (RecordingTrackId != 0) {
+        canvas.setPen(OverlayPen(colour, 1, Qt::DotLine));
+        canvas.drawPolyline(line);
+    } else {
+        DrawWidePolyline(canvas, colour, s.TrackLine > 2 ? 2 : 1, line.constData(), static_cast<int>(line.size()));
+    }
     if (s.TrackLine == 2 || Down(form->QueryBtn)) {
         for (int i = 0; i < RingPointCount; ++i)
             PaintDepthLabel(form, canvas, RingDepths[static_cast<size_t>(i)], RingScreenPoints[static_cast<size_t>(i)].x,
@@ -282,14 +287,14 @@ void PaintTargetTrails(TForm1* form, QPainter& canvas)
             t.TrailFirst = 0;
             continue;
         }
-        canvas.setPen(OverlayPen(ColourOf(ObjectColour(t.Colour)), t.TrackMode));
+        const QColor colour = ColourOf(ObjectColour(t.Colour));
         const int oldest = std::max(0, count - 1 - maxSegments);
         if (count >= 2) {
-            QPolygon line(count - oldest);
-            for (int k = oldest; k < count; ++k)
-                line.setPoint(k - oldest, t.TrailScreen[static_cast<size_t>(k)].x, t.TrailScreen[static_cast<size_t>(k)].y);
-            canvas.drawPolyline(line);
+            QVarLengthArray<QPoint, kTrailLength> line;
+            for (int k = oldest; k < count; ++k) line.append(Qp(t.TrailScreen[static_cast<size_t>(k)]));
+            DrawWidePolyline(canvas, colour, t.TrackMode, line.constData(), static_cast<int>(line.size()));
         }
+        canvas.setPen(OverlayPen(colour, 1));
         if (Down(form->QueryBtn))
             for (int k = oldest; k < count; ++k)
                 canvas.drawRect(t.TrailScreen[static_cast<size_t>(k)].x - 2, t.TrailScreen[static_cast<size_t>(k)].y - 2, 3, 3);

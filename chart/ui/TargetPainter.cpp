@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "chart/ClickState.h"
+#include "chart/MapView.h"
 #include "chart/OverlayGeometry.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
@@ -38,9 +40,9 @@ QPoint Polar(int x, int y, double r, double angleDeg)
     return {static_cast<int>(x + std::cos(a) * r + 0.5), static_cast<int>(y + std::sin(a) * r + 0.5)};
 }
 
-// The closest-approach point of a ship: along its course at its speed for the TCPA; behind it when
-// the TCPA lies in the past.
-GeoPoint CpaPoint(GeoPoint from, float courseDeg, float speedKnots, float tcpaMinutes)
+// The closest-approach point of a ship on the chart: along its course at its speed for the TCPA;
+// behind it when the TCPA lies in the past.
+ScreenPoint CpaPointOnScreen(ScreenPoint from, float courseDeg, float speedKnots, float tcpaMinutes, double pixelsPerNm, float rotation)
 {
     double distance = static_cast<double>(speedKnots) * tcpaMinutes / 60.0;
     double course = courseDeg;
@@ -48,9 +50,7 @@ GeoPoint CpaPoint(GeoPoint from, float courseDeg, float speedKnots, float tcpaMi
         distance = -distance;
         course += 180.0;
     }
-    GeoPoint at;
-    DirPosComputation(&from, &at, course * kDegToRad, distance, 0);
-    return at;
+    return VectorEndOnScreen(from, course, distance, pixelsPerNm, rotation);
 }
 
 }  // namespace
@@ -85,13 +85,14 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
     const int count = std::clamp<int>(t.TrailCount, 0, kTrailLength);
     const uint32_t trailColour = ObjectColour(t.Colour);
     if (t.TrailAlways || ((selected || nearCursor) && t.TrackMode != 0)) {
-        canvas.setPen(OverlayPen(ColourOf(trailColour), t.TrackMode));
         const int stop = std::max(1, nearCursor ? 0 : std::clamp<int>(t.TrailFirst, 0, kTrailLength));
+        QVarLengthArray<QLine, kTrailLength> legs;
         for (int k = count - 1; k >= stop; --k) {
-            canvas.drawLine(Qp(t.TrailScreen[static_cast<size_t>(k)]), Qp(t.TrailScreen[static_cast<size_t>(k - 1)]));
+            legs.append(QLine(Qp(t.TrailScreen[static_cast<size_t>(k)]), Qp(t.TrailScreen[static_cast<size_t>(k - 1)])));
             Extend(t.TrailScreen[static_cast<size_t>(k)], 2);
             Extend(t.TrailScreen[static_cast<size_t>(k - 1)], 2);
         }
+        DrawWideLines(canvas, ColourOf(trailColour), t.TrackMode, legs.constData(), static_cast<int>(legs.size()));
         if (count > 0) {
             const ScreenPoint newest = t.TrailScreen[static_cast<size_t>(count - 1)];
             PaintLine(form, canvas, trailColour, x, y, newest.x, newest.y, t.TrackMode);
@@ -102,15 +103,14 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
     // Speed vector.
     double d = 0.1 * s.VectorLength;
     if (s.VectorInMinutes) d *= t.Speed / 6.0;
-    if (!(ais && t.TrackMode == 0 && !selected)) {
-        GeoPoint end;
-        DirPosComputation_f(&t.Pos, &end, static_cast<float>(t.Course * kDegToRad), static_cast<float>(d), 0);
-        ScreenPoint e;
-        if (GeoToChart(form, end, &e)) {
-            PaintLine(form, canvas, ObjectColour(3), e.x, e.y, x, y, 2);
-            Extend(e, 2);
-            Extend(at, 2);
-        }
+    if (!(ais && t.TrackMode == 0 && !selected) && MainMapView != nullptr) {
+        // A vector is a few miles long: it is laid out at the chart's scale at the target's
+        // latitude, which puts its end on the pixel the geodesic gives.
+        const double ppn = PixelsPerNmAt(OverlayPixelsPerNm, MainMapView->Centre.y, t.Pos.y);
+        const ScreenPoint e = VectorEndOnScreen(at, t.Course, d, ppn, form->ChartRotation);
+        PaintLine(form, canvas, ObjectColour(3), e.x, e.y, x, y, 2);
+        Extend(e, 2);
+        Extend(at, 2);
     }
 
     uint32_t colour = ObjectColour(1);
@@ -118,23 +118,24 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
     if (t.Kind == tkSonar) colour = ObjectColour(7);
     if (t.Kind == tkSimulated) colour = ObjectColour(6);
 
-    if (t.Kind > 0) ComputeCpaTcpa(OwnShipPos, NavRecord.Cog, NavRecord.Sog, t.Pos, t.Course, t.Speed, &t.Tcpa, &t.Cpa);
+    if (t.Kind > 0) TargetCpaTcpa(OwnShipPos, NavRecord.Cog, NavRecord.Sog, t.Pos, t.Course, t.Speed, &t.Tcpa, &t.Cpa);
     const bool dangerous = TargetIsDangerous(t.Cpa, t.Tcpa, t.Range, s.CpaDistance, s.CpaTime);
     const int pulse = dangerous ? (TargetBlinkPhase ? -1 : 1) : 0;
 
+    const QColor symbol = ColourOf(colour);
     if (!ais) {
-        canvas.setPen(OverlayPen(ColourOf(colour), 4 + pulse));
+        const int width = 4 + pulse;
         if (t.Status == tsTracked) {
-            canvas.drawRect(x - 4, y - 4, 9, 9);
+            const QPoint square[4] = {{x - 4, y - 4}, {x + 5, y - 4}, {x + 5, y + 5}, {x - 4, y + 5}};
+            DrawWidePolygon(canvas, symbol, width, square, 4);
         } else {
             const QPoint inner[5] = {{x - 5, y}, {x, y + 8}, {x + 5, y}, {x, y - 8}, {x - 5, y}};
-            canvas.drawPolyline(inner, 5);
-            canvas.setPen(OverlayPen(ColourOf(colour), 1));
+            DrawWidePolyline(canvas, symbol, width, inner, 5);
             const QPoint outer[5] = {{x - 5, y}, {x, y + 10}, {x + 7, y}, {x, y - 10}, {x - 7, y}};
-            canvas.drawPolyline(outer, 5);
+            DrawWidePolyline(canvas, symbol, 1, outer, 5);
         }
     } else {
-        canvas.setPen(OverlayPen(ColourOf(colour), (t.TrackMode != 0 ? 3 : 1) + pulse));
+        const int width = (t.TrackMode != 0 ? 3 : 1) + pulse;
         const double heading = std::abs(static_cast<int>(t.AisDynamic.Heading)) < 360 ? t.AisDynamic.Heading : t.Course;
         const double a = t.AisStatic.ToBow, b = t.AisStatic.ToStern, c = t.AisStatic.ToPort, dd = t.AisStatic.ToStarboard;
         if (form->ZoomLevel < 10 && (a + b) * OverlayPixelsPerNm >= 50001 && t.TrackMode != 0) {
@@ -154,27 +155,28 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
                 Extend(sp, 4);
             }
             hull[5] = hull[0];
-            canvas.drawPolyline(hull, 6);
+            DrawWidePolyline(canvas, symbol, width, hull, 6);
         } else {
             const double turn = heading - form->ChartRotation;
             const QPoint tip = Polar(x, y, 14, -90 + turn);
             const QPoint triangle[4] = {tip, Polar(x, y, 7, 45 + turn), Polar(x, y, 7, 135 + turn), tip};
-            canvas.drawPolyline(triangle, 4);
+            DrawWidePolyline(canvas, symbol, width, triangle, 4);
             for (const QPoint& p : triangle) Extend({p.x(), p.y()}, 4);
             if (t.Status == tsTracked && (t.TrackMode != 0 || selected)) {
-                canvas.setPen(OverlayPen(Qt::black, 1));
                 const QPoint far = Polar(x, y, 45, -90 + turn);
-                canvas.drawLine(far, tip);
+                const QLine heading(far, tip);
+                DrawWideLines(canvas, Qt::black, 1, &heading, 1);
                 Extend({far.x(), far.y()}, 2);
                 const int rot = t.AisDynamic.Rot;
                 if (std::abs(rot) > 8 && rot != -128) {
                     const QPoint flag = Polar(x, y, 45.5, (rot < 1 ? -100 : -80) + turn);
-                    canvas.drawLine(flag, far);
+                    const QLine turning(flag, far);
+                    DrawWideLines(canvas, Qt::black, 1, &turning, 1);
                     Extend({flag.x(), flag.y()}, 2);
                 }
             } else if (t.Status != tsTracked) {
-                canvas.setPen(OverlayPen(Qt::black, 1));
-                canvas.drawLine(x + 10, y - 10, x - 10, y + 10);
+                const QLine slash(x + 10, y - 10, x - 10, y + 10);
+                DrawWideLines(canvas, Qt::black, 1, &slash, 1);
                 Extend(at, 12);
             }
         }
@@ -191,23 +193,22 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
     }
 
     if ((form->ckCpaShow != nullptr && form->ckCpaShow->isChecked() && dangerous) || (selected && cpaTicked)) {
-        const GeoPoint own = CpaPoint(OwnShipPos, NavRecord.Cog, NavRecord.Sog, t.Tcpa);
-        ScreenPoint o;
-        if (GeoToChart(form, own, &o)) {
-            canvas.setPen(OverlayPen(ColourOf(ObjectColour(3)), 1, Qt::DotLine));
-            canvas.drawLine(Qp(o), Qp(OwnShipScreen));
-            canvas.setPen(OverlayPen(ColourOf(ObjectColour(1)), 2, Qt::DotLine));
-            canvas.drawEllipse(Qp(o), 5, 5);
-            Extend(o, 7);
-        }
-        const GeoPoint other = CpaPoint(t.Pos, t.Course, t.Speed, t.Tcpa);
-        ScreenPoint q;
-        if (GeoToChart(form, other, &q)) {
-            canvas.drawRect(q.x - 4, q.y - 4, 8, 8);
-            canvas.setPen(OverlayPen(ColourOf(ObjectColour(3)), 1, Qt::DotLine));
-            canvas.drawLine(Qp(q), QPoint(x, y));
-            Extend(q, 6);
-        }
+        // Both points lie within a few miles of the ships: they are placed at the chart's scale.
+        const QColor green = ColourOf(ObjectColour(3));
+        const double ppnOwn = PixelsPerNmAt(OverlayPixelsPerNm, MainMapView != nullptr ? MainMapView->Centre.y : 0, OwnShipPos.y);
+        const ScreenPoint o = CpaPointOnScreen(OwnShipScreen, NavRecord.Cog, NavRecord.Sog, t.Tcpa, ppnOwn, form->ChartRotation);
+        DrawDottedLine(canvas, green, QLine(Qp(o), Qp(OwnShipScreen)));
+        DrawDottedRing(canvas, ColourOf(ObjectColour(1)), Qp(o));
+        Extend(o, 7);
+        const double ppn = PixelsPerNmAt(OverlayPixelsPerNm, MainMapView != nullptr ? MainMapView->Centre.y : 0, t.Pos.y);
+        const ScreenPoint q = CpaPointOnScreen(at, t.Course, t.Speed, t.Tcpa, ppn, form->ChartRotation);
+        const QColor square = ColourOf(ObjectColour(1));  // still the ring's pen
+        DrawDottedLine(canvas, square, QLine(q.x - 4, q.y - 4, q.x + 4, q.y - 4));
+        DrawDottedLine(canvas, square, QLine(q.x + 4, q.y - 4, q.x + 4, q.y + 4));
+        DrawDottedLine(canvas, square, QLine(q.x + 4, q.y + 4, q.x - 4, q.y + 4));
+        DrawDottedLine(canvas, square, QLine(q.x - 4, q.y + 4, q.x - 4, q.y - 4));
+        DrawDottedLine(canvas, green, QLine(Qp(q), QPoint(x, y)));
+        Extend(q, 6);
     }
 
     if (((ais && t.TrackMode == 0) || !s.AisNames) && !nearCursor) {
@@ -221,7 +222,7 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
         label = number;
     }
     const int w = PaintTextBox(form, canvas, x + 6, label, RefOf(WindowColour()), y + 6);
-    ExtendDirtyRect(x - 16, y - 16, x + 6 + w + 5, y + 6 + QFontMetrics(canvas.font()).height() + 1);
+    ExtendDirtyRect(x - 16, y - 16, x + 6 + w + 5, y + 6 + LastTextBoxHeight + 1);
 }
 
 void PaintTarget(TForm1* form, int slot)

@@ -355,6 +355,15 @@ TEST_F(Overlays, ATargetLandsOnThePixelItsPositionIsShownAt)
         ASSERT_GT(n, 20);
         EXPECT_NEAR(sx / n, s.x + 0.5, 0.6);
         EXPECT_NEAR(sy / n, s.y + 0.5, 0.6);
+        // Its vector ends where the chart shows the point the target reaches.
+        for (const double course : {0.0, 75.0, 200.0}) {
+            GeoPoint reached;
+            DirPosComputation(&where, &reached, course * kPi / 180.0, 0.4, 0);
+            const ScreenPoint expected = Screen(reached);
+            const ScreenPoint end = VectorEndOnScreen(s, course, 0.4, PixelsPerNmAt(PixelsPerNm, MainMapView->Centre.y, where.y), rotation);
+            EXPECT_LE(std::abs(end.x - expected.x), 1) << course;
+            EXPECT_LE(std::abs(end.y - expected.y), 1) << course;
+        }
     }
 }
 
