@@ -190,10 +190,7 @@ void TForm1::RunFirstTick()
     LoadSetup();
     if (FatalError) return;
     SplashStatus("Initialize");
-    // The chart at the zoom levels the settings load chose; the first main tick shows it.
-    ApplyChartScale();
-    if (MiniMapView) ApplyMiniChartScale();
-    FullRedrawFlag = 1;
+    ShowStartChart();
     ChartReady = 1;
     ToolBar1->hide();
     ToolBar1->show();

@@ -132,6 +132,8 @@ public:
     void CM93Paint(QObject* Sender);
     void CM93miniPaint(QObject* Sender);
     TToolButton* LevelButton(int coverageLevel) const;  // Wbtn .. Gbtn; null outside 0..7
+    // The start-up's chart at the zoom levels the settings load chose, shown by the first main tick.
+    void ShowStartChart();
 
     // --- chart actions (Unit1ChartActions.cpp) ---------------------------------------------
     void ConnectChartActions();

@@ -264,6 +264,23 @@ void TForm1::CM93miniPaint(QObject*)
     painter.drawImage(0, 0, MiniBitmap);
 }
 
+void TForm1::ShowStartChart()
+{
+    ApplyChartScale();
+    // Without a position ever recorded (a fresh installation) the chart opens on the finest chart
+    // level covering its centre: the world level holds no chart of its own to show.
+    if (OwnShipPos.y == 0 && MainMapView) {
+        const int32_t covered = UpdateCoverageButtons(MainMapView->Centre);
+        if (covered > 0 && covered < kChartLevelCount) {
+            ZoomLevel = kChartLevelZoom[covered];
+            ApplyChartScale();
+            ChartLevel = ZoomLevel;
+        }
+    }
+    if (MiniMapView) ApplyMiniChartScale();
+    FullRedrawFlag = 1;
+}
+
 // --- scale control -----------------------------------------------------------------------------------
 
 void TForm1::ApplyChartScale()

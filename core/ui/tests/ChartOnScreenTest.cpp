@@ -212,6 +212,25 @@ TEST_F(ChartOnScreen, MagnifiedLadderStepsKeepTheirMagnificationFromAMagnifiedCh
     EXPECT_EQ(MainMapView->Scale, before);
 }
 
+TEST_F(ChartOnScreen, AFreshInstallationOpensOnTheFinestChartAtTheCentre)
+{
+    // A position recorded before: the world level the settings load chose.
+    OwnShipPos = Map(DemoPlaces().deepWater);
+    form->ZoomLevel = 16;
+    form->ShowStartChart();
+    EXPECT_EQ(form->ZoomLevel, 16);
+    EXPECT_EQ(FullRedrawFlag, 1);
+
+    // None ever: the plan chart at the demo centre.
+    OwnShipPos = {};
+    form->ShowStartChart();
+    EXPECT_EQ(form->ZoomLevel, 1);
+    EXPECT_EQ(form->ChartLevel, 1);
+    EXPECT_EQ(Label(), "1:3000");
+    EXPECT_EQ(DownLevelButton(), form->Gbtn);
+    EXPECT_EQ(MainMapView->Scale, 3000);
+}
+
 TEST_F(ChartOnScreen, CoverageEnablesTheButtonsOfTheDemoBands)
 {
     const auto enabled = [&] {
