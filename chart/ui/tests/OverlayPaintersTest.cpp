@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,7 @@
 #include "platform/chartengine/tools/DemoCells.h"
 #include "platform/os/MessageBox.h"
 #include "userdata/TrackRecorder.h"
+#include "userdata/UserDatabase.h"
 #include "userdata/WaypointTable.h"
 
 namespace {
@@ -551,6 +553,30 @@ TEST_F(Overlays, TrailsShowByTheirWidthAndTheTargetButtons)
     form->AisBtn->SetDown(false);
     PaintStaticOverlay(form.get());
     EXPECT_EQ(TargetTable[9].TrailAlways, 0) << "AIS trails need the AIS button";
+}
+
+TEST_F(Overlays, AnotherDataFolderThatCannotBeOpenedIsLeftOutWithoutABox)
+{
+    TempProgramFolder temp;
+    ProgramFolder = temp.Path();
+    DataAFolder = temp.Path() / "A";
+    DataBFolder = temp.Path() / "B";
+    fs::create_directories(DataAFolder);
+    fs::create_directories(DataBFolder);
+    // Folder B's object file can be neither opened nor set aside: a folder in its place.
+    SetUserFilePaths(2);
+    fs::create_directories(fs::path(UserFilePaths[ufId].string() + ".db") / "x");
+    ASSERT_TRUE(OpenUserDatabase(1));
+    form->ckDb[0]->setChecked(true);
+    form->ckDbx[1]->setChecked(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        PaintStaticOverlay(form.get());
+        EXPECT_EQ(FatalError, 0);
+        EXPECT_EQ(OpenDataFolder, 1) << "the working folder is open again";
+    }
+    EXPECT_TRUE(fs::exists(DataBFolder / "id.db.bad")) << "folder B was tried, and its file set aside as the library does";
+    CloseUserDatabase();
+    form->ckDbx[1]->setChecked(false);
 }
 
 TEST_F(Overlays, TheGridOfAViewAcross180DegreesEnds)
