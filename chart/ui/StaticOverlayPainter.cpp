@@ -22,8 +22,10 @@
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/Language.h"
+#include "core/Links.h"
 #include "core/MainTick.h"
 #include "core/NavHelpers.h"
+#include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
@@ -412,6 +414,9 @@ void PaintStaticOverlay(TForm1* form)
         };
         WalkDepthSoundings(ChartGeoRect, dwDraw, depths);
     }
+
+    // The place-name program's mark keeps its place on a moved chart.
+    if (PlaceNameLinkEnabled && ThePlcLink && ThePlcLink->_TGetActive() != 0) GeoToChart(form, PlaceMarkPos.Map, &PlaceMarkPos.Screen);
 
     if (OverlayHooks.positionDialogPoint) {
         if (const std::optional<GeoPoint> entered = OverlayHooks.positionDialogPoint()) {
