@@ -19,8 +19,10 @@
 #include "core/ui/QtMessageBox.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
+#include "navinput/ui/ArpaDlg.h"
 #include "navinput/ui/SetupPort.h"
 #include "navinput/ui/SetupSensor.h"
+#include "navinput/ui/SimDlg.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/SingleInstance.h"
 
@@ -97,8 +99,10 @@ int main(int argc, char** argv)
         Form1 = &form;
         TOffDlg offDlg;
         OffDlg = &offDlg;
+        TArpaDlg arpaDlg;
         TSetupPort setupPort(nullptr, form.ClientSocket1);
         TSetupSensor setupSensor(nullptr, &form);
+        TSimDlg simDlg;
         form.show();
         StartupPending = 1;
         app.exec();
