@@ -438,7 +438,7 @@ void PaintStaticOverlay(TForm1* form)
     const int width = form->ChartRect.right - form->ChartRect.left, height = form->ChartRect.bottom - form->ChartRect.top;
     int panelLeft = width;
     if (form->MainPanel != nullptr && form->MainPanel->isVisible() && form->CM93 != nullptr)
-        panelLeft = std::min(width, form->MainPanel->mapTo(form, QPoint(0, 0)).x() - form->CM93->mapTo(form, QPoint(0, 0)).x());
+        panelLeft = std::min(width, form->MainPanel->mapToGlobal(QPoint(0, 0)).x() - form->CM93->mapToGlobal(QPoint(0, 0)).x());
     PaintTextBox(form, canvas, panelLeft - metrics.horizontalAdvance(QString::fromStdString(word)) - 11, word, RefOf(ButtonFaceColour()),
                  height - metrics.height() - 6);
     canvas.end();
