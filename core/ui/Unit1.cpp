@@ -138,6 +138,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     connect(ckHide2, &QAbstractButton::toggled, this, [this] { ckHide2Click(ckHide2); });
     connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(cmbLanguage); });
     ConnectChartActions();
+    ConnectLogPage();
 
     TheLngMessageHooks.stopTimers = [this] {
         Timer1->stop();
@@ -192,6 +193,9 @@ void TForm1::RunFirstTick()
     SplashStatus("Initialize");
     ShowStartChart();
     ChartReady = 1;
+    // The log interval the settings pushed into its box, and the log date's buttons.
+    cbLogIntervalChange(nullptr);
+    dtLogDateChange(nullptr);
     ToolBar1->hide();
     ToolBar1->show();
     LoadLanguageList();

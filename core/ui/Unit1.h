@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -51,6 +52,7 @@ class TToolBar;
 class TToolButton;
 class TUpDown;
 class TImageList;
+class TScreenshotKey;
 
 
 // Page indices of the Tools panel.
@@ -111,6 +113,35 @@ public:
     void LoadRequestedRoute();
     // Housekeeping tick, once a minute: the AIS watch zones while their log is switched on.
     void CheckWatchZonesStep();
+
+    // --- the Log page, the replay and the screenshots (Unit1LogPage.cpp) ---------------------
+    void ConnectLogPage();
+    void ckLogActiveClick(QObject* Sender);
+    // Also run once by the start-up, which has pushed the stored interval into the box.
+    void cbLogIntervalChange(QObject* Sender);
+    void dtLogDateChange(QObject* Sender);
+    void btnLogLogClick(QObject* Sender);
+    void btnLogRouteClick(QObject* Sender);
+    void btnReplayClick(QObject* Sender);
+    void btnAisDbClick(QObject* Sender);
+    void btnAisLogClick(QObject* Sender);
+    void btnScreenshotsClick(QObject* Sender);
+    // The route bar's print: the route report in the text dialog.
+    void btnPrintRtClick(QObject* Sender);
+    void ScreenshotKeyPressed();
+    // Housekeeping tick: a list file left in data/ is imported into folder A.
+    void ImportPendingList();
+    // Housekeeping tick: the own-ship log, then the replay frame or the replay's clock.
+    void LogAndReplayStep();
+    // Main tick, per fix while replaying: the own ship moves on between played minutes; returns the
+    // seconds the targets move on with it (0 when nothing moves).
+    double ReplayDeadReckoning();
+    bool ReplayPlaying() const;
+    std::filesystem::path LogFilePath;  // the day's own-ship log chosen on the Log page
+    TScreenshotKey* ScreenshotKey = nullptr;
+    // The screenshot browser's file choice and picture viewer; tests answer them.
+    std::function<QString(const QString& folder)> chooseScreenshot;
+    std::function<void(const QString& file)> openPicture;
 
     // --- the chart on screen (Unit1Redraw.cpp) ------------------------------------------------
     // Renders the main chart into ChartBitmap and repaints it with its overlays; `full` is false

@@ -29,6 +29,7 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
+#include "core/ui/DlgFileEdit.h"
 #include "navinput/DepthGrid.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
@@ -303,17 +304,7 @@ void TForm1::btnDataInfoClick(QObject*)
     const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(DataFolder.string()),
                                                         "Data info files (*.txt)");
     if (chosen.isEmpty()) return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(chosen);
-    dialog->resize(735, 250);
-    auto* text = new QPlainTextEdit(dialog);
-    text->setReadOnly(true);
-    text->setPlainText(FromCp1252(file.readAll().toStdString()));
-    (new QVBoxLayout(dialog))->addWidget(text);
-    dialog->show();
+    DlgFileEditForm()->ShowFile(fs::path(ToCp1252(chosen)), 735, 250);
 }
 
 void TForm1::btnFilesClick(QObject*)

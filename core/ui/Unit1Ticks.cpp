@@ -45,6 +45,7 @@
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
+#include "navinput/Replay.h"
 #include "navinput/SentenceHandlers.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
@@ -292,11 +293,13 @@ void TForm1::ProcessFix()
     Trace("AnchorWatch");
     CheckAnchorWatch(OwnShipPos, RouteAlarmDelay);
     // The own ship is drawn at the new fix here (chart painting); the current track records the fix;
-    // then the replay's dead reckoning (replay).
+    // then the replay's dead reckoning.
     RecordTrackFix();
+    const double replaySeconds = ReplayDeadReckoning();
     if (AisBtn->Down() || Arpa1Btn->Down() || Arpa2Btn->Down()) {
         Trace("DeadReckonTargets");
-        DeadReckonTargets();
+        if (btnReplay->Down()) DeadReckonReplayTargets(replaySeconds);
+        else DeadReckonTargets();
     }
     ManualDeadReckoning();
     PaintDynamicOverlay(this, true);
@@ -621,12 +624,12 @@ void TForm1::Timer2Timer()
     RunCountdowns();
     TenSecondStep();
     WatchTcp();
-    // A pending list file is imported here (backup and transfer).
+    ImportPendingList();
     ShowWind();
     AgeTargetsStep();
     MinuteStep();
     WatchGps();
-    // Then the own-ship log (logs) and the replay frame or the replay's next minute (replay).
+    LogAndReplayStep();
     // A port in use that failed to open at start-up: the port setup shows until its showing clears it.
     if (PortOpenFailed) {
         Trace("ShowPortSetup");
@@ -749,8 +752,8 @@ void TForm1::ShowWind()
 void TForm1::AgeTargetsStep()
 {
     Trace("AgeTargets");
-    // Without the replay player a pressed replay button means a paused replay: ages stand still.
-    const bool frozen = btnReplay->Down();
+    // While a replay is paused or idle the ages stand still.
+    const bool frozen = btnReplay->Down() && !ReplayPlaying();
     const bool keepLost = SetupImage.Params.KeepLostArpa != 0 && (Arpa1Btn->Down() || Arpa2Btn->Down());
     const TAgeingOutcome r = AgeTargetsOneSecond(frozen, keepLost);
     if (r.showSelectedTarget && TheNavInputHooks.showSelectedTarget) TheNavInputHooks.showSelectedTarget();

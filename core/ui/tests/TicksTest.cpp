@@ -582,7 +582,7 @@ TEST_F(Ticks, HousekeepingStepsRunInOrder)
     form->Timer2Timer();
     const std::vector<std::string> expected = {
         "KeepWindow", "KeepClock", "MonitorRouteWithoutFix", "EnableToolButtons", "AutoCentre", "RunCountdowns",
-        "TenSecondStep", "WatchTcp", "ShowWind", "AgeTargets", "MinuteStep", "WatchGps",
+        "TenSecondStep", "WatchTcp", "ShowWind", "AgeTargets", "MinuteStep", "WatchGps", "OwnShipLog", "Replay",
     };
     EXPECT_EQ(steps, expected);
 }
