@@ -426,6 +426,7 @@ void TArpaDlg::ShowSelectedTarget()
     {
         const QSignalBlocker block(edArpaId);
         edArpaId->setText(Text(std::string(t.Name, strnlen(t.Name, sizeof t.Name))));
+        edArpaId->setCursorPosition(0);  // the start of a long name shows
     }
     rbArpaTrack1->setChecked(t.TrackMode == 0);
     rbArpaTrack2->setChecked(t.TrackMode == 1);
@@ -710,7 +711,7 @@ void TArpaDlg::btnOwnClick()
     cmbCargo->setCurrentIndex(CargoIndex >= 0 && CargoIndex < kCargoItemCount - 1 ? CargoIndex : 0);
     // A draught the transponder does not know (255) shows as an empty field, not as 25.5 m.
     const uint8_t draught = TargetTable[kOwnTransponderSlot].AisStatic.Draught;
-    edDraught->setText(draught == 255 ? QString() : QString::asprintf("%4.1f", draught * 0.1));
+    edDraught->setText(draught == 255 ? QString() : QString::asprintf("%04.1f", draught * 0.1));
     ResetOwnColours();
     const int type = cmbType->currentIndex();
     cmbCargo->setEnabled(type == 0 || type == 9 || type > 17);
