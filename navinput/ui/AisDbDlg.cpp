@@ -17,6 +17,7 @@
 #include "navinput/Replay.h"
 #include "navinput/TargetUpdate.h"
 #include "navinput/ui/ReplayDlg.h"
+#include "platform/os/Clock.h"
 #include "platform/os/TextCodec.h"
 
 TAisDbDlg* AisDbDlg = nullptr;
@@ -144,7 +145,7 @@ void TAisDbDlg::udSeekChangingEx(int direction)
     ReplayFollowMmsi = shown.record.Static.Mmsi;
     // The recording time as the local clock read then: now, less the time since.
     const qint64 ago = static_cast<qint64>(NowSeconds) - shown.record.Static.TimeRecorded;
-    RecordTime = QDateTime::currentDateTime().addSecs(-ago);
+    RecordTime = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(CurrentClock().Now()) - ago);
     btnShow->setText(QLocale().toString(RecordTime.date(), "dddd d MMMM yyyy") + "  " +
                      QLocale().toString(RecordTime.time(), "HH:mm"));
     NewSearch = false;
