@@ -64,7 +64,14 @@ QRgb MostCommon(const QImage& image)
 
 class ToolImages : public ::testing::Test, public MainWindowFixture {
 protected:
-    void SetUp() override { SetupImage.Params.AltNightColours = 0; }
+    void SetUp() override
+    {
+        // The window's own ticks stay still: a housekeeping tick that came during a slow test would
+        // run the start-up and load the stored day palette over the one under test.
+        form->Timer1->stop();
+        form->Timer2->stop();
+        SetupImage.Params.AltNightColours = 0;
+    }
     // The palette as the day/night box applies it after the start-up.
     void ChoosePalette(int palette)
     {
