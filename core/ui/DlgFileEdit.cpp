@@ -61,6 +61,11 @@ TDlgFileEdit::TDlgFileEdit(QWidget* parent) : QDialog(parent)
     Memo->setObjectName("Memo");
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The logs and reports are laid out in fixed columns.
+    QFont fixed("DejaVu Sans Mono");
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPointSize(9);
+    Memo->setFont(fixed);
     auto button = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
@@ -79,6 +84,11 @@ TDlgFileEdit::TDlgFileEdit(QWidget* parent) : QDialog(parent)
     connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
     FormResize();
     RegisterForm(this);
+}
+
+TDlgFileEdit::~TDlgFileEdit()
+{
+    if (DlgFileEdit == this) DlgFileEdit = nullptr;
 }
 
 void TDlgFileEdit::ShowFile(const fs::path& file, int width, int height)

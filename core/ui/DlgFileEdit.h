@@ -28,6 +28,7 @@ class TDlgFileEdit : public QDialog {
     Q_OBJECT
 public:
     explicit TDlgFileEdit(QWidget* parent = nullptr);
+    ~TDlgFileEdit() override;
 
     // Puts `file` into EditFilePath and shows it, `width` x `height` when given; a dialog that is
     // already shown loads the new file.

@@ -83,6 +83,10 @@ void TForm1::ConnectLogPage()
         Form1->ZoomPanel->SetCaption(QString::number(Form1->ScaleDenominator));
     };
     ScreenshotKey = new TScreenshotKey(this, [this] { ScreenshotKeyPressed(); });
+    // The page's dialogs exist from the start, so the language load reaches them.
+    if (!DlgFileEdit) DlgFileEdit = new TDlgFileEdit(this);
+    if (!ReplayDlg) ReplayDlg = new TReplayDlg(this);
+    if (!AisDbDlg) AisDbDlg = new TAisDbDlg(this);
 }
 
 void TForm1::ckLogActiveClick(QObject*) { SetupImage.Params.LogActive = ckLogActive->isChecked() ? 1 : 0; }

@@ -83,6 +83,11 @@ TAisDbDlg::TAisDbDlg(QWidget* parent) : QDialog(parent)
     RegisterForm(this);
 }
 
+TAisDbDlg::~TAisDbDlg()
+{
+    if (AisDbDlg == this) AisDbDlg = nullptr;
+}
+
 QLineEdit* TAisDbDlg::FieldOf(int keyNumber) const
 {
     switch (keyNumber) {

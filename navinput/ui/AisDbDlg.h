@@ -15,6 +15,7 @@ class TAisDbDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TAisDbDlg(QWidget* parent = nullptr);
+    ~TAisDbDlg() override;
 
     QLineEdit* edName = nullptr;
     QLineEdit* edMmsi = nullptr;

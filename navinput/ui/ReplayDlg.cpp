@@ -48,30 +48,30 @@ TReplayDlg::TReplayDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle("Replay");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
-    setFixedSize(292, 92);
+    setFixedSize(336, 92);
 
     dtDate = new QDateEdit(this);
     dtDate->setObjectName("dtDate");
     dtDate->setDisplayFormat("dddd d MMMM yyyy");
     dtDate->setCalendarPopup(true);
-    dtDate->setGeometry(6, 6, 180, 22);
+    dtDate->setGeometry(6, 6, 224, 22);
     dtTime = new QTimeEdit(this);
     dtTime->setObjectName("dtTime");
     dtTime->setDisplayFormat("HH:mm");
     dtTime->setGeometry(6, 34, 70, 22);
     btnStart = new QPushButton("Show positions", this);
     btnStart->setObjectName("btnStart");
-    btnStart->setGeometry(82, 33, 104, 24);
+    btnStart->setGeometry(82, 33, 148, 24);
     btnStart->setAutoDefault(false);
     ckDR = new QCheckBox("Use DR", this);
     ckDR->setObjectName("ckDR");
-    ckDR->setGeometry(194, 8, 92, 18);
+    ckDR->setGeometry(238, 8, 92, 18);
     ckDR->setChecked(true);
     btnSpd = new QPushButton("Start", this);
     btnSpd->setObjectName("btnSpd");
     btnSpd->setCheckable(true);
     btnSpd->setAutoDefault(false);
-    btnSpd->setGeometry(194, 33, 92, 24);
+    btnSpd->setGeometry(238, 33, 92, 24);
     edSpd = new QLineEdit(" x 1", this);
     edSpd->setObjectName("edSpd");
     edSpd->setReadOnly(true);
@@ -81,7 +81,7 @@ TReplayDlg::TReplayDlg(QWidget* parent) : QDialog(parent)
     tbSpd->setRange(0, 10);
     tbSpd->setPageStep(1);
     tbSpd->setTickPosition(QSlider::TicksBelow);
-    tbSpd->setGeometry(58, 62, 228, 26);
+    tbSpd->setGeometry(58, 62, 272, 26);
 
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
     connect(btnSpd, &QPushButton::clicked, this, [this] { btnSpdClick(); });
