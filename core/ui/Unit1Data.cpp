@@ -241,11 +241,19 @@ void TForm1::btnDataExecuteClick(QObject*)
     if (depths) StoreDirtyDepthTile();
 
     TBackupRequest request;
+    // The password is not kept once the run is over, whichever way it ends.
+    struct PasswordWipe {
+        std::string& text;
+        ~PasswordWipe() { explicit_bzero(text.data(), text.size()); }
+    } wipe{request.archivePassword};
     if (function != dfDelete && ckDataPass->isChecked()) {
         bool ok = false;
-        const QString typed = QInputDialog::getText(this, "Password", "Enter password!", QLineEdit::Password, QString(), &ok);
+        QString typed = QInputDialog::getText(this, "Password", "Enter password!", QLineEdit::Password, QString(), &ok);
         if (!ok) ckDataPass->setChecked(false);
-        request.archivePassword = ArchivePasswordOf(ToCp1252(typed));
+        std::string bytes = ToCp1252(typed);
+        request.archivePassword = ArchivePasswordOf(bytes);
+        explicit_bzero(bytes.data(), bytes.size());
+        typed.fill(QChar(0));
     }
 
     // The depth soundings of the data area (or all) are exported here; a delete removes them only
@@ -292,8 +300,6 @@ void TForm1::btnDataExecuteClick(QObject*)
         succeeded = BackupTransferRunner(request);
         QApplication::restoreOverrideCursor();
     }
-    // The password is not kept once the archive is written or read.
-    explicit_bzero(request.archivePassword.data(), request.archivePassword.size());
     if (succeeded && depths && function == dfDelete) WalkDepthSoundings(depthArea, dwDelete, depthView);
     if (function != dfCopyOut) RedrawRequest = 1;
     if (succeeded && function == dfCopyIn && OpenDataFolder == 6) btnFilesOkClick(nullptr);
