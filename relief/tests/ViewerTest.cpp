@@ -1,0 +1,381 @@
+// The relief viewer's scene over files the generator wrote, and the viewer program under Xvfb:
+// its window, its ends and a screenshot of it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkPNGWriter.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataWriter.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include "relief/M3DGen/ReliefGenerator.h"
+#include "relief/M3DView/ReliefScene.h"
+#include "relief/M3DView/ViewerWindow.h"
+#include "relief/M3DView/vtkInteractorStyleMarivo.h"
+#include "relief/tests/ReliefTestSupport.h"
+
+// Last: Xlib defines macros that clash with names in other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace relief_test;
+
+namespace {
+
+constexpr int kW = 100000, kH = 80000;
+
+// The generator's files for the bowl seabed, made in the folder.
+void GenerateRelief(ReliefLink& link, const fs::path& folder, const TShared3DRecord& record)
+{
+    WriteClip(folder / "Clip3D.vtk", BowlSamples(kW, kH, 31, 25));
+    const auto bytes = EncodeShared3DRecord(record);
+    link.Record = record;
+    ASSERT_TRUE(link.WriteSharedRecord(124));
+    ReliefGenerator generator(link, folder, MARIVO_RUN_DIR);
+    ASSERT_TRUE(generator.LoadColorTable());
+    generator.ReadParameters(96);
+    ASSERT_TRUE(generator.RunFull());
+}
+
+void WriteSurface(const fs::path& path, int points)
+{
+    vtkNew<vtkPolyData> data;
+    vtkNew<vtkPoints> p;
+    vtkNew<vtkFloatArray> depth;
+    for (int i = 0; i < points; ++i) {
+        p->InsertNextPoint(i * 1000.0, (i % 2) * 1000.0, -10.0 * i);
+        depth->InsertNextValue(-1.0f * i);
+    }
+    data->SetPoints(p);
+    data->GetPointData()->SetScalars(depth);
+    vtkNew<vtkPolyDataWriter> writer;
+    writer->SetFileTypeToBinary();
+    writer->SetFileName(path.c_str());
+    writer->SetInputData(data);
+    writer->Write();
+}
+
+// The whole X screen as a PNG.
+bool SaveScreen(const fs::path& png)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, root, &attributes);
+    XImage* image = XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) {
+        XCloseDisplay(display);
+        return false;
+    }
+    vtkNew<vtkImageData> picture;
+    picture->SetDimensions(attributes.width, attributes.height, 1);
+    picture->AllocateScalars(VTK_UNSIGNED_CHAR, 3);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            auto* out = static_cast<unsigned char*>(picture->GetScalarPointer(x, attributes.height - 1 - y, 0));
+            out[0] = static_cast<unsigned char>((pixel >> 16) & 0xff);
+            out[1] = static_cast<unsigned char>((pixel >> 8) & 0xff);
+            out[2] = static_cast<unsigned char>(pixel & 0xff);
+        }
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    fs::create_directories(png.parent_path());
+    vtkNew<vtkPNGWriter> writer;
+    writer->SetFileName(png.c_str());
+    writer->SetInputData(picture);
+    writer->Write();
+    return fs::exists(png);
+}
+
+// Distinct colours in a rectangle of the screen.
+int ColoursIn(int left, int top, int width, int height)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    std::set<unsigned long> colours;
+    if (image) {
+        for (int y = 0; y < height; y += 2)
+            for (int x = 0; x < width; x += 2) colours.insert(XGetPixel(image, x, y));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return static_cast<int>(colours.size());
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_XVFB(xvfb);
+        ASSERT_TRUE(link.link);
+        record = AreaRecord(kW, kH, 80, 64);
+        record.OwnShipX = 30000;
+        record.OwnShipY = 40000;
+        record.VectorEndX = 36000;
+        record.VectorEndY = 45000;
+        GenerateRelief(*link.link, folder.Path(), record);
+        scene = std::make_unique<ReliefScene>(*link.link, folder.Path(), MARIVO_RUN_DIR);
+        ASSERT_TRUE(scene->LoadColorTable());
+        ASSERT_EQ(scene->ReadParameters(124), 0);
+        scene->AddToRenderer(renderer);
+    }
+    XvfbDisplay xvfb;
+    WorkFolder folder;
+    TestLink link;
+    TShared3DRecord record;
+    vtkNew<vtkRenderer> renderer;
+    std::unique_ptr<ReliefScene> scene;
+};
+
+TEST_F(SceneTest, FirstLoadTakesSurfaceContoursAndViewFlags)
+{
+    ASSERT_TRUE(scene->ReloadSurface());
+    EXPECT_FALSE(scene->FirstLoad());
+    EXPECT_EQ(scene->Surface()->GetNumberOfPoints(), 31 * 25);
+    EXPECT_GT(scene->Contours()->GetNumberOfPoints(), 0);
+    EXPECT_NEAR(scene->ScalarRange()[0], -50, 0.2);
+    EXPECT_NEAR(scene->ScalarRange()[1], -2, 0.2);
+    EXPECT_TRUE(scene->ContoursShown());
+    EXPECT_TRUE(scene->SeaPlaneShown()) << "flag 0x40 from the chart program";
+    EXPECT_TRUE(scene->MarkersShown());
+    scene->UpdateLabels();  // as the poll does after a load
+    ASSERT_EQ(scene->LabelData()->GetNumberOfPoints(), 3) << "two markers and the cursor";
+    const TShared3DRecord shared = link.Get();
+    EXPECT_EQ(shared.ViewerFlags & 0x1d0, 0x10 | 0x40 | 0x80) << "contours, sea plane and labels on, cursor free";
+    EXPECT_EQ(shared.CursorX, kW / 2) << "the cursor starts in the middle and is published";
+    EXPECT_EQ(shared.CursorY, kH / 2);
+    EXPECT_EQ(link.shlink->_tGetStatC(), static_cast<uint32_t>(9u << 16)) << "only the last stage is left";
+
+    // The label over the own ship shows the depth there, positive down.
+    vtkDataArray* values = scene->LabelData()->GetPointData()->GetScalars();
+    double p[3];
+    scene->LabelData()->GetPoint(0, p);
+    EXPECT_NEAR(values->GetTuple1(0), -BowlDepth(p[0], p[1], kW, kH), 0.2);
+    EXPECT_NEAR(p[0], 30000, 2000);
+}
+
+TEST_F(SceneTest, MarkersComeAndGoWithTheOwnShip)
+{
+    ASSERT_TRUE(scene->ReloadSurface());
+    ASSERT_TRUE(scene->DiskActor()->GetVisibility());
+    record.OwnShipX = record.OwnShipY = -1;
+    link.Put(record);
+    scene->ReadParameters(124);
+    scene->UpdateMarkers();
+    EXPECT_FALSE(scene->MarkersShown());
+    EXPECT_FALSE(scene->DiskActor()->GetVisibility());
+    scene->UpdateLabels();
+    EXPECT_EQ(scene->LabelData()->GetNumberOfPoints(), 1) << "the cursor label alone";
+
+    record.OwnShipX = 60000;
+    record.OwnShipY = 20000;
+    link.Put(record);
+    scene->ReadParameters(124);
+    scene->UpdateMarkers();
+    EXPECT_TRUE(scene->DiskActor()->GetVisibility());
+    double position[3];
+    scene->DiskActor()->GetPosition(position);
+    EXPECT_EQ(position[0], 60000);
+    EXPECT_EQ(position[1], 20000);
+}
+
+TEST_F(SceneTest, CameraStartsFromTheStoredDirectionOrTheDefaultView)
+{
+    struct Case {
+        int32_t dir[3];
+        int32_t depthFrom;
+        bool stored;
+    };
+    const Case cases[] = {
+        {{0, 0, -10000}, 0, false},       // straight down: not usable, default view
+        {{2000, 5000, -3000}, 0, true},
+        {{0, 0, 0}, -15000, false},       // deep shallow limit: cursor and camera lowered and raised
+    };
+    for (const Case& c : cases) {
+        TShared3DRecord r = record;
+        r.CameraDirX = c.dir[0];
+        r.CameraDirY = c.dir[1];
+        r.CameraDirZ = c.dir[2];
+        r.DepthFrom = c.depthFrom;
+        link.Put(r);
+        vtkNew<vtkRenderer> fresh;
+        ReliefScene s(*link.link, folder.Path(), MARIVO_RUN_DIR);
+        ASSERT_TRUE(s.LoadColorTable());
+        s.ReadParameters(124);
+        s.AddToRenderer(fresh);
+        ASSERT_TRUE(s.ReloadSurface());
+        s.PlaceCamera();
+        double position[3], focal[3];
+        fresh->GetActiveCamera()->GetPosition(position);
+        fresh->GetActiveCamera()->GetFocalPoint(focal);
+        const double scale = s.VerticalScale();
+        if (c.stored) {
+            EXPECT_NEAR(position[0], focal[0] - kW * 0.2, 1);
+            EXPECT_NEAR(position[1], focal[1] - kW * 0.5, 1);
+        } else {
+            const double raise = c.depthFrom <= -10000 ? -(c.depthFrom * 0.01) * scale : 0;
+            EXPECT_NEAR(position[0], kW / 2.0 - 1, 1e-6);
+            EXPECT_NEAR(position[1], -0.5 * kW, 1e-6);
+            EXPECT_NEAR(position[2], std::sin(M_PI / 3) * kW + raise, 1e-3);
+            EXPECT_NEAR(focal[2], c.depthFrom * 0.01 * scale, 1e-6) << "the cursor's height";
+            const TShared3DRecord shared = link.Get();
+            EXPECT_NE(shared.CameraDirY, 0) << "the default direction is stored";
+        }
+    }
+}
+
+TEST_F(SceneTest, TooSmallASurfaceIsMissingAndNothingIsLoaded)
+{
+    WriteSurface(folder / "Current3D.vtk", 2);
+    EXPECT_FALSE(scene->SurfaceFileUsable());
+    EXPECT_FALSE(scene->ReloadSurface());
+    EXPECT_TRUE(scene->SurfaceMissing());
+    EXPECT_EQ(link.shlink->_tGetStatC() & 0xff, 0u) << "no file flag left raised";
+    WriteSurface(folder / "Current3D.vtk", 3);
+    EXPECT_TRUE(scene->SurfaceFileUsable());
+    EXPECT_TRUE(scene->ReloadSurface());
+}
+
+TEST_F(SceneTest, KeysAndClicksActOnTheSceneAndTheRecord)
+{
+    ASSERT_TRUE(scene->ReloadSurface());
+    vtkNew<MyXOpenGLRenderWindow> window;
+    vtkNew<vtkRenderWindowInteractor> interactor;
+    vtkNew<vtkInteractorStyleMarivo> style;
+    window->AddRenderer(renderer);
+    interactor->SetRenderWindow(window);
+    interactor->SetInteractorStyle(style);
+    style->SetScene(scene.get());
+    style->ComputeWindowPresets(window);
+    scene->PlaceCamera();
+    window->Render();
+
+    const auto key = [&](char c) {
+        interactor->SetKeyCode(c);
+        style->OnChar();
+    };
+    key('C');
+    EXPECT_FALSE(scene->ContoursShown());
+    EXPECT_EQ(link.Get().ViewerFlags & 0x10, 0);
+    key('c');
+    EXPECT_TRUE(scene->ContoursShown());
+    key('w');
+    EXPECT_FALSE(scene->SeaPlaneShown());
+    EXPECT_EQ(link.Get().ViewerFlags & 0x40, 0);
+    key('a');
+    EXPECT_TRUE(scene->CursorCoupled()) << "markers shown: the cursor follows the ship";
+    EXPECT_EQ(link.Get().ViewerFlags & 0x100, 0x100);
+    EXPECT_EQ(link.Get().CursorX, 30000);
+    key('A');
+    EXPECT_FALSE(scene->CursorCoupled());
+    for (int i = 0; i < 3; ++i) key('z');
+    EXPECT_EQ(style->CurrentPreset(), 0) << "three presses return to the stored rectangle";
+
+    // A pick far from the ship moves the cursor there; one near the ship couples it again.
+    style->PickCursorPoint(70000.7, 10000.2);
+    EXPECT_EQ(link.Get().CursorX, 70000);
+    EXPECT_EQ(link.Get().CursorY, 10000);
+    EXPECT_TRUE(link.shlink->_tGetStatB() & sbCursorPicked);
+    style->PickCursorPoint(30000 + 0.02 * kW, 40000);
+    EXPECT_TRUE(scene->CursorCoupled());
+    EXPECT_EQ(link.Get().CursorX, 30000);
+}
+
+class ViewerProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_XVFB(xvfb);
+        ASSERT_TRUE(link.link);
+    }
+    XvfbDisplay xvfb{1024, 768};
+    WorkFolder folder;
+    TestLink link;
+};
+
+TEST_F(ViewerProgram, ShowsTheReliefAtTheStoredRectangleAndEndsOnRequest)
+{
+    TShared3DRecord r = AreaRecord(kW, kH, 80, 64);
+    r.OwnShipX = 30000;
+    r.OwnShipY = 40000;
+    r.VectorEndX = 42000;
+    r.VectorEndY = 52000;
+    r.ViewerLeft = 100;
+    r.ViewerTop = 80;
+    r.ViewerWidth = 640;
+    r.ViewerHeight = 480;
+    GenerateRelief(*link.link, folder.Path(), r);
+    link.shlink->_tPutStatB(0);
+    link.shlink->_tPutStatA(0);
+
+    Program viewer("M3DView", folder.Path());
+    // Loaded, camera placed and shown: the surface request and the toggle are both taken.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return (link.shlink->_tGetStatA() & saToggleWindow) == 0 && (link.shlink->_tGetStatB() & sbSurfaceReady) == 0 &&
+                   ((link.shlink->_tGetStatC() >> 16) & 0xff) >= 11;
+        },
+        30s))
+        << viewer.Stderr() << std::hex << " A " << link.shlink->_tGetStatA() << " B " << link.shlink->_tGetStatB()
+        << " C " << link.shlink->_tGetStatC();
+    std::this_thread::sleep_for(1500ms);  // a few renders
+    const fs::path shot = fs::path(MARIVO_BINARY_DIR) / "test-output" / "relief" / "viewer.png";
+    EXPECT_TRUE(SaveScreen(shot));
+    EXPECT_GT(ColoursIn(100, 80, 640, 480), 20) << "the window shows the relief, not an empty screen";
+    EXPECT_LT(ColoursIn(800, 600, 200, 150), 3) << "nothing drawn outside the stored rectangle";
+
+    // A second viewer ends at once.
+    Program second("M3DView", folder.Path());
+    EXPECT_EQ(second.Wait(10s), 7);
+    EXPECT_EQ(link.shlink->_tGetStatB() & sbViewerEnded, 0u);
+
+    link.shlink->OrStatA(saCloseViewer);
+    EXPECT_EQ(viewer.Wait(10s), 0);
+    EXPECT_TRUE(link.shlink->_tGetStatB() & sbViewerEnded);
+    const TShared3DRecord after = link.Get();
+    EXPECT_EQ(after.ViewerWidth, 640);
+    EXPECT_EQ(after.ViewerHeight, 480);
+    EXPECT_EQ(after.ViewerLeft, 100);
+    EXPECT_EQ(after.ViewerTop, 80);
+    EXPECT_NE(after.CameraDirX | after.CameraDirY | after.CameraDirZ, 0) << "the camera is kept for the next start";
+}
+
+TEST_F(ViewerProgram, EndsWithItsCodes)
+{
+    struct Case {
+        const char* what;
+        int surfacePoints;  // -1: no surface file
+        bool area;
+        std::vector<std::string> unset;
+        int code;
+    };
+    const Case cases[] = {
+        {"no area sent", 3, false, {}, 9},
+        {"no surface", -1, true, {}, 7},
+        {"two points", 2, true, {}, 7},
+        {"no display", 3, true, {"DISPLAY"}, 8},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "Current3D.vtk");
+        if (c.surfacePoints >= 0) WriteSurface(folder / "Current3D.vtk", c.surfacePoints);
+        TShared3DRecord r = AreaRecord(c.area ? kW : 0, kH, 80, 64);
+        link.Put(r);
+        link.shlink->_tPutStatB(0);
+        Program viewer("M3DView", folder.Path(), c.unset);
+        EXPECT_EQ(viewer.Wait(20s), c.code) << c.what << ": " << viewer.Stderr();
+        EXPECT_TRUE(link.shlink->_tGetStatB() & sbViewerEnded) << c.what;
+    }
+}
+
+}  // namespace
