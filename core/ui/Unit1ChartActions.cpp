@@ -16,8 +16,10 @@
 
 #include <cmath>
 
+#include "chart/ChartExtent.h"
 #include "chart/ChartWarnings.h"
 #include "chart/ClickState.h"
+#include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
 #include "chart/RedrawState.h"
@@ -32,6 +34,7 @@
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/ReliefViewState.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
@@ -213,9 +216,8 @@ void TForm1::Show3DExecute(QObject*)
     if (Show3DBtn->Down()) {
         if (TheShLink) TheShLink->AndStatA(~kCloseViewer);
         const bool reading = TheShLink && (TheShLink->_tGetStatC() & kClipReading) != 0;
-        if (!Show2DBtn->Down() && ZoomLevel <= 12 && !reading) {
-            // The depth samples of the chart go to the relief programs here (relief export).
-        }
+        if (!Show2DBtn->Down() && ZoomLevel <= 12 && !reading)
+            ExportClip3D(ReliefViewStateOf(*this), ChartGeoRect, TheMapManager, MainMapView);
         ViewerProcess = StartReliefProgram("M3DView");
         if (AutoBtn->Down() && NavRecord.Cog > 190.0f && NavRecord.Cog < 300.0f) RecentrePending = 1;
     } else {

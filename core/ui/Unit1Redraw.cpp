@@ -34,6 +34,7 @@
 #include "core/ToolPalettes.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/ReliefViewState.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/SentenceHandlers.h"
@@ -193,8 +194,8 @@ void TForm1::RedrawChart(bool full)
     if (!MainMapView) return;
 
     // The radar picture follows here once a radar manager is installed (PaintRadarLayer).
-    // With the relief buttons down, the relief sample file of the chart is written here (relief
-    // export).
+    if (full && (Show2DBtn->Down() || Show3DBtn->Down()) && ZoomLevel <= 12)
+        ExportClip3D(ReliefViewStateOf(*this), ChartGeoRect, TheMapManager, MainMapView);
     UpdateCoverageButtons(MainMapView->Centre);
     RedrawRequest = 0;
 }

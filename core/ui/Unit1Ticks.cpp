@@ -24,6 +24,8 @@
 #include "chart/ClickState.h"
 #include "chart/MapView.h"
 #include "chart/ReliefExport.h"
+#include "chart/ReliefLink.h"
+#include "chart/ui/ReliefPictureImage.h"
 #include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/HousekeepingTick.h"
@@ -33,6 +35,8 @@
 #include "core/OwnShipPosition.h"
 #include "core/RedrawRequests.h"
 #include "core/ReliefMarkers.h"
+#include "core/ui/ReliefViewState.h"
+#include "relief/link/StatusBits.h"
 #include "core/SafetyChecks.h"
 #include "core/SaveSetup.h"
 #include "core/SetupImage.h"
@@ -162,6 +166,18 @@ constexpr int kMaxPassesPerTick = 200;
 
 }  // namespace
 
+// The generator's picture: laid under the chart while the 2D button is down.
+static void TakeReliefPictureOf(TForm1& form)
+{
+    const TReliefPictureStep step = TakeReliefPicture(ReliefViewStateOf(form));
+    if (!step.redraw) return;
+    if (step.picture && !form.ChartBitmap.isNull()) {
+        QPainter painter(&form.ChartBitmap);
+        painter.drawImage(0, 0, ReliefPictureImage(*step.picture));
+    }
+    form.RedrawChart(false);
+}
+
 void TForm1::Trace(const char* step)
 {
     if (TickTrace) TickTrace(step);
@@ -200,7 +216,7 @@ void TForm1::Timer1Timer()
     ShowNotice();
     SetChartPointer();
     FollowPlaceNameLink();
-    // Here the relief generator's picture is taken (relief exchange).
+    TakeReliefPictureOf(*this);
     BlinkLights();
 }
 
@@ -707,8 +723,13 @@ void TForm1::RunCountdowns()
     }
     if (CountDown(SettingsApplyCountdown)) ApplyChartSettings();
     if (CountDown(MoveChartCountdown)) MoveChartAfterWheel();
-    // At 0 the relief countdown sends the chart's state to the relief programs (relief exchange).
-    CountDown(ReliefRefreshCountdown);
+    // A relief program that ended leaves no lock behind; at 0 the relief countdown sends the
+    // changed 3D settings.
+    ClearStaleReliefBits();
+    if (CountDown(ReliefRefreshCountdown) && (Show2DBtn->Down() || Show3DBtn->Down()) && TheShLink) {
+        SendStateTo3D(ReliefViewStateOf(*this), false);
+        TheShLink->OrStatA(saParameters);
+    }
     if (CountDown(RedrawCountdown)) RedrawRequest = 1;
     if (CountDown(RouteGridCountdown)) RedrawRequest = 1;
     // An event mark asked for by the alarm port's push button is stored here at 5 (event marks);

@@ -1,0 +1,116 @@
+// The chart program, the generator it starts and the viewer, together under Xvfb: they meet in
+// one shared segment, and a relief program that is killed leaves the chart program running and
+// none of its status bits behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/ui/tests/ProgramProcess.h"
+#include "relief/common/ReliefPicture.h"
+#include "relief/tests/ReliefTestSupport.h"
+
+using namespace relief_test;
+
+namespace {
+
+// The pids of the program's children with that command name.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name)
+{
+    std::vector<pid_t> found;
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t child; children >> child;) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command == name) found.push_back(child);
+    }
+    return found;
+}
+
+bool Runs(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
+{
+    XvfbDisplay xvfb;
+    REQUIRE_XVFB(xvfb);
+    if (!fs::exists(fs::path(MARIVO_RUN_DIR) / "marv3_oskavel")) GTEST_SKIP() << "the chart program is not built";
+    ProgramProcess chart("relief3");
+    // Settings of a finished installation, so no first-start question holds the one-second tick.
+    fs::create_directories(chart.Folder() / "data");
+    fs::copy_file(fs::path(MARIVO_RUN_DIR) / "data" / "dta.res", chart.Folder() / "data" / "dta.res");
+    chart.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
+    // On the X server with the relief programs, as a user runs them.
+    std::erase(chart.environment, std::string("QT_QPA_PLATFORM=offscreen"));
+    chart.environment.push_back("QT_QPA_PLATFORM=xcb");
+    chart.environment.push_back("DISPLAY=" + xvfb.Name());
+    const pid_t program = chart.Start({"/NOSPLASH"});
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(chart.WaitStarted());
+
+    ::setenv("MARIVO_SHLINK_NAME", chart.LinkName("shlink").c_str(), 1);
+    auto shlink = ShLink::Open();
+    ASSERT_TRUE(shlink);
+    const auto record = [&] {
+        Shared3DRecordBytes bytes{};
+        shlink->_tGetRec(bytes.data(), 124);
+        TShared3DRecord r;
+        DecodeShared3DRecord(bytes, r);
+        return r;
+    };
+    // The chart program has sent its record, and the generator it started serves the link.
+    ASSERT_TRUE(WaitFor([&] { return record().AreaWidth == 800000 && record().GeneratorResident == 1; }, 20s));
+    std::vector<pid_t> generators;
+    ASSERT_TRUE(WaitFor([&] { return !(generators = ChildrenNamed(program, "M3DGen")).empty(); }, 10s));
+
+    // Samples of the area as an export writes them, and the settings of an export.
+    WriteClip(chart.Folder() / "Clip3D.vtk", BowlSamples(800000, 600000, 21, 17));
+    TShared3DRecord r = record();
+    r.VerticalScale = 750;
+    r.ContourInterval = 500;
+    const auto bytes = EncodeShared3DRecord(r);
+    shlink->_tPutRec(bytes.data(), 124);
+    shlink->OrStatA(saRegenerate);
+    ASSERT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbSurfaceReady) != 0; }, 30s));
+    EXPECT_TRUE(ReadReliefPicture(chart.Folder() / kReliefPictureFile)) << "the picture for the chart";
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbPictureReady) == 0; }, 5s))
+        << "the chart program's tick takes the picture announcement";
+
+    // The viewer, started as the 3D button starts it: it loads the relief and publishes its cursor.
+    std::vector<char*> envp;
+    for (auto& e : chart.environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t viewer = ::fork();
+    if (viewer == 0) {
+        if (::chdir(chart.Folder().c_str()) != 0) ::_exit(126);
+        const std::string exe = std::string(MARIVO_RUN_DIR) + "/M3DView";
+        ::execle(exe.c_str(), "M3DView", static_cast<char*>(nullptr), envp.data());
+        ::_exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return record().CursorX == 400000 && record().CursorY == 300000; }, 30s));
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbSurfaceReady) == 0; }, 10s)) << "the viewer took it";
+
+    // The viewer dies holding its lock, file flag and stage: the chart program clears them.
+    ::kill(viewer, SIGKILL);
+    ::waitpid(viewer, nullptr, 0);
+    shlink->OrStatC(scViewerLock | scSurfaceReading | (7u << 16));
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatC() & kViewerStatCBits) == 0; }, 5s))
+        << std::hex << shlink->_tGetStatC();
+    EXPECT_TRUE(Runs(program));
+
+    // The generator dies while it reads the samples and writes the surface.
+    ::kill(generators.front(), SIGKILL);
+    std::this_thread::sleep_for(300ms);
+    shlink->OrStatC(scClipReading | scSurfaceWriting);
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatC() & kGeneratorStatCBits) == 0; }, 5s))
+        << std::hex << shlink->_tGetStatC();
+    EXPECT_TRUE(Runs(program));
+    EXPECT_TRUE(ChildrenNamed(program, "M3DGen").empty()) << "the ended generator was reaped";
+    shlink.reset();
+}
+
+}  // namespace
