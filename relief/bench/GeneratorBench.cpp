@@ -2,7 +2,9 @@
 // contours and picture (one full run). Needs an X display; starts Xvfb when there is none.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -41,8 +43,12 @@ void WriteSamples(const fs::path& path, long n, double w, double h)
     std::fprintf(f, "# vtk DataFile Version 2.0\nMarivo Output\nASCII\nDATASET POLYDATA\nPOINTS %10ld double\n", n);
     std::mt19937 random(42);
     std::uniform_real_distribution<double> ux(0, w), uy(0, h);
+    std::vector<std::pair<double, double>> places(static_cast<size_t>(n));
+    for (auto& p : places) p = {std::round(uy(random)), std::round(ux(random))};
+    // Surveys and charts give their samples along lines and in areas, not in random order.
+    if (std::getenv("RELIEF_BENCH_SORTED")) std::sort(places.begin(), places.end());
     for (long i = 0; i < n; ++i) {
-        const double x = std::round(ux(random)), y = std::round(uy(random));
+        const double x = places[static_cast<size_t>(i)].second, y = places[static_cast<size_t>(i)].first;
         const double u = (x - w / 2) / (w / 2), v = (y - h / 2) / (h / 2);
         const double depth = -50 + 48 * (u * u + v * v) / 2 + 3 * std::sin(x / 4000) * std::cos(y / 3000);
         std::fprintf(f, "%ld %ld %.1f\n", static_cast<long>(x), static_cast<long>(y), depth);
