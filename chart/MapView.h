@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "chart/ClassFilter.h"
 #include "chart/DisplayParams.h"
@@ -86,6 +87,10 @@ public:
     // Highlights the object of the id text ("{...}"; empty clears) and, with centre, shows it at
     // the scale of its chart level.
     int ShowObject(std::string_view idText, bool centre);
+    // The chart objects within `radius` screen pixels of a map point, in the order the presentation
+    // enumerates them (every class but the background ones). 1 on success, the list then replaced
+    // (empty when nothing lies there); 0 when anything fails, the list then untouched.
+    int PickObjectsAt(const GeoPoint& position, int radius, std::vector<goGUID>* objects) const;
     // The object's chart level and its cell's update number.
     HRESULT GetObjectLevel(const ChartObject* object, int32_t* value, int32_t* level) const;
 
