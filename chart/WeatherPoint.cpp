@@ -1,0 +1,5 @@
+#include "chart/WeatherPoint.h"
+
+GeoPoint WeatherDiagramPoint;
+TWeatherPointValues WeatherPointValues;
+std::string WeatherModelDateText;
