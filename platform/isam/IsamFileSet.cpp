@@ -656,6 +656,26 @@ int IsamFileSet::Remove(int64_t position) {
     return sqlite3_changes(db_) == 0 ? kIsamNoCurrentRecord : kIsamOk;
 }
 
+int IsamFileSet::BeginWork() {
+    if (sqlite3_get_autocommit(db_) == 0) return kIsamBadParameter;  // one group at a time
+    const int rc = Exec(db_, "BEGIN IMMEDIATE");
+    return rc == SQLITE_OK ? kIsamOk : CodeOf(rc, kIsamWriteError);
+}
+
+int IsamFileSet::EndWork(bool commit) {
+    if (sqlite3_get_autocommit(db_) != 0) return kIsamBadParameter;
+    if (commit) {
+        const int rc = Exec(db_, "COMMIT");
+        if (rc == SQLITE_OK) return kIsamOk;
+        Exec(db_, "ROLLBACK");
+        current.valid = false;
+        return CodeOf(rc, kIsamWriteError);
+    }
+    Exec(db_, "ROLLBACK");
+    current.valid = false;  // it may be a record the rollback took away
+    return kIsamOk;
+}
+
 int IsamFileSet::LengthOf(int64_t position, int64_t* length) {
     Run run(length_);
     run.Int(1, position);

@@ -82,6 +82,10 @@ public:
     // kIsamNoCurrentRecord when the record is gone.
     int Update(int64_t position, const uint8_t* data, size_t length, std::vector<Bytes>* keys);
     int Remove(int64_t position);
+    // Groups the writes that follow into one transaction until EndWork: committed together, or
+    // (EndWork(false), a failed commit) none of them.
+    int BeginWork();
+    int EndWork(bool commit);
     int LengthOf(int64_t position, int64_t* length);
     // Copies at most `size` bytes of the record.
     int CopyData(int64_t position, uint8_t* buffer, size_t size);

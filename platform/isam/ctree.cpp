@@ -300,6 +300,18 @@ int IsamLibrary::Delete(int dataFileNumber, bool variable) {
     return Fail(code);
 }
 
+int IsamLibrary::BeginTransaction(int dataFileNumber) {
+    IsamFileSet* set = nullptr;
+    if (int code = FindDataFile(dataFileNumber, &set); code != kIsamOk) return Fail(code);
+    return Fail(set->BeginWork());
+}
+
+int IsamLibrary::EndTransaction(int dataFileNumber, bool commit) {
+    IsamFileSet* set = nullptr;
+    if (int code = FindDataFile(dataFileNumber, &set); code != kIsamOk) return Fail(code);
+    return Fail(set->EndWork(commit));
+}
+
 int IsamLibrary::AddRecord(int dataFileNumber, const void* record, size_t recordSize) {
     return Add(dataFileNumber, record, recordSize, false);
 }

@@ -177,6 +177,13 @@ public:
     int DeleteRecord(int dataFileNumber);                                           // ordinal 43
     int DeleteVRecord(int dataFileNumber);                                          // ordinal 46
 
+    // A group of writes to one data file stored as one: after BeginTransaction every write to the
+    // file waits for EndTransaction, which stores them all (commit) or none of them (no commit,
+    // or a commit that fails). A reader in this program sees the group's writes at once. One
+    // group per file at a time; a file closed within a group keeps none of its writes.
+    int BeginTransaction(int dataFileNumber);
+    int EndTransaction(int dataFileNumber, bool commit);
+
     // Variable-length current record: its whole length (0 on failure), and the record itself,
     // at most `size` bytes of it (a longer record is cut; GetVLength tells its length).
     long GetVLength(int dataFileNumber);                                            // ordinal 70
