@@ -74,15 +74,15 @@ struct TLightPick {
 
 // What the chart gives about one LIGHTS object; a missing attribute is empty.
 struct TLightAttributes {
-    GeoPoint Position;
-    std::optional<int32_t> Colour;     // S-57 COLOUR: the last non-zero element of its list
-    std::optional<int32_t> Character;  // LITCHR
-    std::optional<double> Sector1;     // SECTR1, degrees
-    std::optional<double> Sector2;     // SECTR2
-    std::optional<std::string> Group;  // SIGGRP text, e.g. "(3)"
-    std::optional<double> Period;      // SIGPER, seconds
-    std::optional<double> Range;       // VALNMR, nautical miles
-    std::optional<double> Height;      // HEIGHT, metres
+    GeoPoint Position{};
+    std::optional<int32_t> Colour{};     // S-57 COLOUR: the last non-zero element of its list
+    std::optional<int32_t> Character{};  // LITCHR
+    std::optional<double> Sector1{};     // SECTR1, degrees
+    std::optional<double> Sector2{};     // SECTR2
+    std::optional<std::string> Group{};  // SIGGRP text, e.g. "(3)"
+    std::optional<double> Period{};      // SIGPER, seconds
+    std::optional<double> Range{};       // VALNMR, nautical miles
+    std::optional<double> Height{};      // HEIGHT, metres
     bool Floodlight = false;           // CATLIT's first element is 8
 };
 
