@@ -1,0 +1,251 @@
+// The real weather kit: forecast values through the tool, and updates from a folder and from a
+// local HTTP server (status, download, a truncated file, a missing file, a slow server).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/weather/tests/GribFixture.h"
+#include "platform/weather/ui/WeatherTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int argc = 1;
+char name[] = "weather_kit_test";
+char* argv[] = {name, nullptr};
+
+struct TEvents : _ICMWeatherUpdateEvents {
+    std::vector<uint32_t> words;
+    void Progress(int32_t status, int32_t, int32_t) override { words.push_back(static_cast<uint32_t>(status)); }
+    bool Ended() const { return !words.empty() && (words.back() & 0xFFFF) == 8; }
+};
+
+class WeatherKitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        dir_ = fs::temp_directory_path() / ("weather-kit-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "source");
+        fs::current_path(dir_);
+        TGribMessageSpec p0, p6;
+        p0.value = [](double lat, double lon) { return 100000.0 + 100 * lat + 10 * lon; };
+        p6 = p0;
+        p6.stepHours = 6;
+        p6.value = [](double lat, double lon) { return 100600.0 + 100 * lat + 10 * lon; };
+        ASSERT_EQ(WriteGribFile((dir_ / "source" / "gribdata.grb").string(), {p0, p6}), "");
+    }
+    void TearDown() override
+    {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.kill();
+            server_.waitForFinished(2000);
+        }
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir_);
+    }
+    // Runs the event loop until the request ends or the time is up.
+    static void WaitFor(const TEvents& events, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!events.Ended() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    std::string StartServer()
+    {
+        const fs::path script = dir_ / "server.py";
+        std::ofstream(script) << R"(import http.server, os, sys, time
+root = sys.argv[1]
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        kind, _, name = self.path.split('?')[0].strip('/').partition('/')
+        path = os.path.join(root, os.path.basename(name))
+        if kind == 'missing' or not os.path.exists(path):
+            self.send_error(404, 'No <b>such</b> forecast'); return
+        if kind == 'slow':
+            time.sleep(20)
+        data = open(path, 'rb').read()
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        self.wfile.write(data[:len(data) // 2] if kind == 'truncated' else data)
+        self.wfile.flush()
+    def log_message(self, *args): pass
+s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
+print(s.server_address[1], flush=True)
+s.serve_forever()
+)";
+        std::ofstream(dir_ / "source" / "status.txt")
+            << "forecast=2026-12-17T00:00:00Z\ncyclone=2026-12-16T18:00:00Z\nzone=North Sea;50;-5;62;10;2027-06-30T00:00:00Z\n";
+        server_.start(QStringLiteral("python3"), {QString::fromStdString(script.string()), QString::fromStdString((dir_ / "source").string())});
+        if (!server_.waitForReadyRead(10000)) return {};
+        return "http://127.0.0.1:" + server_.readLine().trimmed().toStdString();
+    }
+    fs::path dir_;
+    QProcess server_;
+};
+
+}  // namespace
+
+TEST_F(WeatherKitTest, TheToolGivesThePredictionsOfTheFile)
+{
+    fs::copy_file(dir_ / "source" / "gribdata.grb", dir_ / "gribdata.grb");
+    auto tool = CreateWeatherTool();
+    ASSERT_EQ(tool->Initialize("gribdata.grb", "cyclone.xml", {0x101}, 30), S_OK);
+    std::shared_ptr<ICMWeatherClient> client;
+    ASSERT_EQ(tool->CreateClient(&client), S_OK);
+    TWeatherVariant count, available, missing;
+    client->get_Property(WEATHER_CLIENT_PROPERTY_PredictionsCount, &count);
+    EXPECT_EQ(std::get<int32_t>(count), 13);  // six hours in half hours, both ends
+    tool->get_Property((0x101 << 16) | 10, &available);
+    tool->get_Property((0x201 << 16) | 10, &missing);
+    EXPECT_EQ(std::get<int32_t>(available), 1);
+    EXPECT_EQ(std::get<int32_t>(missing), 0);
+    struct Case {
+        int32_t prediction;
+        double lat, lon, expected;
+    } cases[] = {{0, 55, 5, 105550}, {12, 55, 5, 106150}, {6, 52.5, 7.5, 105325 + 300}};
+    for (const Case& c : cases) {
+        double v1 = 0, v2 = 0;
+        ASSERT_EQ(tool->GetValuesInPoint(0x100, c.prediction, c.lat, c.lon, &v1, &v2, nullptr), S_OK);
+        EXPECT_NEAR(v1, c.expected, 0.1) << c.prediction;
+    }
+    double v1 = 0, v2 = 0;
+    EXPECT_EQ(tool->GetValuesInPoint(0x100, 13, 55, 5, &v1, &v2, nullptr), E_INVALIDARG);
+    ASSERT_EQ(tool->GetValuesInPoint(0x100, 0, 70, 5, &v1, &v2, nullptr), S_OK);
+    EXPECT_GE(v1, kWeatherKitNoValue);  // outside the grid
+    // A damaged file is refused and the old forecast stays.
+    std::ofstream("broken.grb") << "GRIB garbage";
+    auto second = CreateWeatherTool();
+    EXPECT_EQ(second->Initialize("broken.grb", "cyclone.xml", {}, 30), E_ABORT);
+}
+
+TEST_F(WeatherKitTest, AFolderSourceOffersItsNewestFileAndADownloadReplacesTheForecast)
+{
+    TWeatherSourceSettings settings;
+    settings.source = (dir_ / "source").string();
+    auto update = CreateWeatherUpdate(settings);
+    TEvents events;
+    uint32_t cookie = 0;
+    ASSERT_EQ(update->Advise(&events, &cookie), S_OK);
+    std::string placed;
+    update->SetDownloadListener([&placed](const std::string& path) { placed = path; });
+
+    ASSERT_EQ(update->Request(WEATHER_UPDATE_REQUEST_STATUS), S_OK);
+    EXPECT_TRUE(events.words.empty());  // answers come from the event loop
+    WaitFor(events, 5000);
+    ASSERT_TRUE(events.Ended());
+    TWeatherVariant date;
+    update->get_Property(WEATHER_UPDATE_PROPERTY_Status_GribStartDate, &date);
+    EXPECT_NEAR(std::get<double>(date), OleDate(2026, 12, 17, 0, 0), 1e-9);
+
+    events.words.clear();
+    update->put_Property(WEATHER_UPDATE_PROPERTY_Grib_FileName, std::string("gribdata.grb"));
+    ASSERT_EQ(update->Request(WEATHER_UPDATE_REQUEST_GRIB), S_OK);
+    WaitFor(events, 5000);
+    ASSERT_TRUE(events.Ended());
+    EXPECT_EQ(events.words.back() & kWeatherUpdateErrorBit, 0u);
+    EXPECT_EQ(placed, "gribdata.grb");
+    TGribForecast f;
+    EXPECT_TRUE(f.Load("gribdata.grb")) << f.Error();
+    EXPECT_EQ(update->Unadvise(cookie), S_OK);
+}
+
+TEST_F(WeatherKitTest, AnHttpSourceGivesStatusAndDownloadsAndRefusesBadAnswers)
+{
+    const std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    std::ofstream("gribdata.grb") << "the old forecast";  // whatever was there before
+
+    struct Case {
+        const char* name;
+        std::string source;
+        int32_t type;
+        bool ok;
+    } cases[] = {
+        {"status", base + "/good", WEATHER_UPDATE_REQUEST_STATUS, true},
+        {"zones", base + "/good", WEATHER_UPDATE_REQUEST_ZONES, true},
+        {"missing forecast", base + "/missing", WEATHER_UPDATE_REQUEST_GRIB, false},
+        {"truncated forecast", base + "/truncated", WEATHER_UPDATE_REQUEST_GRIB, false},
+        {"download", base + "/good", WEATHER_UPDATE_REQUEST_GRIB, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWeatherSourceSettings settings;
+        settings.source = c.source;
+        auto update = CreateWeatherUpdate(settings);
+        TEvents events;
+        uint32_t cookie = 0;
+        update->Advise(&events, &cookie);
+        const auto before = fs::file_size("gribdata.grb");
+        ASSERT_EQ(update->Request(c.type), S_OK);
+        WaitFor(events, 10000);
+        ASSERT_TRUE(events.Ended());
+        EXPECT_EQ((events.words.back() & kWeatherUpdateErrorBit) == 0, c.ok);
+        TWeatherVariant status, text;
+        update->get_Property(WEATHER_UPDATE_PROPERTY_Status, &status);
+        EXPECT_EQ(std::get<int32_t>(status), 0);  // idle again either way
+        if (!c.ok) {
+            update->get_Property(WEATHER_UPDATE_PROPERTY_ErrorText, &text);
+            EXPECT_FALSE(std::get<std::string>(text).empty());
+            EXPECT_EQ(fs::file_size("gribdata.grb"), before);  // the forecast in place is kept
+        }
+        if (c.type == WEATHER_UPDATE_REQUEST_STATUS) {
+            TWeatherVariant date;
+            update->get_Property(WEATHER_UPDATE_PROPERTY_Status_GribStartDate, &date);
+            EXPECT_NEAR(std::get<double>(date), OleDate(2026, 12, 17, 0, 0), 1e-9);
+        }
+        if (c.type == WEATHER_UPDATE_REQUEST_ZONES) {
+            TWeatherVariant n, zoneName;
+            update->get_Property(WEATHER_UPDATE_PROPERTY_Zones_Number, &n);
+            update->get_Property(WEATHER_UPDATE_PROPERTY_Zones_Name, &zoneName);
+            EXPECT_EQ(std::get<int32_t>(n), 1);
+            EXPECT_EQ(std::get<std::string>(zoneName), "North Sea");
+        }
+    }
+    TGribForecast f;
+    EXPECT_TRUE(f.Load("gribdata.grb")) << f.Error();
+    // No part files are left behind.
+    for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_NE(entry.path().extension(), ".part");
+}
+
+TEST_F(WeatherKitTest, ASlowSourceLeavesTheProgramRunningAndCanBeCancelled)
+{
+    const std::string base = StartServer();
+    ASSERT_FALSE(base.empty());
+    TWeatherSourceSettings settings;
+    settings.source = base + "/slow";
+    auto update = CreateWeatherUpdate(settings);
+    TEvents events;
+    uint32_t cookie = 0;
+    update->Advise(&events, &cookie);
+    ASSERT_EQ(update->Request(WEATHER_UPDATE_REQUEST_GRIB), S_OK);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(ticks, 10);  // the event loop kept running while the source was silent
+    EXPECT_FALSE(events.Ended());
+    EXPECT_EQ(update->Cancel(WEATHER_UPDATE_REQUEST_GRIB), S_OK);
+    TWeatherVariant status;
+    update->get_Property(WEATHER_UPDATE_PROPERTY_Status, &status);
+    EXPECT_EQ(std::get<int32_t>(status), 0);
+    const size_t heard = events.words.size();
+    clock.restart();
+    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(events.words.size(), heard);  // nothing more after the cancel
+}
