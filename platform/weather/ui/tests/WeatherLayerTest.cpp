@@ -1,0 +1,108 @@
+// The layers a client draws: a low with its wind drawn over a view of the chart. With
+// MARIVO_WEATHER_SHOT=<chart.png>:<out.png> the layer is also laid over that chart picture (same
+// centre, scale and size) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/chartengine/Projection.h"
+#include "platform/geodesy/cmgbase.h"
+#include "platform/weather/tests/GribFixture.h"
+#include "platform/weather/ui/WeatherTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+int argc = 1;
+char name[] = "weather_layer_test";
+char* argv[] = {name, nullptr};
+
+int DarkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+}  // namespace
+
+TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
+{
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    const fs::path dir = fs::temp_directory_path() / ("weather-layer-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // A small deep low of 990 hPa at 59.1 N 10.65 E (the view's centre, over the demo chart),
+    // pressure rising 20 hPa per degree outwards; wind turning anticlockwise round it.
+    auto distance = [](double lat, double lon) { return std::hypot(lat - 59.1, (lon - 10.65) * 0.5); };
+    TGribMessageSpec p, u, v;
+    p.south = 58, p.north = 60.2, p.west = 8.5, p.east = 12.8, p.ni = 87, p.nj = 45;
+    p.value = [=](double lat, double lon) { return 99000.0 + 2000.0 * distance(lat, lon); };
+    u = p, v = p;
+    u.shortName = "10u";
+    v.shortName = "10v";
+    u.value = [](double lat, double lon) { return -(lat - 59.1) * 25; };
+    v.value = [](double lat, double lon) { return (lon - 10.65) * 12; };
+    const std::string file = (dir / "gribdata.grb").string();
+    ASSERT_EQ(WriteGribFile(file, {p, u, v}), "");
+    auto tool = CreateWeatherTool();
+    ASSERT_EQ(tool->Initialize(file, (dir / "none.xml").string(), {}, 30), S_OK);
+    std::shared_ptr<ICMWeatherClient> client;
+    ASSERT_EQ(tool->CreateClient(&client), S_OK);
+
+    GeoProjection projection;
+    GeoDeviceTransform transform;
+    ProjectionParams params;
+    params.scale = 400000;
+    params.centreLon = deg2nrm(10.65);
+    params.centreLat = deg2nrm(59.1);
+    params.pixelsPerMetreX = params.pixelsPerMetreY = 3780;
+    ASSERT_EQ(projection.SetParams(params), S_OK);
+    client->InitGeo(static_cast<const GeoProjection*>(&projection));
+    client->InitGeo(static_cast<const GeoDeviceTransform*>(&transform));
+
+    auto draw = [&] {
+        QImage layer(900, 600, QImage::Format_RGB32);
+        layer.fill(Qt::white);
+        QPainter canvas(&layer);
+        canvas.translate(450, 300);
+        canvas.scale(1, -1);
+        EXPECT_EQ(client->Draw(&canvas, 1), S_OK);
+        return layer;
+    };
+    EXPECT_EQ(DarkPixels(draw()), 0);  // nothing shown yet
+    client->ShowParam(0x101, 1);
+    client->ShowParam(0x103, 1);
+    const int isobars = DarkPixels(draw());
+    EXPECT_GT(isobars, 200);
+    client->ShowParam(0x201, 1);
+    const QImage both = draw();
+    EXPECT_GT(DarkPixels(both), isobars + 200);
+    // The low's "L" sits at the view centre.
+    int centre = 0;
+    for (int y = 285; y < 315; ++y)
+        for (int x = 435; x < 465; ++x) centre += qGray(both.pixel(x, y)) < 160;
+    EXPECT_GT(centre, 5);
+    client->ShowParam(0, 0);
+    EXPECT_EQ(DarkPixels(draw()), 0);
+
+    if (const char* shot = std::getenv("MARIVO_WEATHER_SHOT")) {
+        const std::string spec = shot;
+        const auto colon = spec.find(':');
+        QImage chart(QString::fromStdString(spec.substr(0, colon)));
+        if (!chart.isNull() && colon != std::string::npos) {
+            chart = chart.convertToFormat(QImage::Format_RGB32);
+            QPainter over(&chart);
+            over.setCompositionMode(QPainter::CompositionMode_Multiply);
+            over.drawImage(0, 0, both);
+            over.end();
+            chart.save(QString::fromStdString(spec.substr(colon + 1)));
+        }
+    }
+    fs::remove_all(dir);
+}
