@@ -6,13 +6,53 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+namespace {
+
+// The navigational purpose of a cell (DSID INTU).
+QString UsageBand(int32_t intendedUsage)
+{
+    static const char* const bands[] = {"Overview", "General", "Coastal", "Approach", "Harbour", "Berthing"};
+    if (intendedUsage < 1 || intendedUsage > 6)
+        return QString::number(intendedUsage);
+    return QStringLiteral("%1 %2").arg(intendedUsage).arg(QString::fromLatin1(bands[intendedUsage - 1]));
+}
+
+QString Degrees(int32_t units, bool latitude)
+{
+    const double d = nrm2deg(units);
+    const double a = std::fabs(d);
+    int whole = static_cast<int>(a);
+    int minutes = static_cast<int>(std::lround((a - whole) * 60));
+    if (minutes == 60)
+        ++whole, minutes = 0;
+    const char hemisphere = latitude ? (d < 0 ? 'S' : 'N') : (d < 0 ? 'W' : 'E');
+    return QString::asprintf(latitude ? "%02d\u00b0%02d'%c" : "%03d\u00b0%02d'%c", whole, minutes, hemisphere);
+}
+
+// The cell's coverage as its corners, south-west to north-east.
+QString CoverageText(const GeoRect& r)
+{
+    if (r.west == 0 && r.east == 0 && r.south == 0 && r.north == 0)
+        return QString();
+    return Degrees(r.south, true) + " " + Degrees(r.west, false) + " - " + Degrees(r.north, true) + " " +
+           Degrees(r.east, false);
+}
+
+}  // namespace
+
 TDBPanelAx::TDBPanelAx(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     names_ = new QComboBox(this);
     cells_ = new QTreeWidget(this);
-    cells_->setHeaderLabels({tr("Cell"), tr("Level"), tr("Scale"), tr("Edition"), tr("Update"), tr("Issued"), tr("Remarks")});
+    cells_->setHeaderLabels({tr("Cell"), tr("Level"), tr("Scale"), tr("Edition"), tr("Update"), tr("Issued"), tr("Remarks"),
+                             tr("Band"), tr("Coverage")});
     cells_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The band beside the scale and the coverage before the remarks; the columns keep their numbers.
+    cells_->header()->moveSection(7, 2);
+    cells_->header()->moveSection(8, 7);
     layout->addWidget(names_);
     layout->addWidget(cells_);
     connect(names_, &QComboBox::activated, this, [this](int index) {
@@ -55,6 +95,8 @@ void TDBPanelAx::Fill()
         if (c.updatesIncomplete)
             remarks = tr("updates incomplete") + (remarks.isEmpty() ? QString() : "; " + remarks);
         item->setText(6, remarks);
+        item->setText(7, UsageBand(c.intendedUsage));
+        item->setText(8, CoverageText(c.extent));
         for (const std::string& m : c.messages)
             new QTreeWidgetItem(item, {QString(), QString(), QString(), QString(), QString(), QString(), QString::fromStdString(m)});
     }

@@ -1,6 +1,8 @@
 // The chart update panel.
 #include "platform/chartengine/ui/UpdatesPanel.h"
 
+#include "platform/chartengine/CellFiles.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -16,35 +18,23 @@ std::string Upper(std::string s)
     return s;
 }
 
-// ".001" .. ".999": the update number; 0 for anything else.
-int32_t UpdateNumber(const std::filesystem::path& p)
-{
-    const std::string ext = p.extension().string();
-    if (ext.size() != 4 || ext[0] != '.')
-        return 0;
-    int32_t n = 0;
-    for (int i = 1; i < 4; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(ext[i])))
-            return 0;
-        n = n * 10 + (ext[i] - '0');
-    }
-    return n;
-}
-
 }  // namespace
 
 std::vector<UpdateFileCheck> CheckUpdateFiles(const GeoDatabase& database, const std::filesystem::path& source)
 {
     std::map<std::string, int32_t> last;  // cell -> last update applied or about to be
-    for (const CellSummary& c : database.Cells())
+    std::map<std::string, int32_t> edition;
+    for (const CellSummary& c : database.Cells()) {
         last[Upper(c.name)] = c.update;
+        edition[Upper(c.name)] = c.edition;
+    }
     std::vector<UpdateFileCheck> files;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(source, ec)) {
-        const int32_t n = UpdateNumber(e.path());
+        const int32_t n = UpdateNumberOfFile(e.path());
         if (!e.is_regular_file(ec) || n == 0)
             continue;
-        files.push_back({Upper(e.path().stem().string()), n, e.path(), 0});
+        files.push_back({CellNameOfFile(e.path()), n, e.path(), 0, {}});
     }
     std::sort(files.begin(), files.end(), [](const UpdateFileCheck& a, const UpdateFileCheck& b) {
         return a.cell != b.cell ? a.cell < b.cell : a.updateNumber < b.updateNumber;
@@ -55,6 +45,8 @@ std::vector<UpdateFileCheck> CheckUpdateFiles(const GeoDatabase& database, const
             f.status = 3;
         else if (f.updateNumber <= it->second)
             f.status = 1;
+        else if (!CheckUpdateIdentity(f.source, f.cell, edition[f.cell], &f.reason))
+            f.status = 4;  // a later update of this cell then finds the gap it leaves
         else if (f.updateNumber == it->second + 1)
             f.status = 0, it->second = f.updateNumber;
         else
@@ -98,6 +90,11 @@ int TUpdatesPanelAX::ApplyUpdatesFrom(const std::filesystem::path& source,
     for (const UpdateFileCheck& f : files) {
         emit S57UpdatesProgress(done++, static_cast<int>(files.size()));
         progress_->setValue(done);
+        if (f.status == 4) {
+            emit Notify(tr("%1 refused: %2").arg(QString::fromStdString(f.source.filename().string()),
+                                                  QString::fromStdString(f.reason)));
+            continue;
+        }
         if (f.status == 1 || f.status == 3 || f.cell == skipping)
             continue;
         if (f.status == 2) {
@@ -113,10 +110,10 @@ int TUpdatesPanelAX::ApplyUpdatesFrom(const std::filesystem::path& source,
         }
         const std::filesystem::path base = bases[f.cell];
         const std::filesystem::path target = base.parent_path() / (base.stem().string() + f.source.extension().string());
-        std::error_code ec;
-        std::filesystem::copy_file(f.source, target, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
-            emit Notify(tr("Cannot copy %1: %2").arg(QString::fromStdString(f.source.string()), QString::fromStdString(ec.message())));
+        std::string error;
+        if (!CopyFileWhole(f.source, target, &error)) {
+            emit Notify(tr("Cannot copy %1: %2").arg(QString::fromStdString(f.source.string()), QString::fromStdString(error)));
+            skipping = f.cell;  // its later updates would follow a missing one
             continue;
         }
         ++copied;

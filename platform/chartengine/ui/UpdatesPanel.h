@@ -21,14 +21,17 @@ struct UpdateFileCheck {
     std::string cell;
     int32_t updateNumber = 0;   // from the file name's extension
     std::filesystem::path source;
-    int status = 0;             // 0 next in sequence, 1 already applied, 2 gap before it, 3 no such cell
+    int status = 0;             // 0 next in sequence, 1 already applied, 2 gap before it, 3 no such cell,
+                                // 4 refused: its name, data set name, edition or number disagree
+    std::string reason;         // why it was refused
 };
 
 // What the panel's caller answers when an update is out of sequence.
 enum class UpdateGapAnswer { Continue, Skip, Stop };
 
-// Checks the update files of a source folder against the database's cells (pure; the panel
-// uses it). Files come in cell, then update-number order.
+// Checks the update files of a source folder against the database's cells: sequence, and each
+// file's own identification against the cell's name and edition (read, nothing copied). Files
+// come in cell, then update-number order.
 std::vector<UpdateFileCheck> CheckUpdateFiles(const GeoDatabase& database, const std::filesystem::path& source);
 
 class TUpdatesPanelAX : public QWidget {

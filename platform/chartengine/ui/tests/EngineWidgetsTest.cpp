@@ -138,7 +138,12 @@ TEST_F(EngineWidgetsTest, UpdatesAreCopiedInSequenceAndAppliedOnReopening)
     const auto incoming = temp.Path() / "incoming";
     std::filesystem::create_directories(incoming);
     std::filesystem::rename(charts / "ZZ5DEMO1.001", incoming / "ZZ5DEMO1.001");
-    std::filesystem::copy_file(incoming / "ZZ5DEMO1.001", incoming / "ZZ5DEMO1.003");
+    CellSpec third;  // a genuine third update of the same edition, with nothing between
+    third.name = "ZZ5DEMO1";
+    third.update = 3;
+    third.firstRecordId = 900000;
+    std::string error;
+    ASSERT_TRUE(WriteS57Cell(incoming / "ZZ5DEMO1.003", third, &error)) << error;
     std::filesystem::copy_file(incoming / "ZZ5DEMO1.001", incoming / "ZZ9NONE1.001");
     auto db = Open();
     ASSERT_TRUE(PickAt(db, DemoPlaces().updateWreck, "WRECKS").empty());
