@@ -50,6 +50,7 @@ int GeneratorMain()
         } else {
             generator.ReadParameters(96);
             if (link.Record.GeneratorResident != 0) {
+                generator.PrepareRenderer();
                 using namespace std::chrono;
                 auto next = steady_clock::now();
                 while (generator.HandleLinkRequests()) {

@@ -9,12 +9,13 @@
 #include <vtkActor.h>
 #include <vtkActor2D.h>
 #include <vtkCamera.h>
-#include <vtkCleanPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkColorTransferFunction.h>
 #include <vtkContourFilter.h>
 #include <vtkDataSetReader.h>
-#include <vtkDelaunay2D.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkImageData.h>
 #include <vtkLight.h>
 #include <vtkPointData.h>
@@ -23,7 +24,6 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkPolyDataMapper2D.h>
-#include <vtkPolyDataNormals.h>
 #include <vtkPolyDataWriter.h>
 #include <vtkProperty.h>
 #include <vtkProperty2D.h>
@@ -34,6 +34,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowToImageFilter.h>
 
+#include "relief/M3DGen/SurfaceTriangulation.h"
 #include "relief/common/ReliefPicture.h"
 
 namespace fs = std::filesystem;
@@ -84,15 +85,7 @@ ReliefGenerator::ReliefGenerator(ReliefLink& link, fs::path folder, fs::path col
     std::error_code ec;
     if (!colourFolder.empty() && !fs::exists(ColoursPath, ec)) ColoursPath = colourFolder / "Colors3D.vtk";
 
-    delaunay_->SetInputData(samples_);
-    cleaner_->SetInputConnection(delaunay_->GetOutputPort());
-    normals_->SetInputConnection(cleaner_->GetOutputPort());
-    normals_->ComputePointNormalsOn();
-    normals_->SplittingOff();
-    normals_->ConsistencyOn();
-    normals_->NonManifoldTraversalOn();
-    normals_->FlipNormalsOff();
-    contour_->SetInputConnection(cleaner_->GetOutputPort());
+    contour_->SetInputData(surface_);
     contour_->ComputeNormalsOff();
     contour_->ComputeGradientsOff();
     contour_->ComputeScalarsOn();
@@ -261,27 +254,88 @@ void ReliefGenerator::BuildSurface()
     runLimits_ = ResolveDepthLimits(params_.depthFrom, params_.depthTo, shallowest_, deepest_);
     verticalScale_ = ReliefVerticalScale(params_.areaWidth, params_.exaggeration, shallowest_, deepest_);
 
-    const auto n = static_cast<vtkIdType>(zs.size());
-    vtkNew<vtkPoints> points;
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(n);
-    vtkNew<vtkFloatArray> depths;
-    depths->SetName("Depth");
-    depths->SetNumberOfValues(n);
-    for (vtkIdType j = 0; j < n; ++j) {
-        const auto s = static_cast<size_t>(j);
-        const double z = zs[s] == 0.0 ? 0.3 * verticalScale_ : zs[s] * verticalScale_;  // the coast stands 0.3 m up
-        points->SetPoint(n - 1 - j, xs[s], ys[s], z);
-        depths->SetValue(n - 1 - j, static_cast<float>(zs[s]));
-    }
-    samples_->Initialize();
-    samples_->SetPoints(points);
-    samples_->GetPointData()->SetScalars(depths);
-    samples_->Modified();
-    normals_->Update();
-    WriteSurfaceFile(normals_->GetOutput(), SurfacePath);
+    MakeSurface(xs, ys, zs);
+    WriteSurfaceFile(shaded_, SurfacePath);
     runResult_ = rrSurface;
     BuildContours();
+}
+
+void ReliefGenerator::MakeSurface(const std::vector<double>& xs, const std::vector<double>& ys,
+                                  const std::vector<double>& zs)
+{
+    // Sample j of the file becomes point count - 1 - j.
+    const size_t n = zs.size();
+    std::vector<double> plan(2 * n);
+    for (size_t j = 0; j < n; ++j) {
+        plan[2 * (n - 1 - j)] = xs[j];
+        plan[2 * (n - 1 - j) + 1] = ys[j];
+    }
+    // The plan positions' Delaunay triangulation. A sample repeating a place is left out of it,
+    // and only points that triangles use make the surface (as a cleaned triangulation would).
+    const TTriangulation plane = TriangulatePlan(plan);
+    plan = {};
+    std::vector<vtkIdType> index(n, -1);
+    for (int32_t corner : plane.triangles) index[static_cast<size_t>(corner)] = 0;
+    vtkIdType used = 0;
+    for (vtkIdType& k : index)
+        if (k == 0) k = used++;
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToDouble();
+    points->SetNumberOfPoints(used);
+    vtkNew<vtkFloatArray> depths;
+    depths->SetName("Depth");
+    depths->SetNumberOfValues(used);
+    for (size_t j = 0; j < n; ++j) {
+        const vtkIdType at = index[n - 1 - j];
+        if (at < 0) continue;
+        const double z = zs[j] == 0.0 ? 0.3 * verticalScale_ : zs[j] * verticalScale_;  // the coast stands 0.3 m up
+        points->SetPoint(at, xs[j], ys[j], z);
+        depths->SetValue(at, static_cast<float>(zs[j]));
+    }
+    vtkNew<vtkIdTypeArray> corners;
+    corners->SetNumberOfValues(static_cast<vtkIdType>(plane.triangles.size()));
+    for (size_t k = 0; k < plane.triangles.size(); ++k)
+        corners->SetValue(static_cast<vtkIdType>(k), index[static_cast<size_t>(plane.triangles[k])]);
+    vtkNew<vtkCellArray> triangles;
+    triangles->SetData(3, corners);
+    surface_->Initialize();
+    surface_->SetPoints(points);
+    surface_->SetPolys(triangles);
+    surface_->GetPointData()->SetScalars(depths);
+    surface_->Modified();
+
+    // Point normals: the mean of the unit normals of the triangles around each point. Every
+    // triangle turns counter-clockwise seen from above, so all face up out of the seabed.
+    vtkNew<vtkFloatArray> normals;
+    normals->SetName("Normals");
+    normals->SetNumberOfComponents(3);
+    normals->SetNumberOfTuples(used);
+    std::vector<double> sum(3 * static_cast<size_t>(used), 0.0);
+    const double* p = static_cast<vtkDoubleArray*>(points->GetData())->GetPointer(0);
+    for (size_t t = 0; t + 2 < plane.triangles.size(); t += 3) {
+        vtkIdType c[3];
+        for (size_t k = 0; k < 3; ++k) c[k] = index[static_cast<size_t>(plane.triangles[t + k])];
+        const double* a = p + 3 * c[0];
+        const double* b = p + 3 * c[1];
+        const double* d = p + 3 * c[2];
+        const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+        double f[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        if (!(length > 0)) continue;
+        for (vtkIdType corner : c)
+            for (size_t k = 0; k < 3; ++k) sum[3 * static_cast<size_t>(corner) + k] += f[k] / length;
+    }
+    for (vtkIdType i = 0; i < used; ++i) {
+        const double* s3 = &sum[3 * static_cast<size_t>(i)];
+        const double length = std::sqrt(s3[0] * s3[0] + s3[1] * s3[1] + s3[2] * s3[2]);
+        if (length > 0)
+            normals->SetTuple3(i, s3[0] / length, s3[1] / length, s3[2] / length);
+        else
+            normals->SetTuple3(i, 0, 0, 1);
+    }
+    shaded_->ShallowCopy(surface_);
+    shaded_->GetPointData()->SetNormals(normals);
+    shaded_->Modified();
 }
 
 bool ReliefGenerator::WriteSurfaceFile(vtkPolyData* data, const fs::path& path)
@@ -340,7 +394,7 @@ void ReliefGenerator::SetupReliefScene()
     } else {
         contourActor_->VisibilityOff();
     }
-    surfaceMapper_->SetInputConnection(normals_->GetOutputPort());
+    surfaceMapper_->SetInputData(shaded_);
     const double w = params_.areaWidth, h = params_.areaHeight;
     vtkCamera* camera = renderer_->GetActiveCamera();
     camera->SetPosition(w / 2, h / 2, h);
@@ -371,17 +425,15 @@ void ReliefGenerator::SetupFlatScene()
     } else {
         contourActor2D_->VisibilityOff();
     }
-    mapTransform_->SetInputConnection(cleaner_->GetOutputPort());
+    mapTransform_->SetInputData(surface_);
     mapMapper_->SetInputConnection(mapTransform_->GetOutputPort());
     mapActor_->VisibilityOn();
     surfaceActor_->VisibilityOff();
 }
 
-void ReliefGenerator::RenderPicture()
+void ReliefGenerator::RenderScene()
 {
-    runResult_ = rrContours;
-    const int w = params_.pictureWidth, h = params_.pictureHeight;
-    window_->SetSize(w, h);
+    window_->SetSize(params_.pictureWidth, params_.pictureHeight);
     const TReliefColour& back = PaletteColour(params_.paletteGroup, kPaletteBackground);
     renderer_->SetBackground(back.r, back.g, back.b);
     BuildColorFunction();
@@ -390,6 +442,43 @@ void ReliefGenerator::RenderPicture()
     else
         SetupFlatScene();
     window_->Render();
+}
+
+void ReliefGenerator::PrepareRenderer()
+{
+    if (!schemes_) return;
+    const TReliefParameters kept = params_;
+    params_.pictureWidth = params_.pictureHeight = 16;
+    params_.areaWidth = params_.areaHeight = 100;
+    params_.depthFrom = params_.depthTo = 0;
+    params_.contourInterval = 1;
+    params_.colourScheme = params_.contourColour = params_.paletteGroup = 0;
+    shallowest_ = -1;
+    deepest_ = -3;
+    verticalScale_ = 1;
+    MakeSurface({0, 100, 0, 100}, {0, 0, 100, 100}, {-1, -2, -2, -3});
+    levels_ = {-2};
+    contour_->SetNumberOfContours(1);
+    contour_->SetValue(0, -2);
+    contour_->Update();
+    for (int kind : {1, 0}) {
+        params_.pictureKind = kind;
+        RenderScene();
+    }
+    params_ = kept;
+    levels_.clear();
+    surface_->Initialize();
+    shaded_->Initialize();
+    shallowest_ = deepest_ = 0;
+    verticalScale_ = 1;
+    runResult_ = rrNothing;
+}
+
+void ReliefGenerator::RenderPicture()
+{
+    runResult_ = rrContours;
+    const int w = params_.pictureWidth, h = params_.pictureHeight;
+    RenderScene();
     vtkNew<vtkWindowToImageFilter> grab;
     grab->SetInput(window_);
     grab->SetInputBufferTypeToRGB();

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <vtkNew.h>
 #include <vtkSmartPointer.h>
@@ -16,15 +17,12 @@
 
 class vtkActor;
 class vtkActor2D;
-class vtkCleanPolyData;
 class vtkColorTransferFunction;
 class vtkContourFilter;
-class vtkDelaunay2D;
 class vtkLight;
 class vtkPolyData;
 class vtkPolyDataMapper;
 class vtkPolyDataMapper2D;
-class vtkPolyDataNormals;
 class vtkRenderWindow;
 class vtkRenderer;
 class vtkTransform;
@@ -69,6 +67,10 @@ public:
     void BuildContours();
     void BuildColorFunction();
     void RenderPicture();
+    // Renders a small slope in both picture kinds once, so that the graphics driver is loaded and
+    // its shaders are built when the generator starts rather than in the first relief's time.
+    // For a generator that has not run yet; leaves no surface and no files.
+    void PrepareRenderer();
 
     // One tick of the resident loop; false once the generator is to end.
     bool HandleLinkRequests();
@@ -88,6 +90,9 @@ private:
     void SetState(TRunState state);
     bool EndRun();
     bool WriteSurfaceFile(vtkPolyData* data, const std::filesystem::path& path);
+    // The triangulated surface of the samples (in file order) at the current vertical scale.
+    void MakeSurface(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& zs);
+    void RenderScene();
     void SetupReliefScene();
     void SetupFlatScene();
 
@@ -102,10 +107,8 @@ private:
     std::array<double, 6> bounds_{};
     double shallowest_ = 0, deepest_ = 0, verticalScale_ = 1;
 
-    vtkNew<vtkPolyData> samples_;
-    vtkNew<vtkDelaunay2D> delaunay_;
-    vtkNew<vtkCleanPolyData> cleaner_;
-    vtkNew<vtkPolyDataNormals> normals_;
+    vtkNew<vtkPolyData> surface_;  // the scaled samples the triangles use, with their depths
+    vtkNew<vtkPolyData> shaded_;   // the same with point normals
     vtkNew<vtkContourFilter> contour_;
     vtkSmartPointer<vtkRenderWindow> window_;
     vtkNew<vtkRenderer> renderer_;

@@ -1,5 +1,6 @@
 // The relief generator on 100 000 and 1 000 000 depth samples: reading the samples, surface,
-// contours and picture (one full run). Needs an X display; starts Xvfb when there is none.
+// contours and picture (one full run of the started generator), and the generator's start.
+// Needs an X display; starts Xvfb when there is none.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,6 +80,8 @@ void GeneratorFullRun(benchmark::State& state)
     ReliefGenerator generator(link, dir, RELIEF_COLOURS_DIR);
     if (!generator.LoadColorTable()) state.SkipWithError("no Colors3D.vtk");
     generator.ReadParameters(96);
+    // As the resident program does once at its start.
+    generator.PrepareRenderer();
     for (auto _ : state) {
         if (!generator.RunFull()) state.SkipWithError("the run failed");
     }
@@ -88,6 +91,26 @@ void GeneratorFullRun(benchmark::State& state)
     fs::remove_all(dir);
 }
 BENCHMARK(GeneratorFullRun)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The generator's start before it serves requests: its colour schemes and the renderer's first
+// picture (the graphics driver loads and builds its shaders).
+void GeneratorStart(benchmark::State& state)
+{
+    const fs::path dir = fs::temp_directory_path() / ("marivo-relief-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ::setenv("MARIVO_SHLINK_NAME", ("/marivo-relief-bench-" + std::to_string(::getpid())).c_str(), 1);
+    auto shlink = ShLink::Open();
+    ReliefLink link(*shlink);
+    for (auto _ : state) {
+        ReliefGenerator generator(link, dir, RELIEF_COLOURS_DIR);
+        if (!generator.LoadColorTable()) state.SkipWithError("no Colors3D.vtk");
+        generator.PrepareRenderer();
+    }
+    shlink.reset();
+    ShLink::Unlink();
+    fs::remove_all(dir);
+}
+BENCHMARK(GeneratorStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include <vtkCellArray.h>
 #include <vtkDataArray.h>
+#include <vtkIdList.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
@@ -160,6 +162,75 @@ TEST_F(GeneratorTest, BowlSeabedGivesItsSurfaceContoursAndPicture)
             ++checked;
         }
     EXPECT_GT(checked, 100);
+}
+
+// Scattered soundings, some given twice (a place both in a chart and in a survey): every place
+// appears once, the triangles cover the area between the samples
+// without gaps or overlaps, the surface between them stays within 0.25 m of the seabed, and it faces up.
+TEST_F(GeneratorTest, ScatteredSoundingsGiveASurfaceThatFollowsTheSeabedBetweenThem)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> ux(0, kW), uy(0, kH);
+    std::vector<Sample> samples;
+    std::set<std::pair<long, long>> places;
+    while (samples.size() < 4000) {
+        const double x = ux(random), y = uy(random);
+        if (places.insert({std::lround(x), std::lround(y)}).second) samples.push_back({x, y, std::round(BowlDepth(x, y, kW, kH) * 10) / 10});
+    }
+    for (size_t i = 0; i < 50; ++i) samples.push_back(samples[i * 7]);
+    WriteClip(folder / "Clip3D.vtk", samples);
+    Send(AreaRecord(kW, kH, 64, 48));
+    ASSERT_TRUE(generator->RunFull());
+    const auto surface = ReadWithVtk(folder / "Current3D.vtk");
+    ASSERT_EQ(surface->GetNumberOfPoints(), static_cast<vtkIdType>(places.size()));
+    vtkDataArray* depth = surface->GetPointData()->GetScalars();
+    vtkDataArray* normals = surface->GetPointData()->GetNormals();
+    ASSERT_TRUE(depth && normals);
+    for (vtkIdType i = 0; i < surface->GetNumberOfPoints(); ++i) {
+        double n[3];
+        normals->GetTuple(i, n);
+        ASSERT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0, 1e-4) << i;
+        ASSERT_GT(n[2], 0.5) << "point " << i << " faces down or sideways on a gentle slope";
+    }
+
+    struct Triangle {
+        double x[3], y[3], d[3];
+    };
+    std::vector<Triangle> triangles;
+    vtkCellArray* polys = surface->GetPolys();
+    vtkNew<vtkIdList> ids;
+    for (polys->InitTraversal(); polys->GetNextCell(ids);) {
+        ASSERT_EQ(ids->GetNumberOfIds(), 3);
+        Triangle t;
+        for (int k = 0; k < 3; ++k) {
+            double p[3];
+            surface->GetPoint(ids->GetId(k), p);
+            t.x[k] = p[0];
+            t.y[k] = p[1];
+            t.d[k] = depth->GetTuple1(ids->GetId(k));
+        }
+        triangles.push_back(t);
+    }
+    // Probes on a grid away from the area's edge, where the samples' hull surely reaches.
+    int probes = 0;
+    for (double py = 0.05 * kH + 17.31; py < 0.95 * kH; py += kH / 40.0)
+        for (double px = 0.05 * kW + 23.77; px < 0.95 * kW; px += kW / 40.0) {
+            int covering = 0;
+            double interpolated = 0;
+            for (const Triangle& t : triangles) {
+                const double det = (t.y[1] - t.y[2]) * (t.x[0] - t.x[2]) + (t.x[2] - t.x[1]) * (t.y[0] - t.y[2]);
+                const double a = ((t.y[1] - t.y[2]) * (px - t.x[2]) + (t.x[2] - t.x[1]) * (py - t.y[2])) / det;
+                const double b = ((t.y[2] - t.y[0]) * (px - t.x[2]) + (t.x[0] - t.x[2]) * (py - t.y[2])) / det;
+                const double c = 1 - a - b;
+                if (a < 0 || b < 0 || c < 0) continue;
+                ++covering;
+                interpolated = a * t.d[0] + b * t.d[1] + c * t.d[2];
+            }
+            ASSERT_EQ(covering, 1) << "at " << px << " " << py;
+            EXPECT_NEAR(interpolated, BowlDepth(px, py, kW, kH), 0.25) << "at " << px << " " << py;
+            ++probes;
+        }
+    EXPECT_GT(probes, 1000);
 }
 
 TEST_F(GeneratorTest, ShadedPictureIsDrawnFromAboveOverTheBackground)
