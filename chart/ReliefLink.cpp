@@ -40,13 +40,13 @@ void WriteHeader(std::FILE* f, long count)
 }
 
 // "%ld %ld %.1f" under any locale: the decimal point is always a point.
-void WritePoint(std::FILE* f, long x, long y, double z, bool negate = false)
+void WritePoint(std::FILE* f, long x, long y, double z)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", z);
     for (char* c = text; *c; ++c)
         if (*c == ',') *c = '.';
-    std::fprintf(f, "%ld %ld %s%s\n", x, y, negate ? "-" : "", text);
+    std::fprintf(f, "%ld %ld %s\n", x, y, text);
 }
 
 }  // namespace
@@ -120,6 +120,13 @@ bool SendStateTo3D(const TReliefViewState& s, bool resize)
     PutShared3DRecord();
     TheShLink->AndStatC(~static_cast<uint32_t>(scChartLock));
     return true;
+}
+
+void WriteClipPoint(int64_t x, int64_t y, double z)
+{
+    if (!Clip3DFile) return;
+    WritePoint(Clip3DFile, static_cast<long>(x), static_cast<long>(y), z);
+    ++Clip3DPointCount;
 }
 
 std::optional<double> UserSoundingDepth(const char* name, uint16_t value, float factor)
@@ -197,6 +204,11 @@ bool ExportClip3D(const TReliefViewState& state, const GeoRect& rect, MapManager
     TheShLink->OrStatA(saRegenerate);
     TheShLink->AndStatB(~static_cast<uint32_t>(sbPictureReady));
     return true;
+}
+
+bool ExportClip3D(const TReliefViewState& state, const GeoRect& rect, MapManager* manager, MapView* view)
+{
+    return ExportClip3D(state, rect, manager, view, UserClipSources(view, state.zoomLevel));
 }
 
 TReliefPictureStep TakeReliefPicture(const TReliefViewState& state)

@@ -56,9 +56,16 @@ struct TClipSources {
 
 // Writes the depth samples of the rectangle into "Clip3D.vtk" of the program folder, sends the
 // state and asks the generator for a new relief. False when nothing was requested (no link, chart
-// not ready, the generator reading the file, or the file could not be written).
+// not ready, the generator reading the file, or the file could not be written). The user's own
+// soundings come from sources when the settings take them.
 bool ExportClip3D(const TReliefViewState& state, const GeoRect& rect, MapManager* manager, MapView* view,
-                  const TClipSources& sources = {});
+                  const TClipSources& sources);
+// The same with the user database's soundings (UserClipSources of the view).
+bool ExportClip3D(const TReliefViewState& state, const GeoRect& rect, MapManager* manager, MapView* view);
+// One point line "x y z" into the open sample file (z with one decimal, locale-free), counted in
+// Clip3DPointCount. Nothing while no export writes.
+void WriteClipPoint(int64_t x, int64_t y, double z);
+
 // The file part of the export, for a list of chart samples: header, lines, final count; written
 // to a temporary file and renamed. The count of lines written, or -1 when the file failed.
 long WriteClipFile(const std::filesystem::path& path, const std::list<TMap3DPoint>& chartSamples,
