@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "platform/geodesy/cmgbase.h"
 
 class MapView;
+struct PixelRect;
 
 // One opened chart database.
 struct TMapGeoDatabase {
@@ -39,11 +41,14 @@ struct TMapSymbolization {
     Guid topic;
 };
 
+// The port index of "no station": every index from 0 up is a station of the tides database.
+inline constexpr int32_t kNoTidePort = -1;
+
 // One tide station.
 struct TMapTidePort {
     int32_t longitude = 0;  // map units
     int32_t latitude = 0;
-    int32_t portIndex = 0;  // in the tides database
+    int32_t portIndex = kNoTidePort;  // in the tides database
     int32_t screenX = 0;    // filled by the tide-port lister for stations in the view
     int32_t screenY = 0;
 };
@@ -108,6 +113,17 @@ public:
     // d2 metres) and special areas. count: dangers found, at most 5; areaClass: the special area
     // to report now (each once while it stays), 0 none. Returns 0 when the check did not run.
     int CheckDangerArea(float depthLimit, float heightLimit, int32_t* count, int32_t* areaClass, int mode);
+
+    // Tide stations (TidePorts.cpp). The stations whose screen point lies in the view, edges
+    // included, in the manager's order; false (and none) without stations or without a view.
+    bool ListTidePorts(const MapView* view, const PixelRect& viewRect, std::vector<TMapTidePort>* ports) const;
+    // The station's predictions; false for kNoTidePort, an index out of range or unreadable data.
+    bool GetTidePort(int32_t portIndex, std::shared_ptr<ITidesPort>* port) const;
+    // The station nearest to the position (the later one on equal distances) with its height in
+    // metres at the half hour step of port time now (truncated), its index and name.
+    bool GetNearestTide(const GeoPoint& position, int32_t* portIndex, std::string* name, double* height) const;
+    bool GetNearestTide(const GeoPoint& position, std::time_t now, int32_t* portIndex, std::string* name,
+                        double* height) const;
 
     // The presentation factory, made on first need; null when it cannot be made.
     PresentationFactory* Factory();

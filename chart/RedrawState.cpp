@@ -64,15 +64,6 @@ std::array<int32_t, 4> WidenedSearchExtent(const std::array<int32_t, 4>& extent)
 std::vector<TMapTidePort> TidePortsInView(const MapManager& manager, const MapView& view, const PixelRect& viewRect)
 {
     std::vector<TMapTidePort> inView;
-    const int32_t w = viewRect.right - viewRect.left, h = viewRect.bottom - viewRect.top;
-    for (const TMapTidePort& port : manager.TidePorts) {
-        ScreenPoint p;
-        if (!view.GeoToScreen(viewRect, {port.longitude, port.latitude}, &p)) break;
-        if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) continue;
-        TMapTidePort shown = port;
-        shown.screenX = p.x;
-        shown.screenY = p.y;
-        inView.push_back(shown);
-    }
+    manager.ListTidePorts(&view, viewRect, &inView);
     return inView;
 }
