@@ -139,6 +139,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     connect(cmbLanguage, &QComboBox::activated, this, [this] { cmbLanguageChange(cmbLanguage); });
     ConnectChartActions();
     ConnectLogPage();
+    ConnectTides();
 
     TheLngMessageHooks.stopTimers = [this] {
         Timer1->stop();

@@ -114,6 +114,9 @@ public:
     // Housekeeping tick, once a minute: the AIS watch zones while their log is switched on.
     void CheckWatchZonesStep();
 
+    // --- tide stations, the tide window and the chart database dialogs (Unit1Tides.cpp) --------
+    void ConnectTides();
+
     // --- the Log page, the replay and the screenshots (Unit1LogPage.cpp) ---------------------
     void ConnectLogPage();
     void ckLogActiveClick(QObject* Sender);

@@ -452,11 +452,6 @@ void TForm1::btnPositionClick(QObject*)
     btnPosition2->SetDown(show);
 }
 
-void TForm1::btn3DTideClick(QObject*)
-{
-    // The nearest station's port is shown in the tide window here (tide window).
-}
-
 void TForm1::btnTideClick(QObject*)
 {
     if (btnTide->Down()) btn3DTideClick(btnTide);

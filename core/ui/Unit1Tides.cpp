@@ -1,0 +1,60 @@
+// The main window's side of the tide stations and of the chart database and update dialogs:
+// the nearest station's tide for the depth read-out, the tide button, and the dialogs made once.
+#include <optional>
+
+#include "chart/MapManager.h"
+#include "chart/MapView.h"
+#include "chart/ui/ChartDatabaseDlg.h"
+#include "chart/ui/TideWin.h"
+#include "core/OwnShipPosition.h"
+#include "core/RedrawRequests.h"
+#include "core/Tide.h"
+#include "core/ui/Controls.h"
+#include "core/ui/Unit1.h"
+
+void TForm1::ConnectTides()
+{
+    auto* tideWin = new TTideWin(this);
+    tideWin->OnHidden = [this] {
+        btnTide->SetDown(false);
+    };
+    TheTideLookup = [](GeoPoint at) -> std::optional<TNearestTide> {
+        TNearestTide tide;
+        if (!TheMapManager || !TheMapManager->GetNearestTide(at, &tide.station, &tide.name, &tide.heightMetres))
+            return std::nullopt;
+        return tide;
+    };
+
+    // One of each: the setup list shows the same dialog again instead of stacking copies of it.
+    auto* database = new TCm93Database(this);
+    database->OnChartsChanged = [this] {
+        RecreateChartEngine("");
+        GlobalExecute(nullptr);
+    };
+    auto* update = new TCm93Update(this);
+    update->ChartWidth = [this] { return CM93->width(); };
+    update->MainHeight = [this] { return height(); };
+    update->ShowFrame = [](int west, int south, int east, int north) {
+        if (!MainMapView || !MainMapView->Initialised) return;
+        // The middle of the updated cell; a cell across 180° has west > east.
+        const int64_t e = east >= west ? east : static_cast<int64_t>(east) + 2 * static_cast<int64_t>(kMaxLonUnits);
+        int64_t x = (static_cast<int64_t>(west) + e) / 2;
+        if (x > kMaxLonUnits) x -= 2 * static_cast<int64_t>(kMaxLonUnits);
+        const GeoPoint centre{static_cast<int32_t>(x),
+                              static_cast<int32_t>((static_cast<int64_t>(south) + north) / 2)};
+        MainMapView->SetCenter(&centre);
+        FullRedrawFlag = 1;
+    };
+    new TUpdateMsgDlg(this);
+}
+
+void TForm1::btn3DTideClick(QObject*)
+{
+    if (!TheMapManager || !TideWin) return;
+    std::shared_ptr<ITidesPort> port;
+    if (!TheMapManager->GetTidePort(NearestTideStation, &port)) {
+        btnTide->SetDown(false);
+        return;
+    }
+    TideWin->ShowPort(port);
+}
