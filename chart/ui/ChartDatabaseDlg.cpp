@@ -63,7 +63,7 @@ TCm93Database::TCm93Database(QWidget* parent)
 {
     setObjectName("ChartDatabase");
     setWindowTitle("C-Map CM93/3 database");
-    resize(614, 302);
+    resize(900, 320);  // wider than designed: the band and coverage columns need the room
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     DBPanelAx1 = new TDBPanelAx(this);

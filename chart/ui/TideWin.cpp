@@ -63,9 +63,9 @@ TTideWin::TTideWin(QWidget* parent)
     m_trbMaxScale->setValue(10);
     m_axTide = new TTidesWindow(this);
     m_axTide->setObjectName("m_axTide");
-    m_axTide->setGeometry(30, 8, 382, 231);
+    m_axTide->setGeometry(30, 8, 362, 231);
 
-    const int x = 420, w = 563 - x - 8;
+    const int x = 400, w = 563 - x - 8;
     m_lblMaxTide = MakeLabel("Max.", this, "m_lblMaxTide", QRect(x, 10, 40, 18));
     m_pnlMaxTide = Panel(this, "m_pnlMaxTide", QRect(x + 40, 8, w - 40, 22));
     m_lblMinTide = MakeLabel("Min.", this, "m_lblMinTide", QRect(x, 36, 40, 18));
