@@ -207,19 +207,17 @@ int MapView::GeoToScreen(const PixelRect& viewRect, const GeoPoint& point, Scree
     ProjPoint projected, device;
     Projection->MapToProjection(1, &point, &projected);
     DeviceTransform->ProjectionToDevice(1, &projected, &device);
-    const int32_t w = viewRect.right - viewRect.left;
-    const int32_t h = viewRect.bottom - viewRect.top;
-    screen->x = static_cast<int32_t>(static_cast<int64_t>(w >> 1) + device.x);
-    screen->y = static_cast<int32_t>(static_cast<int64_t>(h >> 1) - device.y);
+    const ScreenPoint half = ViewCentre(viewRect);
+    screen->x = static_cast<int32_t>(static_cast<int64_t>(half.x) + device.x);
+    screen->y = static_cast<int32_t>(static_cast<int64_t>(half.y) - device.y);
     return 1;
 }
 
 int MapView::ScreenToGeo(const PixelRect& viewRect, const ScreenPoint& screen, GeoPoint* point) const
 {
     if (!Projection || !DeviceTransform || point == nullptr) return 0;
-    const int32_t w = viewRect.right - viewRect.left;
-    const int32_t h = viewRect.bottom - viewRect.top;
-    const ProjPoint device{screen.x - (w >> 1), (h >> 1) - screen.y};
+    const ScreenPoint half = ViewCentre(viewRect);
+    const ProjPoint device{screen.x - half.x, half.y - screen.y};
     ProjPoint projected;
     DeviceTransform->DeviceToProjection(1, &device, &projected);
     Projection->ProjectionToMap(1, &projected, point);

@@ -34,6 +34,14 @@ inline constexpr double kDefaultCentreLon = 10.643583333;
 inline constexpr double kDefaultCentreLat = 59.095133333;
 inline constexpr int32_t kDefaultViewScale = 10000000;
 
+// The pixel of a view rectangle that shows the view's centre: half its width and height, rounded
+// down. The conversions, the chart's drawing and every layer drawn with the chart's mapping use
+// this one point.
+inline ScreenPoint ViewCentre(const PixelRect& viewRect)
+{
+    return {(viewRect.right - viewRect.left) >> 1, (viewRect.bottom - viewRect.top) >> 1};
+}
+
 // Accepted magnifications: anything else (a transfer list may carry any number) is refused.
 inline constexpr double kMinMagnification = 0.05;
 inline constexpr double kMaxMagnification = 20.0;

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "chart/MapView.h"
 #include "core/NavHelpers.h"
 #include "core/SetupImage.h"
+#include "platform/chartengine/Projection.h"
 
 float RouteLength = 0.0f;
 float DistanceSinceTrackPoint = 0.0f;
@@ -161,6 +163,13 @@ bool ShipNearEdge(float cogDeg, float rotationDeg, int32_t dx, int32_t dy, int32
     return dy < dx * t + c;
 }
 
+int32_t EdgeMarginFor(int sensitivity, int32_t viewHeight, int offset)
+{
+    const double m = static_cast<double>(sensitivity) * viewHeight * offset * 0.004;
+    if (!(m >= 1.0)) return 1;
+    return static_cast<int32_t>(std::min(m, 1e9));
+}
+
 std::string RadarPulseText(int state, int frameStatus)
 {
     std::string t;
@@ -306,4 +315,112 @@ int StoredTrackPointCount()
 {
     return static_cast<int>(std::count_if(std::begin(SetupImage.CurrentTrackRing), std::end(SetupImage.CurrentTrackRing),
                                           [](const TCurrentTrackPoint& p) { return p.Latitude != 0.0; }));
+}
+
+// --- many points at once --------------------------------------------------------------------------
+
+namespace {
+
+// As the projection rounds its results (halves away from zero), without a library call per value.
+inline int32_t RoundToInt32(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return INT32_MIN;
+    const auto whole = static_cast<int64_t>(v);  // toward zero; the rest below is exact
+    const double rest = v - static_cast<double>(whole);
+    if (rest >= 0.5) return static_cast<int32_t>(std::min<int64_t>(whole + 1, 2147483647));
+    if (rest <= -0.5) return static_cast<int32_t>(whole - 1);
+    return static_cast<int32_t>(whole);
+}
+
+constexpr double kUnitsToRad = kPi / 2147483648.0;
+
+// Second derivative of the isometric latitude (per radian squared) on the WGS-84 ellipsoid.
+double IsometricSecond(double phi)
+{
+    const double s = std::sin(phi), c = std::cos(phi);
+    const double d = (1 - kWgs84E2 * s * s) * c;
+    return (1 - kWgs84E2) * s * (1 + 2 * kWgs84E2 * c * c - kWgs84E2 * s * s) / (d * d);
+}
+
+// Beyond this the projection clamps its latitudes, and the expansion would not follow.
+constexpr double kSeriesLatitudeLimit = 85.0 * kPi / 180.0;
+// Largest miss of the expansion at the run's ends, in pixels before rounding.
+constexpr double kSeriesTolerancePixels = 0.05;
+
+}  // namespace
+
+TScreenMapping::TScreenMapping(const GeoProjection& projection, const GeoDeviceTransform& device, const PixelRect& viewRect)
+    : projection_(projection), centreLon_(projection.Params().centreLon), pixelsPerMetre_(projection.PixelsPerGroundMetre()),
+      centreNorthing_(projection.CentreMercatorY())
+{
+    // The device transform's own turn, taken as it takes it.
+    const double r = device.Rotation() * kPi / 180.0;
+    cos_ = std::cos(r);
+    sin_ = std::sin(r);
+    const ScreenPoint half = ViewCentre(viewRect);
+    halfWidth_ = half.x;
+    halfHeight_ = half.y;
+}
+
+inline double TScreenMapping::Easting(GeoPoint point) const
+{
+    // The projection's own operations in its order, so that the result is bit for bit its own.
+    const int64_t dLon = static_cast<int32_t>(static_cast<uint32_t>(point.x) - static_cast<uint32_t>(centreLon_));
+    return kWgs84A * (static_cast<double>(dLon) * kUnitsToRad) * pixelsPerMetre_;
+}
+
+inline ScreenPoint TScreenMapping::Place(double projectedX, double projectedY) const
+{
+    // Projection pixels rounded, turned as the device transform turns them, rounded again.
+    const double px = RoundToInt32(projectedX), py = RoundToInt32(projectedY);
+    const double dx = px * cos_ - py * sin_, dy = px * sin_ + py * cos_;
+    return {static_cast<int32_t>(static_cast<int64_t>(halfWidth_) + RoundToInt32(dx)),
+            static_cast<int32_t>(static_cast<int64_t>(halfHeight_) - RoundToInt32(dy))};
+}
+
+ScreenPoint TScreenMapping::Exact(GeoPoint point) const
+{
+    const ProjPointF p = projection_.MapToProjectionF(point);
+    return Place(p.x, p.y);
+}
+
+bool TScreenMapping::Convert(const GeoPoint* points, int count, ScreenPoint* out) const
+{
+    if (count <= 0 || points == nullptr || out == nullptr) return false;
+    int low = 0, high = 0;
+    for (int i = 1; i < count; ++i) {
+        if (points[i].y < points[low].y) low = i;
+        if (points[i].y > points[high].y) high = i;
+    }
+    const double ppm = pixelsPerMetre_;
+    const double lowRad = points[low].y * kUnitsToRad, highRad = points[high].y * kUnitsToRad;
+    bool series = count >= 3 && std::fabs(lowRad) < kSeriesLatitudeLimit && std::fabs(highRad) < kSeriesLatitudeLimit;
+    double n0 = 0, n1 = 0, n2 = 0, n3 = 0, phi0 = 0;
+    if (series) {
+        // The northing relative to the centre, a (psi - psi_c), as a cubic in the latitude's
+        // distance d from the middle latitude; the third derivative is taken from the second.
+        phi0 = 0.5 * (lowRad + highRad);
+        const double s = std::sin(phi0), c = std::cos(phi0);
+        constexpr double h = 1e-4;
+        n0 = MercatorNorthing(phi0) - centreNorthing_;
+        n1 = kWgs84A * (1 - kWgs84E2) / ((1 - kWgs84E2 * s * s) * c);
+        n2 = kWgs84A * IsometricSecond(phi0) / 2;
+        n3 = kWgs84A * (IsometricSecond(phi0 + h) - IsometricSecond(phi0 - h)) / (2 * h) / 6;
+        for (const int end : {low, high}) {
+            const double d = points[end].y * kUnitsToRad - phi0;
+            const double approx = (n0 + d * (n1 + d * (n2 + d * n3))) * ppm;
+            if (!(std::fabs(approx - projection_.MapToProjectionF(points[end]).y) <= kSeriesTolerancePixels)) series = false;
+        }
+    }
+    if (!series) {
+        for (int i = 0; i < count; ++i) out[i] = Exact(points[i]);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const double d = points[i].y * kUnitsToRad - phi0;
+        out[i] = Place(Easting(points[i]), (n0 + d * (n1 + d * (n2 + d * n3))) * ppm);
+    }
+    return true;
 }

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/PixelRect.h"
 #include "core/ScreenPoint.h"
 #include "platform/geodesy/cmgbase.h"
+
+class GeoProjection;
+class GeoDeviceTransform;
 
 // --- state the overlay painters keep for the rest of the program ----------------------------------
 
@@ -68,6 +72,9 @@ std::string ArrivalText(double distanceNm, double speedKnots, int64_t now);
 // The re-centring test: true when the ship (dx, dy from the view centre, y down) is less than
 // `margin` pixels behind the centre in its direction of motion.
 bool ShipNearEdge(float cogDeg, float rotationDeg, int32_t dx, int32_t dy, int32_t margin);
+// The look-ahead margin of the re-centring test from the boat sensitivity and offset track bars
+// and the view's height: sensitivity x height x offset x 0.004 pixels, at least 1.
+int32_t EdgeMarginFor(int sensitivity, int32_t viewHeight, int offset);
 
 // The pulse-mode name of a radar frame status with the failure mark.
 std::string RadarPulseText(int state, int frameStatus);
@@ -107,6 +114,33 @@ double PixelsPerNmAt(double pixelsPerNmAtCentre, int32_t centreLatitude, int32_t
 
 // CPA within the limit (0.1 Nm), TCPA above 0 and within its limit (minutes), and nearer than 10 Nm.
 bool TargetIsDangerous(float cpaNm, float tcpaMinutes, float rangeNm, int32_t cpaLimit, int32_t tcpaLimit);
+
+// --- many points at once --------------------------------------------------------------------------
+
+// A view's conversion of map points to screen pixels for the thousands of trail points drawn at
+// every redraw. One point gives what MapView::GeoToScreen gives. A run of points close together
+// (one target's trail) takes the Mercator northing from a cubic expansion around the middle of the
+// run's latitudes, checked against the exact conversion at the run's two latitude extremes: that
+// spares the logarithms of each point, and a run too long for the expansion is converted point by
+// point. The mapping holds the view as it was when the mapping was made.
+class TScreenMapping {
+public:
+    TScreenMapping(const GeoProjection& projection, const GeoDeviceTransform& device, const PixelRect& viewRect);
+    ScreenPoint Exact(GeoPoint point) const;
+    // Converts count points; true when the expansion served them, false when they went one by one.
+    bool Convert(const GeoPoint* points, int count, ScreenPoint* out) const;
+
+private:
+    double Easting(GeoPoint point) const;
+    ScreenPoint Place(double projectedX, double projectedY) const;
+    const GeoProjection& projection_;
+    int32_t centreLon_ = 0;
+    double pixelsPerMetre_ = 0;  // of the Mercator's metres
+    double centreNorthing_ = 0;
+    double cos_ = 1, sin_ = 0;   // of the view's turn
+    int32_t halfWidth_ = 0;
+    int32_t halfHeight_ = 0;
+};
 
 // --- current track -------------------------------------------------------------------------------
 

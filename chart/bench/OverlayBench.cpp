@@ -20,6 +20,7 @@
 #include "chart/RedrawState.h"
 #include "chart/Registry.h"
 #include "chart/ui/OverlayPainters.h"
+#include "chart/ui/OverlaySupport.h"
 #include "core/MainTick.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
@@ -139,7 +140,8 @@ void FullRedrawOverlays(benchmark::State& state)
     TForm1& form = *TheScene().form;
     for (auto _ : state) {
         PaintStaticOverlay(&form);
-        form.ScreenBitmap = form.OverlayBitmap.copy();
+        CopyImage(form.OverlayBitmap, form.ScreenBitmap);  // as the chart's paint does
+        MarkScreenBitmapFresh();
         PaintDynamicOverlay(&form, true);
     }
 }

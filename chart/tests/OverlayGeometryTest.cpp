@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "chart/MapView.h"
 #include "chart/OverlayGeometry.h"
 #include "core/NavHelpers.h"
 #include "core/SetupImage.h"
+#include "platform/chartengine/Projection.h"
 
 namespace {
 
@@ -144,6 +146,18 @@ TEST(Recentre, TheShipAheadOfTheMarginAsksForIt)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShipNearEdge(c.cog, c.rotation, c.dx, c.dy, 100), c.near) << c.cog << " " << c.rotation << " " << c.dx << "," << c.dy;
+}
+
+TEST(Recentre, TheMarginFollowsTheTrackBarsAndTheViewHeight)
+{
+    struct Case {
+        int sensitivity;
+        int32_t height;
+        int offset;
+        int32_t margin;
+    } const cases[] = {{5, 1080, 5, 108}, {10, 360, 10, 144}, {3, 1000, 7, 84}, {0, 1080, 5, 1}, {5, 1080, 0, 1}, {1, 100, 1, 1}, {10, 0, 10, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EdgeMarginFor(c.sensitivity, c.height, c.offset), c.margin) << c.sensitivity << " " << c.height << " " << c.offset;
 }
 
 TEST(Shapes, ArrowHeadStrokesBackFromTheTip)
@@ -286,6 +300,68 @@ TEST_F(CurrentTrackRing, EmptyEntriesAreLeftOut)
     EXPECT_EQ(StoredTrackPointCount(), 3);
     SetupImage.Params.CurrentTrackNext = 9999;  // a damaged index still gives every point once
     EXPECT_EQ(CurrentTrackOrder().size(), 3u);
+}
+
+// The trail conversion against the view's exact conversion (projection, device turn, view centre),
+// point by point, for trails of every kind of length, latitude and chart.
+TEST(TrailMapping, LandsWithinAPixelOfTheExactConversion)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    struct Case {
+        const char* what;
+        double lat, lon;      // view centre, degrees
+        int32_t scale;
+        double rotation;      // degrees
+        double length;        // trail length, nautical miles
+        double course;        // degrees
+        bool series;          // the expansion serves it
+    } const cases[] = {
+        {"harbour, north up", 59.1, 10.6, 8000, 0, 1.5, 40, true},
+        {"harbour, turned", 59.1, 10.6, 8000, 33, 1.5, 200, true},
+        {"coast, long trail", 59.1, 10.6, 50000, 0, 40, 5, true},
+        {"large scale, long trail", 60.0, 5.0, 2000, 0, 40, 170, true},
+        {"high latitude", 78.2, 15.6, 25000, 310, 12, 0, true},
+        {"southern hemisphere", -33.9, 151.2, 25000, 0, 12, 135, true},
+        {"across 180 degrees", -16.0, 179.98, 25000, 0, 3, 90, true},
+        {"ocean crossing", 40.0, -30.0, 5000, 0, 3000, 0, false},
+        {"near the pole", 84.8, 0.0, 50000, 0, 30, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeoProjection projection;
+        ProjectionParams params;
+        ASSERT_EQ(projection.GetParams(&params), S_OK);
+        params.scale = c.scale;
+        params.centreLon = deg2nrm(c.lon);
+        params.centreLat = deg2nrm(c.lat);
+        ASSERT_EQ(projection.SetParams(params), S_OK);
+        GeoDeviceTransform device;
+        ASSERT_EQ(device.SetRotation(c.rotation), S_OK);
+        const PixelRect view{0, 0, 1921, 1081};
+        const ScreenPoint half = ViewCentre(view);
+
+        std::array<GeoPoint, 120> trail{};
+        const GeoPoint start{deg2nrm(c.lon), deg2nrm(c.lat)};
+        for (size_t k = 0; k < trail.size(); ++k)
+            DirPosComputation(&start, &trail[k], c.course * kPi / 180.0, c.length * static_cast<double>(k) / (trail.size() - 1), 0);
+        std::array<ScreenPoint, 120> fast{};
+        const TScreenMapping mapping(projection, device, view);
+        EXPECT_EQ(mapping.Convert(trail.data(), static_cast<int>(trail.size()), fast.data()), c.series);
+
+        int same = 0;
+        for (size_t k = 0; k < trail.size(); ++k) {
+            ProjPoint projected, turned;
+            projection.MapToProjection(1, &trail[k], &projected);
+            device.ProjectionToDevice(1, &projected, &turned);
+            const ScreenPoint exact{half.x + turned.x, half.y - turned.y};
+            EXPECT_LE(std::abs(fast[k].x - exact.x), 1) << k;
+            EXPECT_LE(std::abs(fast[k].y - exact.y), 1) << k;
+            EXPECT_EQ(mapping.Exact(trail[k]), exact) << k;
+            same += fast[k] == exact;
+        }
+        // Off by a pixel only where the exact value lies within a hair of a half pixel.
+        EXPECT_GE(same, 116);
+    }
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ bool HeadingValid() { return static_cast<int8_t>(NavRecord.HeadingValid) > 0; }
 // segment once.
 GeoPoint DrawnTrackPoint;
 
+// The screen bitmap holds the static overlay alone: nothing to restore from it.
+bool ScreenBitmapFresh = false;
+
 bool TrackShown()
 {
     return (SetupImage.Params.TrackLine != 0 && SetupImage.Params.CurrentTrackNext > 0) || RecordingTrackId != 0;
@@ -172,7 +175,8 @@ void PaintOwnShip(TForm1* form, QPainter& screen, bool newFix, bool outline)
 {
     const TSetupParams& s = SetupImage.Params;
     const ScreenPoint own = OwnShipScreen;
-    if (TrackShown()) {
+    // No live segment before a point was recorded: an unset point lies at latitude 0.
+    if (TrackShown() && TrackRecorder.LastPoint.y != 0) {
         const ScreenPoint last = TrackRecorder.LastScreenPoint;
         PaintLine(form, screen, ObjectColour(s.TrackColour), own.x, own.y, last.x, last.y, s.TrackLine > 2 ? 2 : 1);
         if (newFix) ExtendDirtyRect(last.x - 2, last.y - 2, last.x + 3, last.y + 3);
@@ -362,7 +366,8 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
     if (form == nullptr || !ChartReady || form->ScreenBitmap.isNull() || form->OverlayBitmap.isNull()) return;
     const TPixelRect old = OverlayDirtyRect;
     if (form->ScreenBitmap.size() != form->OverlayBitmap.size()) return;
-    CopyRect(form->OverlayBitmap, form->ScreenBitmap, BoxIn(old, form->OverlayBitmap));
+    if (!ScreenBitmapFresh) CopyRect(form->OverlayBitmap, form->ScreenBitmap, BoxIn(old, form->OverlayBitmap));
+    ScreenBitmapFresh = false;
     if (PaintDeferCount > 0) return;
     OverlayPixelsPerNm = CurrentPixelsPerNm(form);
     const TSetupParams& s = SetupImage.Params;
@@ -443,6 +448,8 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
     }
     PresentChart(form, box);
 }
+
+void MarkScreenBitmapFresh() { ScreenBitmapFresh = true; }
 
 void PaintMiniChartShip(TForm1* form)
 {

@@ -2,6 +2,7 @@
 // radar and the weather components draw under the chart's mapping.
 #include <QLabel>
 #include <QPainter>
+#include <QSlider>
 #include <QWidget>
 
 #include <algorithm>
@@ -199,6 +200,9 @@ void ShowCursorBearing(TForm1* form, GeoPoint p1, GeoPoint p2)
 bool IsShipNearEdge(TForm1* form, float rotation)
 {
     if (form == nullptr) return false;
+    // The margin follows the track bars and the view's height at every test.
+    EdgeMargin = EdgeMarginFor(form->tbBoatSens != nullptr ? form->tbBoatSens->value() : 0, form->ChartRect.bottom - form->ChartRect.top,
+                               form->tbBoatOff != nullptr ? form->tbBoatOff->value() : 0);
     return ShipNearEdge(NavRecord.Cog, rotation, OwnShipScreen.x - form->ChartCentrePoint.x,
                         OwnShipScreen.y - form->ChartCentrePoint.y, EdgeMargin);
 }
@@ -210,7 +214,8 @@ void WithChartMapping(TForm1* form, QImage& layer, const std::function<void(QPai
 {
     QPainter canvas(&layer);
     canvas.fillRect(QRect(0, 0, layer.width(), layer.height()), Qt::white);
-    canvas.translate((form->ChartRect.right - form->ChartRect.left + 1) / 2, (form->ChartRect.bottom - form->ChartRect.top + 1) / 2);
+    const ScreenPoint centre = ViewCentre(form->ChartRect);
+    canvas.translate(centre.x, centre.y);
     canvas.scale(1, -1);
     draw(canvas);
 }

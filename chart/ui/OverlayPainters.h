@@ -73,6 +73,9 @@ void PaintObjectHighlight(TForm1* form);
 // into OverlayBitmap. Inside the chart's paint event the changed rectangle is copied onto the paint
 // box; outside it the paint box is asked to repaint that rectangle.
 void PaintDynamicOverlay(TForm1* form, bool newFix);
+// ScreenBitmap has just been made a whole copy of OverlayBitmap: the next dynamic pass has no
+// earlier drawing to erase.
+void MarkScreenBitmapFresh();
 // The own ship, its vector and the look-ahead on the mini chart. Inside the mini chart's paint
 // event it draws over what the paint box drew; outside it asks the paint box to repaint and draws
 // then, after the paint box's own handler.

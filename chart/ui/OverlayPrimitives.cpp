@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "chart/MapView.h"
 #include "chart/OverlayGeometry.h"
@@ -51,10 +53,8 @@ double CurrentPixelsPerNm(const TForm1* form)
 double ChartPixelsPerNm(const TForm1* form)
 {
     if (form == nullptr || MainMapView == nullptr) return 0.0;
-    const int32_t w = form->ChartRect.right - form->ChartRect.left;
-    const int32_t h = form->ChartRect.bottom - form->ChartRect.top;
     GeoPoint centre, north;
-    if (MainMapView->ScreenToGeo(form->ChartRect, {w >> 1, h >> 1}, &centre) != 1) return 0.0;
+    if (MainMapView->ScreenToGeo(form->ChartRect, ViewCentre(form->ChartRect), &centre) != 1) return 0.0;
     DirPosComputation(&centre, &north, 0.0, 1.0, 0);
     ScreenPoint a, b;
     if (!GeoToChart(form, centre, &a) || !GeoToChart(form, north, &b)) return 0.0;
@@ -113,40 +113,77 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2, int w, int h)
 }
 
 // One-pixel solid lines written straight into a 32-bit picture: the painter's own line drawing
-// costs several times more per line, and a fix draws tens of thousands of short lines.
-void RasterLines(QImage& image, QRgb colour, const QLine* lines, int count, bool dotted = false)
-{
-    const int w = image.width(), h = image.height();
-    const qsizetype stride = image.bytesPerLine() / 4;
-    auto* bits = reinterpret_cast<QRgb*>(image.bits());
-    const QRect inside(0, 0, w, h);
-    for (int i = 0; i < count; ++i) {
-        int x = lines[i].x1(), y = lines[i].y1(), x2 = lines[i].x2(), y2 = lines[i].y2();
-        if (!inside.contains(x, y) || !inside.contains(x2, y2)) {
+// costs several times more per line, and a redraw draws hundreds of thousands of short lines.
+class TLineRaster {
+public:
+    TLineRaster(QImage& image, QRgb colour)
+        : bits_(reinterpret_cast<QRgb*>(image.bits())), stride_(image.bytesPerLine() / 4), w_(image.width()), h_(image.height()),
+          colour_(colour)
+    {
+    }
+
+    void Line(int x, int y, int x2, int y2, bool dotted = false) const
+    {
+        const auto outside = [this](int px, int py) {
+            return static_cast<unsigned>(px) >= static_cast<unsigned>(w_) || static_cast<unsigned>(py) >= static_cast<unsigned>(h_);
+        };
+        if (outside(x, y) || outside(x2, y2)) {
             double fx1 = x, fy1 = y, fx2 = x2, fy2 = y2;
-            if (!ClipLine(fx1, fy1, fx2, fy2, w, h)) continue;
+            if (!ClipLine(fx1, fy1, fx2, fy2, w_, h_)) return;
             x = static_cast<int>(fx1 + 0.5), y = static_cast<int>(fy1 + 0.5);
             x2 = static_cast<int>(fx2 + 0.5), y2 = static_cast<int>(fy2 + 0.5);
         }
         const int dx = std::abs(x2 - x), dy = std::abs(y2 - y);
-        const qsizetype sx = x < x2 ? 1 : -1, sy = y < y2 ? stride : -stride;
-        QRgb* p = bits + y * stride + x;
+        const qsizetype sx = x < x2 ? 1 : -1, sy = y < y2 ? stride_ : -stride_;
+        QRgb* p = bits_ + y * stride_ + x;
         // One pixel per step along the major axis, the minor axis stepping when its error runs out.
         const int major = std::max(dx, dy), minor = std::min(dx, dy);
         const qsizetype stepMajor = dx >= dy ? sx : sy, stepMinor = dx >= dy ? sy : sx;
         int err = major / 2;
-        for (int n = 0;; ++n) {
-            if (!dotted || n % 3 == 0) *p = colour;
-            if (n == major) break;
-            p += stepMajor;
-            err -= minor;
-            if (err < 0) {
-                p += stepMinor;
-                err += major;
+        // The minor step is taken without a branch: the error's sign bit masks it.
+        if (!dotted) {
+            for (int n = major;; --n) {
+                *p = colour_;
+                if (n == 0) break;
+                err -= minor;
+                const qsizetype under = err >> 31;
+                p += stepMajor + (stepMinor & under);
+                err += major & static_cast<int>(under);
             }
+            return;
+        }
+        for (int n = 0, phase = 0;; ++n) {
+            if (phase == 0) *p = colour_;
+            if (++phase == 3) phase = 0;
+            if (n == major) break;
+            err -= minor;
+            const qsizetype under = err >> 31;
+            p += stepMajor + (stepMinor & under);
+            err += major & static_cast<int>(under);
         }
     }
-}
+
+    // A line `width` pixels wide as one-pixel lines side by side across its minor axis.
+    void WideLine(int x, int y, int x2, int y2, int width) const
+    {
+        if (width <= 1) {
+            Line(x, y, x2, y2);
+            return;
+        }
+        const bool shallow = std::abs(x2 - x) >= std::abs(y2 - y);
+        const int first = -(width - 1) / 2;
+        for (int k = first; k < first + width; ++k) {
+            if (shallow) Line(x, y + k, x2, y2 + k);
+            else Line(x + k, y, x2 + k, y2);
+        }
+    }
+
+private:
+    QRgb* bits_;
+    qsizetype stride_;
+    int w_, h_;
+    QRgb colour_;
+};
 
 // The picture a painter draws on, when lines may be written into it directly: a 32-bit image
 // without transform or clipping.
@@ -161,11 +198,11 @@ QImage* DirectTarget(QPainter& canvas)
     return image;
 }
 
-}  // namespace
+QRgb Opaque(const QColor& colour) { return colour.rgb() | 0xFF000000u; }
 
-void DrawWideLines(QPainter& canvas, const QColor& colour, int width, const QLine* lines, int count)
+// The strokes of wide lines for a painter that cannot be written into directly.
+void PaintWideLines(QPainter& canvas, const QColor& colour, int width, const QLine* lines, int count)
 {
-    if (count <= 0) return;
     QVarLengthArray<QLine, 256> strokes;
     if (width <= 1) {
         strokes.append(lines, count);
@@ -178,18 +215,41 @@ void DrawWideLines(QPainter& canvas, const QColor& colour, int width, const QLin
             for (int k = first; k < first + width; ++k) strokes.append(shallow ? l.translated(0, k) : l.translated(k, 0));
         }
     }
+    canvas.setPen(OverlayPen(colour, 1));
+    canvas.drawLines(strokes.constData(), static_cast<int>(strokes.size()));
+}
+
+template <typename Point, typename X, typename Y>
+void WidePolyline(QPainter& canvas, const QColor& colour, int width, const Point* points, int count, X x, Y y)
+{
+    if (count < 2) return;
     if (QImage* image = DirectTarget(canvas)) {
-        RasterLines(*image, colour.rgb() | 0xFF000000u, strokes.constData(), static_cast<int>(strokes.size()));
-    } else {
-        canvas.setPen(OverlayPen(colour, 1));
-        canvas.drawLines(strokes.constData(), static_cast<int>(strokes.size()));
+        const TLineRaster raster(*image, Opaque(colour));
+        for (int i = 1; i < count; ++i) raster.WideLine(x(points[i - 1]), y(points[i - 1]), x(points[i]), y(points[i]), width);
+        return;
     }
+    QVarLengthArray<QLine, 256> lines;
+    for (int i = 1; i < count; ++i) lines.append(QLine(x(points[i - 1]), y(points[i - 1]), x(points[i]), y(points[i])));
+    PaintWideLines(canvas, colour, width, lines.constData(), static_cast<int>(lines.size()));
+}
+
+}  // namespace
+
+void DrawWideLines(QPainter& canvas, const QColor& colour, int width, const QLine* lines, int count)
+{
+    if (count <= 0) return;
+    if (QImage* image = DirectTarget(canvas)) {
+        const TLineRaster raster(*image, Opaque(colour));
+        for (int i = 0; i < count; ++i) raster.WideLine(lines[i].x1(), lines[i].y1(), lines[i].x2(), lines[i].y2(), width);
+        return;
+    }
+    PaintWideLines(canvas, colour, width, lines, count);
 }
 
 void DrawDottedLine(QPainter& canvas, const QColor& colour, QLine line)
 {
     if (QImage* image = DirectTarget(canvas)) {
-        RasterLines(*image, colour.rgb() | 0xFF000000u, &line, 1, true);
+        TLineRaster(*image, Opaque(colour)).Line(line.x1(), line.y1(), line.x2(), line.y2(), true);
         return;
     }
     canvas.setPen(OverlayPen(colour, 1, Qt::DotLine));
@@ -215,10 +275,14 @@ void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre)
 
 void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count)
 {
-    if (count < 2) return;
-    QVarLengthArray<QLine, 256> lines;
-    for (int i = 1; i < count; ++i) lines.append(QLine(points[i - 1], points[i]));
-    DrawWideLines(canvas, colour, width, lines.constData(), static_cast<int>(lines.size()));
+    WidePolyline(
+        canvas, colour, width, points, count, [](const QPoint& p) { return p.x(); }, [](const QPoint& p) { return p.y(); });
+}
+
+void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const ScreenPoint* points, int count)
+{
+    WidePolyline(
+        canvas, colour, width, points, count, [](const ScreenPoint& p) { return p.x; }, [](const ScreenPoint& p) { return p.y; });
 }
 
 void DrawWidePolygon(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count)
@@ -227,6 +291,18 @@ void DrawWidePolygon(QPainter& canvas, const QColor& colour, int width, const QP
     QVarLengthArray<QPoint, 16> closed(points, points + count);
     closed.append(points[0]);
     DrawWidePolyline(canvas, colour, width, closed.constData(), static_cast<int>(closed.size()));
+}
+
+void CopyImage(const QImage& from, QImage& to)
+{
+    // A picture of the screen's size is megabytes: the target's own memory is written over when it
+    // holds it alone, rather than a new picture made at every redraw.
+    if (to.size() != from.size() || to.format() != from.format() || !to.isDetached() || to.bytesPerLine() != from.bytesPerLine() ||
+        from.isNull()) {
+        to = from.copy();
+        return;
+    }
+    std::memcpy(to.bits(), from.constBits(), static_cast<size_t>(from.sizeInBytes()));
 }
 
 void CopyRect(const QImage& from, QImage& to, const QRect& rect)
@@ -278,16 +354,42 @@ struct TTextBoxPicture {
     int width = 0;
     int height = 0;
 };
-// The text with the sizes and colours it is drawn in, as one string.
-std::string TextBoxKey(std::string_view text, const QFont& measure, const QFont& font, QRgb frame, QRgb fill, QRgb ink)
+// A premultiplied picture laid over a 32-bit one at (x, y), each pixel as the painter blends it
+// (source over), without the painter's cost per picture: every fix lays thousands of labels.
+void BlendOver(const QImage& picture, QImage& image, int x, int y)
 {
-    std::string key(text);
-    const int32_t numbers[6] = {measure.pointSize(), measure.weight(), font.pointSize(), static_cast<int32_t>(frame), static_cast<int32_t>(fill),
-                                static_cast<int32_t>(ink)};
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-    return key;
+    const QRect area = QRect(x, y, picture.width(), picture.height()).intersected(image.rect());
+    if (area.isEmpty()) return;
+    const auto byteMul = [](uint32_t v, uint32_t a) {
+        uint32_t t = (v & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        v = ((v >> 8) & 0xff00ff) * a;
+        v = (v + ((v >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return v | t;
+    };
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(row - y)) + (area.left() - x);
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(row)) + area.left();
+        for (int i = 0; i < area.width(); ++i) {
+            const uint32_t s = from[i];
+            if (s >= 0xff000000u) to[i] = s;
+            else if (s != 0) to[i] = s + byteMul(to[i], 255 - (s >> 24));
+        }
+    }
 }
+
+// The sizes and colours a text is drawn in.
+struct TTextBoxStyle {
+    int measureSize = 0, measureWeight = 0, fontSize = 0;
+    QRgb frame = 0, fill = 0, ink = 0;
+    friend bool operator==(const TTextBoxStyle&, const TTextBoxStyle&) = default;
+};
+// Texts are looked up by their characters as they come, without a key string made at each label.
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TTextBoxPictures = std::unordered_map<std::string, TTextBoxPicture, TTextHash, std::equal_to<>>;
 
 TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFont& font, const QColor& frame, const QColor& fill,
                             const QColor& ink)
@@ -315,7 +417,8 @@ TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFo
 
 int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y)
 {
-    static std::unordered_map<std::string, TTextBoxPicture> cache;
+    // The pictures of each style; a chart shows few styles at a time.
+    static std::vector<std::pair<TTextBoxStyle, TTextBoxPictures>> cache;
     const QFont measure = canvas.font();
     const QFont font = ChartTextFont(SetupImage.Params.ChartResolution);
     const QColor frame = WindowTextColour(), box = ColourOf(fill);
@@ -323,15 +426,28 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     // palette's text colour, so that the label stays readable.
     const QColor ink = box.lightness() < 96 ? frame : QColor(Qt::black);
     // Every chart text is in the one face: its size and weight tell the measuring fonts apart.
-    const std::string key = TextBoxKey(text, measure, font, frame.rgb(), box.rgb(), ink.rgb());
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        if (cache.size() > 20000) cache.clear();
-        found = cache.emplace(key, MakeTextBox(QString::fromStdString(Cp1252ToUtf8(text)), measure, font, frame, box, ink)).first;
+    const TTextBoxStyle style{measure.pointSize(), measure.weight(), font.pointSize(), frame.rgb(), box.rgb(), ink.rgb()};
+    auto styleAt = std::find_if(cache.begin(), cache.end(), [&style](const auto& entry) { return entry.first == style; });
+    if (styleAt == cache.end()) {
+        if (cache.size() >= 16) cache.clear();
+        cache.emplace_back(style, TTextBoxPictures{});
+        styleAt = cache.end() - 1;
     }
-    canvas.drawImage(x, y, found->second.image);
+    TTextBoxPictures& pictures = styleAt->second;
+    auto found = pictures.find(text);
+    if (found == pictures.end()) {
+        if (pictures.size() > 20000) pictures.clear();
+        found = pictures.emplace(std::string(text), MakeTextBox(QString::fromStdString(Cp1252ToUtf8(text)), measure, font, frame, box, ink)).first;
+    }
+    QImage* image = DirectTarget(canvas);
+    if (image != nullptr && image->format() != QImage::Format_ARGB32 && found->second.image.format() == QImage::Format_ARGB32_Premultiplied) {
+        BlendOver(found->second.image, *image, x, y);
+    } else {
+        canvas.drawImage(x, y, found->second.image);
+    }
     canvas.setBrush(Qt::NoBrush);
-    canvas.setFont(font);
+    // Setting a font makes the painter a new one: only when it is another.
+    if (!(measure == font)) canvas.setFont(font);
     LastTextBoxHeight = found->second.height;
     return found->second.width;
 }

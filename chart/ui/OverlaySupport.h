@@ -50,6 +50,7 @@ QPen OverlayPen(const QColor& colour, int width, Qt::PenStyle style = Qt::SolidL
 // thousands of targets and trails are drawn at every redraw and fix.
 void DrawWideLines(QPainter& canvas, const QColor& colour, int width, const QLine* lines, int count);
 void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count);
+void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const ScreenPoint* points, int count);
 void DrawWidePolygon(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count);  // closed
 
 // A dotted one-pixel line, and the dotted ring of radius 5 and two pixels that marks a point of
@@ -57,6 +58,8 @@ void DrawWidePolygon(QPainter& canvas, const QColor& colour, int width, const QP
 void DrawDottedLine(QPainter& canvas, const QColor& colour, QLine line);
 void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre);
 
+// Makes `to` a copy of `from`, in the memory `to` already holds when it can.
+void CopyImage(const QImage& from, QImage& to);
 // Copies a rectangle of one bitmap into the same place of another of the same size and format.
 void CopyRect(const QImage& from, QImage& to, const QRect& rect);
 

@@ -271,17 +271,35 @@ void PaintCurrentTrack(TForm1* form, QPainter& canvas)
     canvas.setPen(OverlayPen(colour, 1));
 }
 
+// False when a trail lies wholly beside the picture (with room for its width): thousands of
+// targets beyond the view draw nothing, and their lines need not be clipped one by one.
+bool TrailMayShow(const ScreenPoint* points, int count, QSize picture)
+{
+    int left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, points[i].x);
+        right = std::max(right, points[i].x);
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    constexpr int kMargin = 8;
+    return right >= -kMargin && bottom >= -kMargin && left < picture.width() + kMargin && top < picture.height() + kMargin;
+}
+
 void PaintTargetTrails(TForm1* form, QPainter& canvas)
 {
     const TSetupParams& s = SetupImage.Params;
     const bool arpa = Down(form->Arpa1Btn) || Down(form->Arpa2Btn);
     const bool ais = Down(form->AisBtn);
     const int maxSegments = std::max<int>(0, s.AisTrackMinutes);
+    if (MainMapView == nullptr || !MainMapView->Projection || !MainMapView->DeviceTransform) return;
+    // Hundreds of thousands of trail points at each redraw: each trail is converted as one run.
+    const TScreenMapping mapping(*MainMapView->Projection, *MainMapView->DeviceTransform, form->ChartRect);
     for (int slot = 0; slot < kTargetSlotCount; ++slot) {
         TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
         if (t.TargetId == -1 || t.Kind == tkSimulated) continue;
         const int count = std::clamp<int>(t.TrailCount, 0, kTrailLength);
-        for (int k = 0; k < count; ++k) GeoToChart(form, t.TrailPos[static_cast<size_t>(k)], &t.TrailScreen[static_cast<size_t>(k)]);
+        mapping.Convert(t.TrailPos.data(), count, t.TrailScreen.data());
         const bool kindOn = (t.Kind < tkAis && arpa) || (t.Kind == tkAis && ais);
         const bool shown = kindOn && (t.TrackMode >= 2 || (t.TrackMode == 1 && s.AisTracks));
         t.TrailAlways = shown ? 1 : 0;
@@ -291,11 +309,8 @@ void PaintTargetTrails(TForm1* form, QPainter& canvas)
         }
         const QColor colour = ColourOf(ObjectColour(t.Colour));
         const int oldest = std::max(0, count - 1 - maxSegments);
-        if (count >= 2) {
-            QVarLengthArray<QPoint, kTrailLength> line;
-            for (int k = oldest; k < count; ++k) line.append(Qp(t.TrailScreen[static_cast<size_t>(k)]));
-            DrawWidePolyline(canvas, colour, t.TrackMode, line.constData(), static_cast<int>(line.size()));
-        }
+        if (count >= 2 && TrailMayShow(t.TrailScreen.data() + oldest, count - oldest, form->OverlayBitmap.size()))
+            DrawWidePolyline(canvas, colour, t.TrackMode, t.TrailScreen.data() + oldest, count - oldest);
         canvas.setPen(OverlayPen(colour, 1));
         if (Down(form->QueryBtn))
             for (int k = oldest; k < count; ++k)
@@ -337,7 +352,7 @@ void PaintStaticOverlay(TForm1* form)
         OverlayHooks.paintLights(form, chart);
     }
 
-    form->OverlayBitmap = form->ChartBitmap.copy();
+    CopyImage(form->ChartBitmap, form->OverlayBitmap);
     QPainter canvas(&form->OverlayBitmap);
     canvas.setFont(font);
 

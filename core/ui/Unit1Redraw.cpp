@@ -24,6 +24,7 @@
 #include "chart/RedrawState.h"
 #include "chart/ScaleLadder.h"
 #include "chart/ui/OverlayPainters.h"
+#include "chart/ui/OverlaySupport.h"
 #include "core/Links.h"
 #include "core/MainTick.h"
 #include "core/OwnShipPosition.h"
@@ -66,18 +67,19 @@ void Size(QImage& image, int width, int height)
 }
 
 // The painter a view draws on: origin at the centre of its rectangle as the view's transforms
-// place it (width and height halved, rounded down), y up.
+// place it, y up.
 void UseViewMapping(QPainter& painter, const PixelRect& rect)
 {
-    painter.translate((rect.right - rect.left) >> 1, (rect.bottom - rect.top) >> 1);
+    const ScreenPoint centre = ViewCentre(rect);
+    painter.translate(centre.x, centre.y);
     painter.scale(1, -1);
 }
 
 // The rectangle of a view moved so that its centre is (0, 0).
 PixelRect CentredRect(const PixelRect& rect)
 {
-    const int32_t hw = (rect.right - rect.left) >> 1, hh = (rect.bottom - rect.top) >> 1;
-    return {rect.left - hw, rect.top - hh, rect.right - hw, rect.bottom - hh};
+    const ScreenPoint c = ViewCentre(rect);
+    return {rect.left - c.x, rect.top - c.y, rect.right - c.x, rect.bottom - c.y};
 }
 
 }  // namespace
@@ -147,7 +149,7 @@ void TForm1::RedrawChart(bool full)
     if (MainViewChanged) {
         MainViewChanged = 0;
         ChartRect = {0, 0, CM93->width(), CM93->height()};
-        ChartCentrePoint = {(ChartRect.right + 1) / 2, (ChartRect.bottom + 1) / 2};
+        ChartCentrePoint = ViewCentre(ChartRect);
         if (!MainMapView->Palette) {
             // The engine lost the view's colours; it is made again once this render has ended.
             RecreateChartEngine("GetPalette 1");
@@ -234,7 +236,6 @@ void TForm1::CM93Paint(QObject*)
             TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
             if (t.TargetId != -1) MainMapView->GeoToScreen(ChartRect, t.Pos, &t.ScreenPos);
         }
-        OverlayBitmap = ChartBitmap;  // shared until the static overlay draws on it
         PaintStaticOverlay(this);
         StaticOverlayDirty = 0;
     }
@@ -245,7 +246,8 @@ void TForm1::CM93Paint(QObject*)
         overlay.setCompositionMode(QPainter::CompositionMode_Multiply);  // white is no weather
         overlay.drawImage(0, 0, WeatherBitmap);
     }
-    ScreenBitmap = OverlayBitmap.copy();
+    CopyImage(OverlayBitmap, ScreenBitmap);
+    MarkScreenBitmapFresh();
     CM93->update();
     PaintDynamicOverlay(this, true);
     btn3DCheck->setVisible(ZoomLevel < 16 && Show2DBtn->Down() && MainMapView->Centre.x > 0);

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QRadioButton>
+#include <QSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "chart/ChartExtent.h"
 #include "chart/ClickState.h"
@@ -193,7 +195,7 @@ protected:
         form->DispMode->setCurrentIndex(rotation == 0 ? 0 : 1);
         form->ZoomLevel = 4;
         form->ChartRect = {0, 0, kWidth, kHeight};
-        form->ChartCentrePoint = {(kWidth + 1) / 2, (kHeight + 1) / 2};
+        form->ChartCentrePoint = ViewCentre(form->ChartRect);
         form->ChartBitmap = QImage(kWidth, kHeight, QImage::Format_RGB32);
         {
             QPainter chart(&form->ChartBitmap);
@@ -380,6 +382,75 @@ TEST_F(Overlays, TargetsFarOffTheChartDrawNothing)
         PaintTarget(form.get(), 3);
         EXPECT_EQ(OverlayDirtyValid != 0, drawn) << x;
     }
+}
+
+// The radar and weather layers are drawn with the chart's mapping: its origin is the pixel that
+// shows the view's centre, for views of odd sizes too.
+TEST_F(Overlays, LayersDrawnWithTheChartMappingPutTheCentreWhereTheChartDoes)
+{
+    for (const auto& [width, height] : {std::pair{480, 360}, std::pair{481, 361}, std::pair{479, 360}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        form->ChartRect = {0, 0, width, height};
+        form->RadarBitmap = QImage(width, height, QImage::Format_RGB32);
+        OverlayHooks.drawRadar = [](QPainter& chartMapping) {
+            chartMapping.setPen(QPen(Qt::black, 0));
+            chartMapping.drawPoint(0, 0);
+        };
+        PaintRadarLayer(form.get());
+        OverlayHooks.drawRadar = nullptr;
+        const ScreenPoint expected = Screen(MainMapView->Centre);
+        ASSERT_EQ(Count(form->RadarBitmap, qRgb(0, 0, 0)), 1);
+        EXPECT_EQ(form->RadarBitmap.pixel(expected.x, expected.y) & 0xFFFFFF, 0u);
+        GeoPoint back;
+        ASSERT_EQ(MainMapView->ScreenToGeo(form->ChartRect, ViewCentre(form->ChartRect), &back), 1);
+        EXPECT_EQ(Screen(back), ViewCentre(form->ChartRect));
+    }
+}
+
+// The re-centring test looks ahead by the margin the boat track bars give for the view's height.
+TEST_F(Overlays, TheShipIsNearTheEdgeByTheTrackBarsMargin)
+{
+    OwnShip(0, 10, 0);
+    form->ChartCentrePoint = ViewCentre(form->ChartRect);
+    OwnShipScreen = {form->ChartCentrePoint.x, form->ChartCentrePoint.y + 50};  // 50 pixels behind the centre
+    struct Case {
+        int sensitivity, offset;
+        int32_t margin;
+        bool near;
+    } const cases[] = {{10, 5, 72, true}, {5, 5, 36, false}, {0, 5, 1, false}};
+    for (const Case& c : cases) {
+        form->tbBoatSens->setValue(c.sensitivity);
+        form->tbBoatOff->setValue(c.offset);
+        EXPECT_EQ(IsShipNearEdge(form.get(), 0.0f), c.near) << c.sensitivity << " " << c.offset;
+        EXPECT_EQ(EdgeMargin, c.margin) << c.sensitivity << " " << c.offset;
+    }
+}
+
+// The own ship's live track segment runs from the last recorded point; before any point was
+// recorded that point is unset (latitude 0) and no segment is drawn towards it.
+TEST_F(Overlays, NoLiveTrackSegmentRunsFromAnUnsetTrackPoint)
+{
+    OwnShip(90, 0.5, 90);
+    SetupImage.Params.TrackLine = 1;
+    SetupImage.Params.TrackColour = 5;
+    for (int i = 0; i < 3; ++i) {
+        TCurrentTrackPoint& e = SetupImage.CurrentTrackRing[i];
+        e.Position = Off(250, 150 - i * 40);
+        e.Latitude = nrm2deg(e.Position.y);
+        e.Longitude = nrm2deg(e.Position.x);
+    }
+    SetupImage.Params.CurrentTrackNext = 3;
+    PaintStaticOverlay(form.get());
+    auto paint = [&](GeoPoint last) {
+        TrackRecorder.LastPoint = last;
+        TrackRecorder.LastScreenPoint = Screen(last);
+        form->ScreenBitmap = form->OverlayBitmap.copy();
+        PaintDynamicOverlay(form.get(), false);
+        return Count(form->ScreenBitmap, Rgb(ObjectColourTable[4]));
+    };
+    const int none = paint(OwnShipPos);  // a segment of no length
+    EXPECT_GT(paint(Off(0, 120)), none + 60) << "a recorded point gets its segment";
+    EXPECT_EQ(paint(GeoPoint{}), none) << "an unset point gets none";
 }
 
 // --- route legs -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // Targets: full redraw 110 ms over the demo charts and 260 ms over the dense cell (the engine's
 // 100 and 250 ms plus 10 ms of overlays); the tick's overlay repaint 5 ms.
 #include <QApplication>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -188,6 +189,29 @@ void BM_FullRedrawDemoHarbour(benchmark::State& state) { FullRedraw(state, "Demo
 void BM_FullRedrawDemoApproach(benchmark::State& state) { FullRedraw(state, "Demo", kDemoCentreLon, kDemoCentreLat, 7); }
 void BM_FullRedrawDense(benchmark::State& state) { FullRedraw(state, "Dense", kDenseLon, kDenseLat, 6); }
 
+// The engine's own draw of the same views, into the chart bitmap with the chart's mapping: a full
+// redraw less this is what the overlays and the copies to the screen cost.
+void EngineDraw(benchmark::State& state, const char* database, double lon, double lat, int zoomLevel)
+{
+    Bench& b = TheBench();
+    b.Show(database, lon, lat, zoomLevel);
+    const PixelRect rect = b.form->ChartRect;
+    const ScreenPoint c = ViewCentre(rect);
+    const PixelRect centred{rect.left - c.x, rect.top - c.y, rect.right - c.x, rect.bottom - c.y};
+    for (auto _ : state) {
+        QPainter painter(&b.form->ChartBitmap);
+        painter.translate(c.x, c.y);
+        painter.scale(1, -1);
+        MainMapView->Draw(painter, centred);
+        painter.end();
+        benchmark::DoNotOptimize(b.form->ChartBitmap.constBits());
+    }
+}
+
+void BM_EngineDrawDemoHarbour(benchmark::State& state) { EngineDraw(state, "Demo", kDemoCentreLon, kDemoCentreLat, 4); }
+void BM_EngineDrawDemoApproach(benchmark::State& state) { EngineDraw(state, "Demo", kDemoCentreLon, kDemoCentreLat, 7); }
+void BM_EngineDrawDense(benchmark::State& state) { EngineDraw(state, "Dense", kDenseLon, kDenseLat, 6); }
+
 // A redraw request: the static overlays rebuilt over the chart and shown, without the engine.
 void BM_OverlayRepaint(benchmark::State& state)
 {
@@ -210,6 +234,9 @@ void BM_TickOverlayRepaint(benchmark::State& state)
 BENCHMARK(BM_FullRedrawDemoHarbour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FullRedrawDemoApproach)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FullRedrawDense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineDrawDemoHarbour)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineDrawDemoApproach)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineDrawDense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OverlayRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TickOverlayRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
