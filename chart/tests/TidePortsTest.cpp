@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "chart/MapManager.h"
+#include "chart/MapView.h"
 #include "platform/chartengine/tests/TempFolder.h"
 #include "platform/chartengine/tools/TideFileWriter.h"
 
@@ -178,6 +179,50 @@ TEST_F(TideStationsTest, ThePortsDayIsTakenAtItsOwnDateAcrossMidnight)
     // The port's 01:30 of 2 March is 20:00 UTC on 1 March.
     const double hours = (Utc(2026, 3, 1, 20, 0) - Utc(2026, 1, 1, 0, 0)) / 3600.0;
     EXPECT_NEAR(height, 1.0 + 2.0 * std::cos(28.9841042 * hours * M_PI / 180), 1e-3);
+}
+
+TEST(TidePortsInView, StationsOnTheEdgeAreListedThoseBeyondOrOnTheFarSideNot)
+{
+    MapView view;
+    view.Projection = std::make_unique<GeoProjection>();
+    view.DeviceTransform = std::make_unique<GeoDeviceTransform>();
+    view.Projection->GetParams(&view.ViewParams);
+    const GeoPoint centre{deg2nrm(10.6), deg2nrm(59.1)};
+    view.SetCenter(&centre);
+    ASSERT_TRUE(view.SetScale(50000));
+    const GeoPoint east{deg2nrm(10.62), deg2nrm(59.1)};
+    // A view exactly as wide as twice the station's distance from the centre puts it on the edge.
+    ScreenPoint s;
+    ASSERT_EQ(view.GeoToScreen({0, 0, 1000, 601}, east, &s), 1);
+    const int32_t dx = s.x - 500;
+    ASSERT_GT(dx, 10);
+    const PixelRect rect{0, 0, 2 * dx, 601};
+    ASSERT_EQ(view.GeoToScreen(rect, east, &s), 1);
+    ASSERT_EQ(s.x, rect.right);
+
+    MapManager manager;
+    manager.TidePorts = {
+        {centre.x, centre.y, 0, 0, 0},                        // the middle
+        {deg2nrm(10.6205), deg2nrm(59.1), 1, 0, 0},           // a little beyond the edge
+        {east.x, east.y, 2, 0, 0},                            // on the edge
+        {deg2nrm(10.6 - 180), deg2nrm(-59.1), 3, 0, 0},       // the far side of the world
+        {centre.x, deg2nrm(59.1 + 0.003), 4, 0, 0},           // above the middle, still in view
+    };
+    std::vector<TMapTidePort> listed;
+    ASSERT_TRUE(manager.ListTidePorts(&view, rect, &listed));
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].portIndex, 0);
+    EXPECT_EQ(listed[0].screenX, dx);
+    EXPECT_EQ(listed[0].screenY, 300);
+    EXPECT_EQ(listed[1].portIndex, 2);
+    EXPECT_EQ(listed[1].screenX, rect.right);
+    EXPECT_EQ(listed[2].portIndex, 4);
+    EXPECT_LT(listed[2].screenY, 300);
+
+    EXPECT_FALSE(manager.ListTidePorts(nullptr, rect, &listed));
+    EXPECT_TRUE(listed.empty());
+    MapManager none;
+    EXPECT_FALSE(none.ListTidePorts(&view, rect, &listed));
 }
 
 // libtcd's data read directly, and the tide summed here from its constituents: a second road to
