@@ -373,8 +373,12 @@ inline double TScreenMapping::Easting(GeoPoint point) const
 
 inline ScreenPoint TScreenMapping::Place(double projectedX, double projectedY) const
 {
-    // Projection pixels rounded, turned as the device transform turns them, rounded again.
-    const double px = RoundToInt32(projectedX), py = RoundToInt32(projectedY);
+    // Projection pixels rounded, turned as the device transform turns them, rounded again. A chart
+    // shown north up turns nothing: the whole pixels stay as they are.
+    const int32_t rx = RoundToInt32(projectedX), ry = RoundToInt32(projectedY);
+    if (sin_ == 0.0 && cos_ == 1.0)
+        return {static_cast<int32_t>(static_cast<int64_t>(halfWidth_) + rx), static_cast<int32_t>(static_cast<int64_t>(halfHeight_) - ry)};
+    const double px = rx, py = ry;
     const double dx = px * cos_ - py * sin_, dy = px * sin_ + py * cos_;
     return {static_cast<int32_t>(static_cast<int64_t>(halfWidth_) + RoundToInt32(dx)),
             static_cast<int32_t>(static_cast<int64_t>(halfHeight_) - RoundToInt32(dy))};

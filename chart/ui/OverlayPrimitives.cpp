@@ -225,12 +225,80 @@ void WidePolyline(QPainter& canvas, const QColor& colour, int width, const Point
     if (count < 2) return;
     if (QImage* image = DirectTarget(canvas)) {
         const TLineRaster raster(*image, Opaque(colour));
-        for (int i = 1; i < count; ++i) raster.WideLine(x(points[i - 1]), y(points[i - 1]), x(points[i]), y(points[i]), width);
+        // A point repeated after a shallow leg (or any leg of a one-pixel line) adds no pixel: the
+        // leg's end already covers what the repeat's own strokes would. Dense trails repeat many.
+        bool drawn = false, lastShallow = false;
+        for (int i = 1; i < count; ++i) {
+            const int x1 = x(points[i - 1]), y1 = y(points[i - 1]), x2 = x(points[i]), y2 = y(points[i]);
+            if (x1 == x2 && y1 == y2 && drawn && (width <= 1 || lastShallow)) continue;
+            raster.WideLine(x1, y1, x2, y2, width);
+            drawn = true;
+            lastShallow = std::abs(x2 - x1) >= std::abs(y2 - y1);
+        }
         return;
     }
     QVarLengthArray<QLine, 256> lines;
     for (int i = 1; i < count; ++i) lines.append(QLine(x(points[i - 1]), y(points[i - 1]), x(points[i]), y(points[i])));
     PaintWideLines(canvas, colour, width, lines.constData(), static_cast<int>(lines.size()));
+}
+
+// Pixels of one row of a small picture: opaque ones are copied, the others blended.
+struct TPixelRun {
+    int row = 0, start = 0, length = 0;
+    bool opaque = false;
+};
+
+std::vector<TPixelRun> PixelRuns(const QImage& picture)
+{
+    std::vector<TPixelRun> runs;
+    for (int row = 0; row < picture.height(); ++row) {
+        const auto* px = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+        for (int i = 0; i < picture.width();) {
+            if (px[i] == 0) {
+                ++i;
+                continue;
+            }
+            const bool opaque = px[i] >= 0xff000000u;
+            int j = i + 1;
+            while (j < picture.width() && px[j] != 0 && (px[j] >= 0xff000000u) == opaque) ++j;
+            runs.push_back({row, i, j - i, opaque});
+            i = j;
+        }
+    }
+    return runs;
+}
+
+// A premultiplied picture laid over a 32-bit one at (x, y), each pixel as the painter blends it
+// (source over), without the painter's cost per picture: every fix lays thousands of labels and
+// marks. Opaque runs are copied whole.
+void BlendOver(const QImage& picture, const std::vector<TPixelRun>& runs, QImage& image, int x, int y)
+{
+    const auto byteMul = [](uint32_t v, uint32_t a) {
+        uint32_t t = (v & 0xff00ff) * a;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        v = ((v >> 8) & 0xff00ff) * a;
+        v = (v + ((v >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return v | t;
+    };
+    const int w = image.width(), h = image.height();
+    if (x >= w || y >= h || x + picture.width() <= 0 || y + picture.height() <= 0) return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const uchar* source = picture.constBits();
+    const qsizetype sourceStride = picture.bytesPerLine();
+    for (const TPixelRun& run : runs) {
+        const int ty = y + run.row;
+        if (ty < 0 || ty >= h) continue;
+        const int a = std::max(x + run.start, 0), b = std::min(x + run.start + run.length, w);
+        if (a >= b) continue;
+        const auto* from = reinterpret_cast<const QRgb*>(source + run.row * sourceStride) + (a - x);
+        auto* to = reinterpret_cast<QRgb*>(bits + ty * stride) + a;
+        if (run.opaque) {
+            std::memcpy(to, from, static_cast<size_t>(b - a) * sizeof(QRgb));
+            continue;
+        }
+        for (int i = 0; i < b - a; ++i) to[i] = from[i] + byteMul(to[i], 255 - (from[i] >> 24));
+    }
 }
 
 }  // namespace
@@ -259,7 +327,11 @@ void DrawDottedLine(QPainter& canvas, const QColor& colour, QLine line)
 void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre)
 {
     // Every closest-approach point is the same small ring: drawn once per colour, then copied.
-    static QHash<QRgb, QImage> rings;
+    struct TRing {
+        QImage image;
+        std::vector<TPixelRun> runs;
+    };
+    static QHash<QRgb, TRing> rings;
     auto found = rings.constFind(colour.rgb());
     if (found == rings.constEnd()) {
         QImage ring(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -268,9 +340,14 @@ void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre)
         p.setPen(OverlayPen(colour, 2, Qt::DotLine));
         p.drawEllipse(QPoint(8, 8), 5, 5);
         p.end();
-        found = rings.insert(colour.rgb(), ring);
+        found = rings.insert(colour.rgb(), TRing{ring, PixelRuns(ring)});
     }
-    canvas.drawImage(centre.x() - 8, centre.y() - 8, *found);
+    QImage* image = DirectTarget(canvas);
+    if (image != nullptr && image->format() != QImage::Format_ARGB32) {
+        BlendOver(found->image, found->runs, *image, centre.x() - 8, centre.y() - 8);
+        return;
+    }
+    canvas.drawImage(centre.x() - 8, centre.y() - 8, found->image);
 }
 
 void DrawWidePolyline(QPainter& canvas, const QColor& colour, int width, const QPoint* points, int count)
@@ -353,30 +430,8 @@ struct TTextBoxPicture {
     QImage image;
     int width = 0;
     int height = 0;
+    std::vector<TPixelRun> runs;  // of the premultiplied picture; transparent pixels are left out
 };
-// A premultiplied picture laid over a 32-bit one at (x, y), each pixel as the painter blends it
-// (source over), without the painter's cost per picture: every fix lays thousands of labels.
-void BlendOver(const QImage& picture, QImage& image, int x, int y)
-{
-    const QRect area = QRect(x, y, picture.width(), picture.height()).intersected(image.rect());
-    if (area.isEmpty()) return;
-    const auto byteMul = [](uint32_t v, uint32_t a) {
-        uint32_t t = (v & 0xff00ff) * a;
-        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        v = ((v >> 8) & 0xff00ff) * a;
-        v = (v + ((v >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        return v | t;
-    };
-    for (int row = area.top(); row <= area.bottom(); ++row) {
-        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(row - y)) + (area.left() - x);
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(row)) + area.left();
-        for (int i = 0; i < area.width(); ++i) {
-            const uint32_t s = from[i];
-            if (s >= 0xff000000u) to[i] = s;
-            else if (s != 0) to[i] = s + byteMul(to[i], 255 - (s >> 24));
-        }
-    }
-}
 
 // The sizes and colours a text is drawn in.
 struct TTextBoxStyle {
@@ -410,6 +465,8 @@ TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFo
     p.setFont(font);
     p.setPen(ink);
     p.drawText(QPoint(2, inkMetrics.ascent()), text);
+    p.end();
+    box.runs = PixelRuns(box.image);
     return box;
 }
 
@@ -441,7 +498,7 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     }
     QImage* image = DirectTarget(canvas);
     if (image != nullptr && image->format() != QImage::Format_ARGB32 && found->second.image.format() == QImage::Format_ARGB32_Premultiplied) {
-        BlendOver(found->second.image, *image, x, y);
+        BlendOver(found->second.image, found->second.runs, *image, x, y);
     } else {
         canvas.drawImage(x, y, found->second.image);
     }

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/ChartExtent.h"
 #include "chart/ClickState.h"
@@ -33,6 +34,7 @@
 #include "chart/Registry.h"
 #include "chart/StaticOverlay.h"
 #include "chart/ui/OverlayPainters.h"
+#include "chart/ui/OverlaySupport.h"
 #include "core/AlarmState.h"
 #include "core/MainTick.h"
 #include "core/NavHelpers.h"
@@ -276,6 +278,40 @@ TEST_F(Overlays, ALineBetweenEqualPointsDrawsNothing)
     }
     EXPECT_EQ(Count(image, qRgb(255, 0, 0), QRect(40, 40, 20, 20)), 0);
     EXPECT_EQ(Count(image, qRgb(255, 0, 0)), 21) << "the other line is drawn end to end";
+}
+
+// A trail of thousands of points repeats many of them on screen; the polyline leaves out repeats
+// that add no pixel, and must draw exactly the pixels of its legs drawn one by one.
+TEST_F(Overlays, APolylineWithRepeatedPointsDrawsThePixelsOfItsLegs)
+{
+    struct Case {
+        const char* what;
+        std::vector<QPoint> points;
+    } const cases[] = {
+        {"repeat after a shallow leg", {{10, 10}, {30, 14}, {30, 14}, {30, 14}, {50, 12}}},
+        {"repeat after a steep leg", {{10, 10}, {14, 40}, {14, 40}, {20, 60}}},
+        {"repeat first", {{100, 100}, {100, 100}, {120, 130}}},
+        {"only repeats", {{200, 50}, {200, 50}, {200, 50}}},
+        {"repeat on the picture's edge", {{0, 100}, {0, kHeight - 1}, {0, kHeight - 1}, {40, kHeight - 1}, {40, kHeight - 1}}},
+        {"repeat beyond the picture", {{-30, 20}, {-30, 20}, {10, 25}}},
+    };
+    for (const Case& c : cases)
+        for (const int width : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.what) + ", width " + std::to_string(width));
+            QImage polyline = Blank(), legs = Blank();
+            {
+                QPainter p(&polyline);
+                DrawWidePolyline(p, Qt::red, width, c.points.data(), static_cast<int>(c.points.size()));
+            }
+            {
+                QPainter p(&legs);
+                std::vector<QLine> lines;
+                for (size_t i = 1; i < c.points.size(); ++i) lines.emplace_back(c.points[i - 1], c.points[i]);
+                DrawWideLines(p, Qt::red, width, lines.data(), static_cast<int>(lines.size()));
+            }
+            EXPECT_GT(Count(polyline, qRgb(255, 0, 0)), 0);
+            EXPECT_EQ(polyline, legs);
+        }
 }
 
 TEST_F(Overlays, DepthLabelsAreThinnedAndSmallDepthsGetOnlyTheMark)
