@@ -11,8 +11,9 @@
 class QPainter;
 class TForm1;
 
-// Installs the light layers into the overlay painters' hooks (the main window does it once).
-void InstallChartLights();
+// Installs the light layers into the overlay painters' hooks and runs the light timer's phases
+// (the main window does it once).
+void InstallChartLights(TForm1* form);
 
 // The full redraw's light step: the list read anew at zoom levels 12 and finer while a light layer
 // is ticked (else emptied), the fixed lights drawn on ChartBitmap and the light names and

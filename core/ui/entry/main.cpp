@@ -22,6 +22,7 @@
 #include "navinput/ui/ArpaDlg.h"
 #include "navinput/ui/SetupPort.h"
 #include "navinput/ui/SetupSensor.h"
+#include "navinput/ui/PositionDlg.h"
 #include "navinput/ui/SimDlg.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/SingleInstance.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
         TSetupPort setupPort(nullptr, form.ClientSocket1);
         TSetupSensor setupSensor(nullptr, &form);
         TSimDlg simDlg;
+        TPositionDlg positionDlg(&form);
         form.show();
         StartupPending = 1;
         app.exec();
