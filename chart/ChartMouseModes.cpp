@@ -8,6 +8,7 @@ uint8_t ObjectToolActive = 0;
 uint8_t SymbolPlaceMode = 0;
 uint8_t SymbolEditMode = 0;
 uint8_t SymbolEditPicked = 0;
+int32_t EditSymbolId = 0;
 uint8_t DataAreaSelectMode = 0;
 TDataArea DataArea;
 GeoRect DataAreaExtent;

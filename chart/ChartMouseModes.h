@@ -16,6 +16,7 @@ extern uint8_t ObjectToolActive;   // a route, line or symbol tool-bar operation
 extern uint8_t SymbolPlaceMode;    // a click places a symbol
 extern uint8_t SymbolEditMode;     // a click picks a symbol to edit, or moves the picked one
 extern uint8_t SymbolEditPicked;   // in symbol edit mode: a symbol has been picked and follows the next click
+extern int32_t EditSymbolId;       // the symbol (or shape) picked to be moved; 0 none
 extern uint8_t DataAreaSelectMode; // two clicks define the data rectangle
 // The data rectangle those two clicks gave: in 1/10000 minute for the objects, in map units for the
 // depth soundings (the backup's "Limited area").

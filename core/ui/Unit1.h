@@ -210,6 +210,52 @@ public:
     void ApplyChartSettings();
     void MoveChartAfterWheel();
 
+    // --- the object tool bars (Unit1ObjectBars.cpp) ----------------------------------------
+    // Connects the route, line and symbol bars and the tool buttons that open them.
+    void ConnectObjectBars();
+    void RouteExecute(QObject* Sender);
+    void TrackExecute(QObject* Sender);
+    void SymbolExecute(QObject* Sender);
+    void RtDrawExecute(QObject* Sender);
+    void RtEditExecute(QObject* Sender);
+    void RtSelectExecute(QObject* Sender);
+    void RtAddExecute(QObject* Sender);
+    void RtDelExecute(QObject* Sender);
+    void RtCopyExecute(QObject* Sender);
+    void RtOkExecute(QObject* Sender);
+    void RtSarExecute(QObject* Sender);
+    void btnListRtClick(QObject* Sender);
+    void LiDrawExecute(QObject* Sender);
+    void LiEditExecute(QObject* Sender);
+    void LiDdelExecute(QObject* Sender);
+    void LiOkExecute(QObject* Sender);
+    void btnLiListClick(QObject* Sender);
+    void LiShapeExecute(int shape);    // LiLine .. LiRrect: TLineShape
+    void LiColourExecute(int colour);  // LiRed .. LiBlack: 1..6
+    void sy_drawExecute(QObject* Sender);
+    void sy_editExecute(QObject* Sender);
+    void sy_delExecute(QObject* Sender);
+    void SyOkExecute(QObject* Sender);
+    void SyExecute(QObject* Sender);  // Sender: one of SyBtn
+    void SyChange(QObject* Sender);
+    void SyColourExecute(int colour);  // SyRed .. SyBlack: 1..6
+    // An event mark at the own ship with a key's code (F5..F12, Q), or the symbol tool's (999).
+    void StoreEventMark(int keyCode);
+
+    // --- the chart mouse, the keys and the wheel (Unit1Mouse.cpp) --------------------------
+    // Button 0 left, 1 right, 2 middle; a null Sender marks a click made by a key or a window.
+    void CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void CM93MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void CM93miniMouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // Key: a virtual-key code (VirtualKeyOf); 0 afterwards when the chart took the key.
+    void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void FormMouseWheel(QObject* Sender, Qt::KeyboardModifiers Shift, int WheelDelta, QPoint MousePos, bool& Handled);
+    // Installs the chart box's mouse, the mini chart's button, the keys and the wheel.
+    void ConnectChartInput();
+    // The place-name program brought to the front, or started from the start-up file's command.
+    void StartPlaceNameProgram();
+    uint8_t MarkPairOpen = 0;  // the next F6/F7 mark is the end of a pair
+
     // --- layout operations -----------------------------------------------------------------
     // The main tool bar's "Hide" box: the chart takes the room of the tool bar or gives it back.
     void ckHideClick(QObject* Sender);

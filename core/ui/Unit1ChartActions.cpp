@@ -125,6 +125,7 @@ void TForm1::ConnectChartActions()
     onRadio(rbBase, &TForm1::rbBaseClick);
     onRadio(rbStd, &TForm1::rbStdClick);
     onRadio(rbFull, &TForm1::rbFullClick);
+    ConnectChartInput();
 }
 
 // --- orientation and presentation --------------------------------------------------------------------
