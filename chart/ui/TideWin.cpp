@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QShowEvent>
+#include <QTimeZone>
 #include <QSlider>
 
 #include <cmath>
@@ -36,6 +37,21 @@ QPushButton* Button(const char* caption, QWidget* parent, const char* name, QRec
     b->setObjectName(name);
     b->setGeometry(g);
     return b;
+}
+
+// Hours to take from UTC for port time at an instant: the station's own zone with its summer
+// time as the system's zone database has it, else the fixed offset of the tide data.
+bool PortOffsetAt(const ITidesPort& port, std::time_t at, double* hours)
+{
+    std::string zone;
+    if (SUCCEEDED(port.get_TimeZone(&zone)) && !zone.empty()) {
+        const QTimeZone tz(QByteArray::fromStdString(zone));
+        if (tz.isValid()) {
+            *hours = -tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, QTimeZone::utc())) / 3600.0;
+            return true;
+        }
+    }
+    return SUCCEEDED(port.GetHourOffset(hours));
 }
 
 QString StepText(int32_t index, double height)
@@ -123,6 +139,10 @@ void TTideWin::CalculateDay()
     if (!port_) return;
     const QDate d = m_dtpDate->date();
     const TideDate date{d.year(), d.month(), d.day()};
+    // The day runs from the port's midnight by the clock it keeps on that day.
+    double dayOffset = 0;
+    const std::time_t noon = QDateTime(d, QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    if (PortOffsetAt(*port_, noon, &dayOffset)) port_->SetHourOffset(dayOffset);
     if (!m_axTide->Calculate(date, kTideStepHours)) return;
     if (FAILED(port_->CalculateDay(kTideStepHours, date))) return;
     double high = 0, low = 0;
@@ -130,10 +150,11 @@ void TTideWin::CalculateDay()
     if (SUCCEEDED(port_->GetHighest(&high, &highAt))) m_pnlMaxTide->setText(StepText(highAt, high));
     if (SUCCEEDED(port_->GetLowest(&low, &lowAt))) m_pnlMinTide->setText(StepText(lowAt, low));
     // The current half hour at the port: the next step, so the read-out never lags the clock.
+    const std::time_t now = Clock();
     double offset = 0;
     TPortClock clock;
     double height = 0;
-    if (SUCCEEDED(port_->GetHourOffset(&offset)) && PortClockAt(Clock(), offset, &clock) &&
+    if (PortOffsetAt(*port_, now, &offset) && PortClockAt(now, offset, &clock) &&
         SUCCEEDED(port_->GetHeight(TideStepNext(clock.minuteOfDay), &height))) {
         m_pnlCurTide->setText(QString::asprintf("%.2f m.", height));
         m_pnlCurTime->setText(QString::asprintf("%02d:%02d", clock.minuteOfDay / 60, clock.minuteOfDay % 60));

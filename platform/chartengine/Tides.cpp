@@ -72,6 +72,7 @@ struct Constituent {
 struct StationData {
     std::shared_ptr<const TideFile> file;
     std::string name;
+    std::string zone;     // "Europe/Oslo"; empty for none or UTC
     double datum = 0;     // metres
     double hourOffset = 0;
     std::vector<Constituent> constituents;
@@ -83,7 +84,10 @@ struct StationData {
 
 class HarmonicTidePort : public ITidesPort {
 public:
-    explicit HarmonicTidePort(std::shared_ptr<const StationData> data) : data_(std::move(data)) {}
+    explicit HarmonicTidePort(std::shared_ptr<const StationData> data)
+        : data_(std::move(data)), hourOffset_(data_->hourOffset)
+    {
+    }
 
     HRESULT CalculateDay(double stepHours, const TideDate& date) override
     {
@@ -92,7 +96,7 @@ public:
             return E_INVALIDARG;
         const int steps = static_cast<int>(std::floor(24.0 / stepHours + 1e-9)) + 1;
         // Port midnight in UTC: port time = UTC - offset.
-        const double start = DaysFromCivil(date.year, date.month, date.day) * 86400.0 + data_->hourOffset * 3600.0;
+        const double start = DaysFromCivil(date.year, date.month, date.day) * 86400.0 + hourOffset_ * 3600.0;
         heights_.clear();
         for (int i = 0; i < steps; ++i)
             heights_.push_back(Height(start + i * stepHours * 3600.0));
@@ -120,7 +124,21 @@ public:
     {
         if (!hours)
             return E_POINTER;
-        *hours = data_->hourOffset;
+        *hours = hourOffset_;
+        return S_OK;
+    }
+    HRESULT SetHourOffset(double hours) override
+    {
+        if (!std::isfinite(hours) || std::fabs(hours) > 24)
+            return E_INVALIDARG;
+        hourOffset_ = hours;
+        return S_OK;
+    }
+    HRESULT get_TimeZone(std::string* zone) const override
+    {
+        if (!zone)
+            return E_POINTER;
+        *zone = data_->zone;
         return S_OK;
     }
     HRESULT HeightAt(int64_t unixSeconds, double* height) const override
@@ -170,6 +188,7 @@ private:
         return S_OK;
     }
     std::shared_ptr<const StationData> data_;
+    double hourOffset_ = 0;
     std::vector<double> heights_;
 };
 
@@ -249,6 +268,23 @@ bool LooksLikeTideFile(const std::filesystem::path& path, std::string* reason)
         return false;
     }
     return true;
+}
+
+// A time zone name from the tide data (":Europe/Oslo"), kept only when it is a plain zone name
+// other than UTC: it is later looked up in the system's zone database.
+std::string ZoneName(const char* tzfile)
+{
+    if (!tzfile)
+        return {};
+    std::string z(tzfile, strnlen(tzfile, 64));
+    if (!z.empty() && z[0] == ':')
+        z.erase(0, 1);
+    if (z.empty() || z == "UTC" || z == "GMT" || z.find("..") != std::string::npos || z[0] == '/')
+        return {};
+    for (unsigned char c : z)
+        if (!std::isalnum(c) && c != '/' && c != '_' && c != '-' && c != '+')
+            return {};
+    return z;
 }
 
 double UnitsToMetres(const char* units)
@@ -352,6 +388,7 @@ std::shared_ptr<const StationData> ReadStation(const TideStation& station, std::
         return nullptr;  // a current station after all
     s->datum = ref->datum_offset * unit;
     s->hourOffset = -EncodedHours(ref->zone_offset);
+    s->zone = ZoneName(get_tzfile(rec->header.tzfile));
     const size_t n = std::min(file->speeds.size(), static_cast<size_t>(MAX_CONSTITUENTS));
     for (size_t c = 0; c < n; ++c)
         if (ref->amplitude[c] != 0 && std::isfinite(ref->amplitude[c]) && std::isfinite(ref->epoch[c]))

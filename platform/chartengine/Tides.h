@@ -32,6 +32,12 @@ public:
     virtual HRESULT GetHeight(int32_t index, double* height) const = 0;
     // Port time = UTC - offset, in hours (+5 for a station keeping UTC-5).
     virtual HRESULT GetHourOffset(double* hours) const = 0;
+    // Replaces the offset that CalculateDay and GetHourOffset use, for a caller that knows the
+    // port's clock on a date (its summer time). E_INVALIDARG beyond a day or not finite.
+    virtual HRESULT SetHourOffset(double hours) = 0;
+    // The port's time zone as the tide data name it ("Europe/Oslo"); empty when they name none or
+    // only UTC, and the hour offset is all there is.
+    virtual HRESULT get_TimeZone(std::string* zone) const = 0;
     // Height at an instant (seconds since 1970-01-01 UTC); for the graph's cursor.
     virtual HRESULT HeightAt(int64_t unixSeconds, double* height) const = 0;
     virtual HRESULT get_PortName(std::string* name) const = 0;

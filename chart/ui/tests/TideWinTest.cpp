@@ -111,6 +111,34 @@ TEST_F(TideWinTest, AStationInAHalfHourZoneShowsItsOwnTimeAndDay)
     EXPECT_EQ(window.m_pnlCurTide->text(), QString::asprintf("%.2f m.", Height(Utc(2026, 3, 1, 5, 0))));
 }
 
+TEST_F(TideWinTest, AStationInANamedZoneKeepsItsSummerTimeAsTheSystemHasIt)
+{
+    std::string error;
+    TideStationSpec oslo{"Oslo", 59.9, 10.7, 1.0, 0, {{"M2", kM2, 2.0, 0}}, ":Europe/Oslo"};
+    TempFolder folder;
+    ASSERT_TRUE(WriteTideFile(folder.Path() / "oslo.tcd", {oslo}, &error)) << error;
+    TidesDatabase tides;
+    ASSERT_EQ(tides.Open(folder.Path()), S_OK);
+    struct Case {
+        const char* what;
+        std::time_t now;
+        std::time_t midnight;  // the port's 00:00 of that day, in UTC
+        std::time_t next;      // the half hour after 10:10 port time, in UTC
+    };
+    for (const Case& c : {Case{"winter, UTC+1", Utc(2026, 1, 15, 9, 10), Utc(2026, 1, 14, 23, 0), Utc(2026, 1, 15, 9, 30)},
+                          Case{"summer, UTC+2", Utc(2026, 7, 1, 8, 10), Utc(2026, 6, 30, 22, 0), Utc(2026, 7, 1, 8, 30)}}) {
+        std::shared_ptr<ITidesPort> port;
+        ASSERT_EQ(tides.GetPort(0, &port), S_OK);
+        now = c.now;
+        window.hide();
+        window.ShowPort(port);
+        EXPECT_EQ(window.m_pnlCurTime->text(), "10:10") << c.what;
+        ASSERT_EQ(window.m_axTide->Heights().size(), static_cast<size_t>(kTideDaySteps));
+        EXPECT_NEAR(window.m_axTide->Heights()[0], Height(c.midnight), 1e-3) << c.what;
+        EXPECT_EQ(window.m_pnlCurTide->text(), QString::asprintf("%.2f m.", Height(c.next))) << c.what;
+    }
+}
+
 TEST_F(TideWinTest, TheScaleTheDayButtonsAndTheGraphsMouse)
 {
     window.ShowPort(Port(0));

@@ -142,6 +142,57 @@ TEST(TidesDatabase, APortDayStartsAtThePortsMidnight)
     EXPECT_DOUBLE_EQ(first, expected);
 }
 
+TEST(TidesDatabase, APortNamesItsTimeZoneOnlyWhenItIsAPlainZoneName)
+{
+    struct Case {
+        const char* written;
+        const char* named;
+    };
+    const Case cases[] = {{":Europe/Oslo", "Europe/Oslo"}, {":America/St_Johns", "America/St_Johns"}, {":UTC", ""},
+                          {"", ""}, {":../../etc/passwd", ""}, {":/etc/localtime", ""}, {":Europe/Oslo;rm", ""}};
+    for (const Case& c : cases) {
+        TempFolder temp;
+        TideStationSpec s = PureM2("Zoned", 1.0, 0);
+        s.timeZone = c.written;
+        std::string error;
+        ASSERT_TRUE(WriteTideFile(temp.Path() / "z.tcd", {s}, &error)) << error;
+        TidesDatabase db;
+        ASSERT_EQ(db.Open(temp.Path()), S_OK);
+        std::shared_ptr<ITidesPort> port;
+        ASSERT_EQ(db.GetPort(0, &port), S_OK) << c.written;
+        std::string zone = "?";
+        ASSERT_EQ(port->get_TimeZone(&zone), S_OK);
+        EXPECT_EQ(zone, c.named) << c.written;
+    }
+}
+
+TEST(TidesDatabase, TheCallerCanSetThePortsClockForTheDay)
+{
+    TempFolder temp;
+    std::string error;
+    ASSERT_TRUE(WriteTideFile(temp.Path() / "m2.tcd", {PureM2("Pure M2", 1.0, 0)}, &error)) << error;
+    TidesDatabase db;
+    ASSERT_EQ(db.Open(temp.Path()), S_OK);
+    std::shared_ptr<ITidesPort> port;
+    ASSERT_EQ(db.GetPort(0, &port), S_OK);
+    ASSERT_EQ(port->SetHourOffset(-2.0), S_OK);  // UTC+2
+    ASSERT_EQ(port->CalculateDay(0.5, {2026, 7, 1}), S_OK);
+    double first = 0, expected = 0;
+    port->GetHeight(0, &first);
+    port->HeightAt(UnixOf(2026, 6, 30, 22), &expected);
+    EXPECT_DOUBLE_EQ(first, expected);
+    for (double bad : {25.0, -30.0, std::nan("")})
+        EXPECT_EQ(port->SetHourOffset(bad), E_INVALIDARG) << bad;
+    double offset = 0;
+    port->GetHourOffset(&offset);
+    EXPECT_DOUBLE_EQ(offset, -2.0);
+    // Another port of the same station starts again from the data's offset.
+    std::shared_ptr<ITidesPort> other;
+    ASSERT_EQ(db.GetPort(0, &other), S_OK);
+    other->GetHourOffset(&offset);
+    EXPECT_DOUBLE_EQ(offset, 0.0);
+}
+
 TEST(TidesDatabase, TheDemoStationLiesAtTheDemoHarbourAndSaysItIsSynthetic)
 {
     TempFolder temp;

@@ -55,8 +55,8 @@ bool WriteTideFile(const std::filesystem::path& file, const std::vector<TideStat
         rec->header.longitude = s.longitude;
         rec->header.reference_station = -1;
         std::strncpy(rec->header.name, s.name.c_str(), ONELINER_LENGTH - 1);
-        char zone[] = ":UTC";
-        rec->header.tzfile = static_cast<NV_INT16>(find_or_add_tzfile(zone, &header));
+        std::string zone = s.timeZone.empty() ? ":UTC" : s.timeZone;
+        rec->header.tzfile = static_cast<NV_INT16>(find_or_add_tzfile(zone.data(), &header));
         std::strncpy(rec->source, "synthetic", ONELINER_LENGTH - 1);
         rec->level_units = static_cast<NV_U_BYTE>(units < 0 ? 0 : units);
         rec->direction_units = 0;

@@ -20,6 +20,7 @@ struct TideStationSpec {
     double datum = 0;          // metres
     int zoneOffset = 0;        // hours * 100 + minutes east of UTC (100 = UTC+1)
     std::vector<TideConstituentSpec> constituents;
+    std::string timeZone = ":UTC";  // the station's zone as xtide names it (":Europe/Oslo")
 };
 
 // Equilibrium arguments 0 and node factors 1 for every year 2000..2059: synthetic stations only.
