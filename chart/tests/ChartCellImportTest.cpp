@@ -151,7 +151,8 @@ TEST_F(ChartCellImportTest, ANewEditionReplacesTheCellAndDropsTheOldUpdates)
     EXPECT_EQ(CarryOutCellImport(plan).copied, 1);
     EXPECT_FALSE(std::filesystem::exists(charts / "Test" / "AA5TEST1.001"));
     ASSERT_EQ(db->Rescan(), S_OK);
-    const CellSummary* cell = Find(db->Cells(), "AA5TEST1");
+    const std::vector<CellSummary> cells = db->Cells();
+    const CellSummary* cell = Find(cells, "AA5TEST1");
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->edition, 2);
     EXPECT_EQ(cell->update, 0);
