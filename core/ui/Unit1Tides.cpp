@@ -50,10 +50,9 @@ void TForm1::ConnectTides()
 
 void TForm1::btn3DTideClick(QObject*)
 {
-    if (!TheMapManager || !TideWin) return;
     std::shared_ptr<ITidesPort> port;
-    if (!TheMapManager->GetTidePort(NearestTideStation, &port)) {
-        btnTide->SetDown(false);
+    if (!TheMapManager || !TideWin || !TheMapManager->GetTidePort(NearestTideStation, &port)) {
+        btnTide->SetDown(false);  // no station to show
         return;
     }
     TideWin->ShowPort(port);
