@@ -86,8 +86,7 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     QFont bold(QStringLiteral("DejaVu Sans"), 8);
     bold.setBold(true);
     setFont(bold);
-    const int chartHeight = 170;
-    setFixedSize(468, 263 + chartHeight);
+    setFixedSize(468, 263);
 
     cklItem = new TCheckListBox(this, "cklItem", QRect(4, 4, 110, 100),
                                 {"Wind", "Temperature", "Percipitation", "Pressure", "Waves", "Current"});
@@ -125,20 +124,19 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     dtShowDay = new QDateEdit(pnShow);
     dtShowDay->setObjectName(QStringLiteral("dtShowDay"));
     dtShowDay->setDisplayFormat(QStringLiteral("dd. MMM. yy"));
-    dtShowDay->setGeometry(124, 60, 100, 24);
+    dtShowDay->setGeometry(122, 60, 96, 24);
     connect(dtShowDay, &QDateEdit::dateChanged, this, [this] {
         if (!updatingControls_) dtShowDayChange();
     });
     edShowHour = new QLineEdit(pnShow);
     edShowHour->setObjectName(QStringLiteral("edShowHour"));
     edShowHour->setReadOnly(true);
-    edShowHour->setGeometry(230, 60, 50, 24);
-    udShowHour = new TUpDown(pnShow, "udShowHour", QRect(282, 60, 18, 24), 0, 47);
+    edShowHour->setGeometry(222, 60, 46, 24);
+    udShowHour = new TUpDown(pnShow, "udShowHour", QRect(268, 60, 16, 24), 0, 47);
     connect(udShowHour, &TUpDown::changingEx, this, [this](int, int direction) { udShowHourChangingEx(direction); });
     btnUpdate = new QPushButton(QStringLiteral("Update"), pnShow);
     btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
-    btnUpdate->setGeometry(4, 88 - 2, 0, 0);
-    btnUpdate->setGeometry(304, 60, 38, 24);
+    btnUpdate->setGeometry(288, 60, 54, 24);
     connect(btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
     btnHelp = new QPushButton(QStringLiteral("?"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
@@ -204,13 +202,13 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     connect(btnOk2, &QPushButton::clicked, this, [this] { FormShow(); });
 
     m_Chart = new TWeatherDiagram(this);
-    m_Chart->setGeometry(4, 132, 460, 263 + chartHeight - 136);
-    pnStatus = new TPanel(m_Chart, "pnStatus", QRect(40, 20, 380, 120));
+    m_Chart->setGeometry(32, 108, 432, 151);
+    pnStatus = new TPanel(m_Chart, "pnStatus", QRect(30, 16, 372, 120));
     Label3 = new QLabel(QStringLiteral("Subscriptions:"), pnStatus);
     Label3->setGeometry(4, 2, 200, 16);
     lbStatus = new QListWidget(pnStatus);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    lbStatus->setGeometry(4, 20, 372, 96);
+    lbStatus->setGeometry(4, 20, 364, 96);
     pnStatus->hide();
 
     ShowPanel(pnShow);
@@ -300,7 +298,11 @@ void TWeatherDlg::FormHide()
     if (Form1 && Form1->WeatherBtn) Form1->WeatherBtn->SetDown(false);
     SelectedLayer = -1;
     if (WeatherManager* m = Manager(); m && (m->State == 1 || m->State == 2)) m->ShowGroup(0, 0);
-    if (Form1) Form1->CM93Paint(nullptr);
+    if (Form1) {
+        // The layer was laid into the overlay picture: it goes only with a fresh one.
+        Form1->StaticOverlayDirty = 1;
+        Form1->CM93Paint(nullptr);
+    }
 }
 
 void TWeatherDlg::cklItemClick()
@@ -309,6 +311,7 @@ void TWeatherDlg::cklItemClick()
     if (pnHelp->isVisible()) LoadLegendPicture();
     SelectedLayer = cklItem->currentRow();
     if (Form1) Form1->WeatherLayerDirty = 1;
+    diagramReset_ = true;
     if (WeatherManager* m = Manager(); m && (m->State == 1 || m->State == 2)) {
         for (int i = 0; i < 6; ++i) {
             const int32_t id = m->GetGroupId(kItems[i].groupIndex);
@@ -544,7 +547,8 @@ void TWeatherDlg::ShowWeatherDiagram()
         }
     }
     m_Chart->Clear();
-    const bool reset = Form1 && Form1->WeatherLayerDirty;
+    const bool reset = diagramReset_ || (Form1 && Form1->WeatherLayerDirty);
+    diagramReset_ = false;
     if (m && (m->State == 1 || m->State == 2) && item >= 0 && item < 6 && SlotCount > 0 && Smooth > 0) {
         if (item == 2) {
             // Every six hours; the prediction index counts Smooth-minute steps (not whole hours).

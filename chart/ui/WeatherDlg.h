@@ -91,6 +91,7 @@ private:
     void ShowPanel(QWidget* panel);
     void MoveTrackBarBy(int step);
     bool updatingControls_ = false;
+    bool diagramReset_ = true;  // the next diagram takes its axis limits afresh
 };
 
 extern TWeatherDlg* WeatherDlg;

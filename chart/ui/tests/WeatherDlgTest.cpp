@@ -1,0 +1,180 @@
+// The weather dialog over the real kit: the diagram's series are the file's values at the
+// diagram point, the time slider moves the drawn prediction, and nothing divides by zero without
+// data.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "chart/MapView.h"
+#include "chart/WeatherManager.h"
+#include "chart/WeatherPoint.h"
+#include "chart/ui/WeatherDiagram.h"
+#include "chart/ui/WeatherDlg.h"
+#include "core/ui/Controls.h"
+#include "core/ui/tests/UiTestSupport.h"
+#include "platform/weather/tests/GribFixture.h"
+#include "platform/weather/ui/WeatherTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pressure rising 100 Pa an hour, temperature 288.15 K, 2 mm of rain in each 12 hours.
+double Pressure(double hours) { return 100000.0 + 100.0 * hours; }
+
+class WeatherDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        dir_ = fs::temp_directory_path() / ("weather-dlg-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        view.Projection = std::make_unique<GeoProjection>();
+        view.DeviceTransform = std::make_unique<GeoDeviceTransform>();
+        WeatherDiagramPoint = {deg2nrm(5.0), deg2nrm(55.0)};
+    }
+    void TearDown() override
+    {
+        delete TheWeatherManager;
+        TheWeatherManager = nullptr;
+        WeatherKitFactory = {};
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir_);
+    }
+    void WriteForecast()
+    {
+        std::vector<TGribMessageSpec> specs;
+        for (long h : {0L, 12L, 24L}) {
+            TGribMessageSpec p;
+            p.stepHours = h;
+            p.value = [h](double, double) { return Pressure(static_cast<double>(h)); };
+            TGribMessageSpec t = p;
+            t.shortName = "2t";
+            t.value = [](double, double) { return 288.15; };
+            specs.push_back(p);
+            specs.push_back(t);
+            if (h > 0) {
+                TGribMessageSpec r = p;
+                r.shortName = "tp";
+                r.startStepHours = h - 12;
+                r.value = [](double, double) { return 2.0 * 12; };  // 2 mm/h over 12 hours
+                specs.push_back(r);
+            }
+        }
+        ASSERT_EQ(WriteGribFile("gribdata.grb", specs), "");
+    }
+    void Bind()
+    {
+        InstallWeatherKit({(dir_ / "updates").string()});
+        TheWeatherManager = new WeatherManager;
+        ASSERT_EQ(TheWeatherManager->Init(&view), 0);
+    }
+    fs::path dir_;
+    MapView view;
+};
+
+}  // namespace
+
+TEST_F(WeatherDlgTest, WithoutDataTheLayersAreOffAndTheDiagramEmpty)
+{
+    struct Case {
+        const char* name;
+        bool manager;
+    } cases[] = {{"no manager", false}, {"no forecast file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.manager) Bind();
+        TWeatherDlg dlg;
+        dlg.FormShow();
+        dlg.tbShowChange();
+        dlg.ShowWeatherDiagram();
+        EXPECT_EQ(dlg.SlotCount, 0);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(dlg.cklItem->item(i)->flags() & Qt::ItemIsEnabled) << i;
+            EXPECT_FALSE(dlg.cklItem->Checked(i)) << i;
+        }
+        EXPECT_TRUE(dlg.m_Chart->Points.empty());
+    }
+}
+
+TEST_F(WeatherDlgTest, TheDiagramShowsTheFilesValuesAtThePoint)
+{
+    WriteForecast();
+    Bind();
+    TWeatherDlg dlg;
+    dlg.FormShow();
+    const double start = OleDate(2026, 12, 17, 0, 0);
+    EXPECT_NEAR(dlg.StartDate, start, 1e-9);
+    EXPECT_NEAR(dlg.EndDate, start + 1, 1e-9);
+    EXPECT_EQ(dlg.Smooth, 30);
+    EXPECT_EQ(dlg.SlotCount, 49);  // half hours from the first forecast to the last, both included
+
+    struct Case {
+        int item;
+        std::function<double(double hours)> expected;
+        size_t points;
+    } cases[] = {
+        {3, [](double h) { return Pressure(h) / 100.0; }, 10},  // hPa, every fifth slot
+        {1, [](double) { return 288.15 - 273.1; }, 10},         // 15.05 degrees
+        {2, [](double) { return 2.0; }, 2},                     // mm/h at 12 h and 18 h
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        dlg.cklItem->setCurrentRow(c.item);
+        dlg.cklItemClick();
+        const auto& points = dlg.m_Chart->Points;
+        ASSERT_EQ(points.size(), c.points);
+        for (const auto& p : points) {
+            const double hours = (p.x - start) * 24.0;
+            EXPECT_NEAR(p.y, c.expected(hours), 0.01) << hours;
+        }
+    }
+    EXPECT_TRUE(dlg.m_Chart->Bars);  // precipitation as bars
+    if (const char* shot = std::getenv("MARIVO_WEATHER_DIALOG_SHOT")) {
+        dlg.cklItem->setCurrentRow(3);
+        dlg.cklItemClick();
+        dlg.tbShow->setValue(20);
+        dlg.grab().save(QString::fromLocal8Bit(shot));
+    }
+    EXPECT_TRUE(WeatherPointValues.PressureValid);
+    EXPECT_TRUE(WeatherPointValues.TemperatureValid);
+    EXPECT_FALSE(WeatherPointValues.WindValid);
+}
+
+TEST_F(WeatherDlgTest, TheSliderChoosesThePredictionTheChartDraws)
+{
+    WriteForecast();
+    Bind();
+    TWeatherDlg dlg;
+    dlg.FormShow();
+    dlg.tbShow->setValue(13);  // 06:30 of the first day
+    EXPECT_EQ(dlg.edShowHour->text(), "06:30");
+    EXPECT_EQ(TheWeatherManager->GetActivePredictionIndex(), 13);
+    const double shown = TheWeatherManager->GetValueInPoint(0x100, 55, 5);
+    EXPECT_NEAR(shown, Pressure(6.5), 0.5);
+    // The up-down steps by half an hour.
+    dlg.udShowHourChangingEx(TUpDown::Up);
+    EXPECT_EQ(dlg.edShowHour->text(), "07:00");
+    dlg.udShowHourChangingEx(TUpDown::Down);
+    dlg.udShowHourChangingEx(TUpDown::Down);
+    EXPECT_EQ(dlg.edShowHour->text(), "06:00");
+}
+
+TEST_F(WeatherDlgTest, TheChartsRightClickStepsThroughTheLayers)
+{
+    TWeatherDlg dlg;
+    dlg.cklItem->setCurrentRow(4);
+    dlg.AdvanceLayer();
+    EXPECT_EQ(dlg.SelectedLayer, 5);
+    dlg.AdvanceLayer();
+    EXPECT_EQ(dlg.SelectedLayer, 0);
+}
