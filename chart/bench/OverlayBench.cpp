@@ -1,6 +1,8 @@
 // On demand (-DMARIVO_BENCHMARKS=ON): the overlays of the main chart at 1920 x 1080 over the demo
 // chart with 2,000 targets, each with a trail of 120 points, the own ship and its current track.
 //   overlay_bench [--benchmark_filter=...]
+// With OVERLAY_BENCH_PICTURE=<file.png> the screen bitmap of the last full redraw is written there,
+// for a person to look at what was timed.
 // FullRedrawOverlays: what a full redraw adds to the engine's render (static overlay, the copy to
 // the screen bitmap, the dynamic overlay). TickOverlayRepaint: the dynamic overlay of one fix at the
 // 100 ms tick.
@@ -144,6 +146,7 @@ void FullRedrawOverlays(benchmark::State& state)
         MarkScreenBitmapFresh();
         PaintDynamicOverlay(&form, true);
     }
+    if (const char* picture = std::getenv("OVERLAY_BENCH_PICTURE")) form.ScreenBitmap.save(QString::fromLocal8Bit(picture));
 }
 BENCHMARK(FullRedrawOverlays)->Unit(benchmark::kMillisecond);
 
