@@ -93,6 +93,13 @@ TSarDlg::TSarDlg(QWidget* parent)
     connect(btnRoute, &QPushButton::clicked, this, [this] { btnRouteClick(); });
     connect(btnLine, &QPushButton::clicked, this, [this] { btnLineClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    // The route and line bars' OK finish the tool as after drawing by hand.
+    FinishRouteTool = [] {
+        if (Form1) Form1->RtOkExecute(nullptr);
+    };
+    FinishLineTool = [] {
+        if (Form1) Form1->LiOkExecute(nullptr);
+    };
     if (!SarDlg) SarDlg = this;
     RegisterForm(this);
 }

@@ -20,9 +20,42 @@
 #include "core/ui/Unit1.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/ui/DbObj.h"
 #include "userdata/ui/UserObjectDialogs.h"
 
 TSymbDlg* SymbDlg = nullptr;
+
+namespace {
+
+// Opens one object bar below the tool bar; a route or line tool still at work is finished first.
+void OpenObjectBar(TToolBar* TForm1::*bar)
+{
+    TForm1* f = Form1;
+    if (!f) return;
+    if (bar != &TForm1::RouteBar && !f->RouteBar->isHidden()) {
+        f->RtOkExecute(nullptr);
+        f->RouteBar->hide();
+    }
+    if (bar != &TForm1::LineBar && !f->LineBar->isHidden()) {
+        f->LiOkExecute(nullptr);
+        f->LineBar->hide();
+    }
+    if (bar != &TForm1::SymbBar && !f->SymbBar->isHidden()) {
+        f->SyOkExecute(nullptr);
+        f->SymbBar->hide();
+        f->SymbSelection->hide();
+        f->SymbSelBtn->SetDown(false);
+    }
+    TToolBar* shown = f->*bar;
+    shown->move(0, f->ToolBar1->isHidden() ? 0 : f->ToolBar1->height());
+    shown->show();
+    shown->raise();
+    f->ArrangeDialogs();
+    f->StaticOverlayDirty = 1;
+    f->CM93Paint(nullptr);
+}
+
+}  // namespace
 
 TSymbDlg::TSymbDlg(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
@@ -68,6 +101,23 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     connect(btnHide, &QPushButton::clicked, this, [this] { btnHideClick(); });
     connect(btnSelect, &QPushButton::clicked, this, [this] { btnSelectClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    OpenSymbolBar = [] { OpenObjectBar(&TForm1::SymbBar); };
+    OpenLineBar = [] { OpenObjectBar(&TForm1::LineBar); };
+    HideObjectBars = [] {
+        TForm1* f = Form1;
+        if (!f) return;
+        f->SymbBar->hide();
+        f->SymbSelection->hide();
+        f->LineBar->hide();
+        f->SymbSelBtn->SetDown(false);
+        f->SymbolBtn->SetDown(false);
+        f->ArrangeDialogs();
+    };
+    // The walker fills the list with the lines at the next paint.
+    OpenObjectList = [] {
+        ListObjectType = otLine;
+        if (DbObj) DbObj->show();
+    };
     if (!SymbDlg) SymbDlg = this;
     RegisterForm(this);
 }

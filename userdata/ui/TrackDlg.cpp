@@ -23,6 +23,7 @@
 #include "navinput/ui/SimDlg.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
+#include "userdata/ui/DbObj.h"
 #include "userdata/ui/UserObjectDialogs.h"
 
 TTrackDlg* TrackDlg = nullptr;
@@ -152,6 +153,11 @@ TTrackDlg::TTrackDlg(QWidget* parent)
     connect(btnSaveArpa, &QPushButton::clicked, this, [this] { btnSaveArpaClick(); });
     connect(btnSimTarget, &QPushButton::clicked, this, [this] { btnSimTargetClick(); });
     SetTrackButton = TrackButton;
+    // The walker fills the list with the tracks at the next paint.
+    OpenObjectList = [] {
+        ListObjectType = otTrack;
+        if (DbObj) DbObj->show();
+    };
     TrackButtonDown = [] { return Form1 && Form1->TrackBtn && Form1->TrackBtn->Down(); };
     if (!TrackDlg) TrackDlg = this;
     RegisterForm(this);

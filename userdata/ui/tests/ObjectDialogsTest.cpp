@@ -105,11 +105,12 @@ protected:
         return r;
     }
 
+    // As the chart mouse shows it: also when it already shows another object.
     void ShowOn(TQueryDlg& dlg, const TObjectIdRecord& r)
     {
+        ASSERT_EQ(QueryDlg, &dlg);
         PickedObjectRecord = r;
-        dlg.TrackPointIndex = -1;
-        dlg.show();
+        ShowQueryDialog();
     }
 };
 
@@ -171,7 +172,10 @@ TEST_F(Dialogs, QueryWindowShowsEachKindWithItsOwnControls)
     ShowOn(dlg, cases[2].object);
     EXPECT_TRUE(dlg.ObjData->toPlainText().startsWith(" Rad.: 1.00 Nm (1.85 km.)\n Area: 3.14 Nm"));
     Keep(&dlg, "query-dialog-zone.png");
+    // Shown on another object while open: the window follows it.
     ShowOn(dlg, cases[0].object);
+    EXPECT_EQ(dlg.Text->text(), "Cable");
+    EXPECT_TRUE(dlg.ckAisLog->isVisible());
     Keep(&dlg, "query-dialog-line.png");
     dlg.hide();
 }
