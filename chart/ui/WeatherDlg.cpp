@@ -15,6 +15,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
 #include "chart/WeatherManager.h"
 #include "chart/WeatherPoint.h"
@@ -250,6 +251,8 @@ void TWeatherDlg::AdvanceLayer()
 void TWeatherDlg::FormShow()
 {
     WeatherManager* m = Manager();
+    // Until a chart click chooses a point, the diagram shows the weather at the chart's centre.
+    if (WeatherDiagramPoint == GeoPoint{} && MainMapView) WeatherDiagramPoint = MainMapView->Centre;
     updatingControls_ = true;
     for (int i = 0; i < 5; ++i) {
         const bool enabled = m && m->IsGroupAvailable(m->GetGroupId(kItems[i].groupIndex));

@@ -19,9 +19,12 @@
 void InstallWeatherHooks()
 {
     TWeatherSourceSettings settings;
-    const IniFile ini(ProgramFolder / "Startup.ini");
+    // Before the start-up has named the program folder it is the current one.
+    std::error_code ec;
+    const std::filesystem::path folder = ProgramFolder.empty() ? std::filesystem::current_path(ec) : ProgramFolder;
+    const IniFile ini(folder / "Startup.ini");
     settings.source = ini.ReadString("Weather", "Source", "");
-    if (settings.source.empty()) settings.source = (ProgramFolder / "WeatherUpdates").string();
+    if (settings.source.empty()) settings.source = (folder / "WeatherUpdates").string();
     InstallWeatherKit(settings);
     if (!WeatherDlg) new TWeatherDlg(nullptr);
 

@@ -19,6 +19,7 @@
 #include "core/ui/QtMessageBox.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
+#include "chart/ui/WeatherDlg.h"
 #include "navinput/ui/ArpaDlg.h"
 #include "navinput/ui/SetupPort.h"
 #include "navinput/ui/SetupSensor.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         QApplication::setApplicationName("Marivo V3");
         QApplication::setApplicationDisplayName("Marivo V3");
 
+        InstallWeatherHooks();  // the weather manager is made with the chart engine the form makes
         TForm1 form;
         Form1 = &form;
         TOffDlg offDlg;
