@@ -19,6 +19,7 @@
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Unit1.h"
@@ -119,6 +120,15 @@ TQueryDlg::TQueryDlg(QWidget* parent)
     connect(ckAnchor, &QCheckBox::toggled, this, [this] { ckAnchorClick(); });
 
     RepaintStatic = RepaintChartStatic;
+    // The click position is the main window's pointer point; "Query chart" lists the chart's
+    // objects there in the inspector.
+    CursorGeo = [] { return Form1 ? Form1->CursorMapPoint : GeoPoint{}; };
+    SetCursorGeo = [](GeoPoint p) {
+        if (Form1) Form1->CursorMapPoint = p;
+    };
+    QueryChartAt = [](GeoPoint p) {
+        if (ChartInputHooks.showChartObjects) ChartInputHooks.showChartObjects(p);
+    };
     InstallAnchorGuard();
     if (!QueryDlg) QueryDlg = this;
     RegisterForm(this);
