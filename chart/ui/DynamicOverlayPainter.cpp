@@ -363,11 +363,13 @@ void PresentChart(TForm1* form, const TPixelRect& box)
 
 void PaintDynamicOverlay(TForm1* form, bool newFix)
 {
+    // The mark holds for this pass only, whichever way it ends.
+    const bool fresh = ScreenBitmapFresh;
+    ScreenBitmapFresh = false;
     if (form == nullptr || !ChartReady || form->ScreenBitmap.isNull() || form->OverlayBitmap.isNull()) return;
     const TPixelRect old = OverlayDirtyRect;
     if (form->ScreenBitmap.size() != form->OverlayBitmap.size()) return;
-    if (!ScreenBitmapFresh) CopyRect(form->OverlayBitmap, form->ScreenBitmap, BoxIn(old, form->OverlayBitmap));
-    ScreenBitmapFresh = false;
+    if (!fresh) CopyRect(form->OverlayBitmap, form->ScreenBitmap, BoxIn(old, form->OverlayBitmap));
     if (PaintDeferCount > 0) return;
     OverlayPixelsPerNm = CurrentPixelsPerNm(form);
     const TSetupParams& s = SetupImage.Params;

@@ -489,6 +489,35 @@ TEST_F(Overlays, NoLiveTrackSegmentRunsFromAnUnsetTrackPoint)
     EXPECT_EQ(paint(GeoPoint{}), none) << "an unset point gets none";
 }
 
+// After the chart's paint copied the whole static overlay to the screen, the next dynamic pass has
+// nothing to erase; any later pass erases what the pass before it drew, even when the pass after
+// the copy ended early.
+TEST_F(Overlays, TheDynamicPassErasesItsLastDrawingUnlessTheScreenWasJustCopied)
+{
+    OwnShip(0, 0, 0);
+    PaintStaticOverlay(form.get());
+    const QImage overlay = form->OverlayBitmap;
+    const QRect box(OwnShipScreen.x - 20, OwnShipScreen.y - 20, 41, 41);
+    auto stain = [&] {
+        QPainter p(&form->ScreenBitmap);
+        p.fillRect(box, Qt::magenta);
+    };
+    for (const bool endsEarly : {false, true}) {
+        SCOPED_TRACE(endsEarly ? "the pass after the copy ends early" : "the pass after the copy draws");
+        form->ScreenBitmap = form->OverlayBitmap.copy();
+        PaintDynamicOverlay(form.get(), true);  // the ship's box becomes the box to erase
+        form->ScreenBitmap = form->OverlayBitmap.copy();
+        MarkScreenBitmapFresh();
+        if (endsEarly) ChartReady = 0;
+        PaintDynamicOverlay(form.get(), true);
+        ChartReady = 1;
+        stain();
+        PaintDynamicOverlay(form.get(), false);
+        EXPECT_EQ(Count(form->ScreenBitmap, qRgb(255, 0, 255), box), 0) << "the stain under the last box is erased";
+    }
+    EXPECT_EQ(form->OverlayBitmap, overlay);
+}
+
 // --- route legs -----------------------------------------------------------------------------------
 
 class RouteLegs : public Overlays {
