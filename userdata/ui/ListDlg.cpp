@@ -38,9 +38,16 @@ public:
         if (column == 1 || column == 2) editor->setInputMask(QString::fromUtf8(kQtMasks[column]));
         editor->installEventFilter(dialog_);
         const int row = index.row() + 1;
+        // The text as shown, blanks kept: a digit left out must not move the fields after it.
         connect(editor, &QLineEdit::textEdited, dialog_,
-                [d = dialog_, column, row](const QString& text) { d->GridSetEditText(column, row, text); });
+                [d = dialog_, editor, column, row] { d->GridSetEditText(column, row, editor->displayText()); });
         return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->displayText());
+        else QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:

@@ -387,6 +387,31 @@ TEST_F(Dialogs, PositionListStoresATypedRowAndRefusesValuesOutOfRange)
     dlg.hide();
 }
 
+TEST_F(Dialogs, PositionTypedIntoTheCellEditorIsStoredOnTheArrowKey)
+{
+    TListDlg dlg;
+    LineMode = 2;
+    dlg.show();
+    dlg.Grid->setItem(0, 2, new QTableWidgetItem(QString::fromUtf8("  5\u00B0 03.070' W")));
+    dlg.Grid->setItem(0, 1, new QTableWidgetItem());
+    dlg.Grid->setCurrentCell(0, 1);
+    dlg.Grid->editItem(dlg.Grid->item(0, 1));
+    auto* editor = dlg.Grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->setCursorPosition(1);
+    // The degrees' first digit left out: the mask keeps its place blank.
+    Type(editor, " 730500s");
+    EXPECT_EQ(editor->displayText(), QString::fromUtf8("  7\u00B0 30.500' S"));
+    Key(editor, Qt::Key_Down);
+    ASSERT_NE(LineId, 0);
+    const auto points = PointsOf(LineId);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].Lat, -(7 * 600000 + 30 * 10000 + 500 * 10));
+    EXPECT_EQ(points[0].Lon, -(5 * 600000 + 3 * 10000 + 70 * 10));
+    dlg.hide();
+}
+
 TEST_F(Dialogs, SoundingEditorAnswersWithinItsRange)
 {
     TDptEdit dlg;
