@@ -213,6 +213,8 @@ public:
     // --- the object tool bars (Unit1ObjectBars.cpp) ----------------------------------------
     // Connects the route, line and symbol bars and the tool buttons that open them.
     void ConnectObjectBars();
+    // The windows the chart input reaches: query, inspector, lights, tides, weather, dialogs.
+    void InstallChartInputHooks();
     void RouteExecute(QObject* Sender);
     void TrackExecute(QObject* Sender);
     void SymbolExecute(QObject* Sender);

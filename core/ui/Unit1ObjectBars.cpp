@@ -2,10 +2,17 @@
 // picking or deleting, and their OK buttons finish what was drawn. Every point is already stored
 // by the chart click that placed it; the finish only tidies up.
 #include <QCursor>
+#include <QRadioButton>
 
+#include "chart/ChartLights.h"
 #include "chart/ChartMouseModes.h"
+#include "chart/MapManager.h"
 #include "chart/OverlayGeometry.h"
+#include "chart/ui/CM93Inspector.h"
+#include "chart/ui/ChartLightPainter.h"
 #include "chart/ui/OverlayPainters.h"
+#include "chart/ui/TideWin.h"
+#include "chart/ui/WeatherDlg.h"
 #include "core/AlarmState.h"
 #include "core/HousekeepingTick.h"
 #include "core/Language.h"
@@ -26,7 +33,13 @@
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/LineSimplify.h"
+#include "userdata/ObjectQuery.h"
 #include "userdata/ui/DbObj.h"
+#include "userdata/ui/QueryDlg.h"
+#include "userdata/ui/SarDlg.h"
+#include "userdata/ui/SymbDlg.h"
+#include "userdata/ui/TrackDlg.h"
 
 TChartInputHooks ChartInputHooks;
 
@@ -88,6 +101,7 @@ void TForm1::ConnectObjectBars()
         if (TToolButton* b = LineBar->Button(10 + c)) connect(b, &QAbstractButton::clicked, this, [this, c] { LiColourExecute(c); });
         if (TToolButton* b = SymbBar->Button(23 + c)) connect(b, &QAbstractButton::clicked, this, [this, c] { SyColourExecute(c); });
     }
+    InstallChartInputHooks();
     // The writers open the query dialog on a new object when a keyboard is at hand.
     EditingHooks.openQueryOnPicked = [] {
         if (ChartInputHooks.queryShow) ChartInputHooks.queryShow();
@@ -97,6 +111,61 @@ void TForm1::ConnectObjectBars()
             if (QWidget* query = FindForm(QStringLiteral("QueryDlg"))) query->hide();
         }
     };
+}
+
+void TForm1::InstallChartInputHooks()
+{
+    TChartInputHooks& h = ChartInputHooks;
+    h.queryVisible = [] { return QueryDlg && QueryDlg->isVisible(); };
+    h.querySaveEdits = [] {
+        if (QueryDlg) QueryDlg->SaveObjectEdits();
+    };
+    h.queryShow = [] { ShowQueryDialog(); };
+    h.queryCloseOk = [] {
+        if (QueryDlg) QueryDlg->OKBtnClick();
+    };
+    h.queryShowTrackPoint = [](int ring) { ShowTrackPointQuery(ring); };
+    h.queryPointNumber = [](int32_t number) { QueryPointNumber = number; };
+    h.showChartObjects = [this](GeoPoint p) { ShowChartObjectsAt(this, p); };
+    h.hideInspector = [] {
+        if (CM93Inspector) CM93Inspector->hide();
+    };
+    h.pickLight = [this](int button, int x, int y) { return PickLight(this, button, x, y); };
+    h.hoverLight = [this](int x, int y) {
+        // Lights are told apart only at harbour scales, with the base presentation off and the
+        // light texts not shown anyway: then the last light in its sector under the pointer wins,
+        // else the first near one.
+        HoveredLight = -1;
+        if (ZoomLevel >= 13 || rbBase->isChecked() || cklChart->Checked(13)) return false;
+        for (size_t i = 0; i < LightList.size(); ++i) {
+            const TChartLight& l = LightList[i];
+            if (std::abs(l.ScreenX - x) >= 12 || std::abs(l.ScreenY - y) >= 12) continue;
+            if (HoveredLight < 0 || l.InSector) HoveredLight = static_cast<int32_t>(i);
+        }
+        return HoveredLight >= 0;
+    };
+    h.showTideStationAt = [](ScreenPoint at) {
+        if (!TheMapManager) return false;
+        for (const TMapTidePort& port : TheMapManager->TidePorts) {
+            if (std::abs(port.screenX - at.x) > 6 || std::abs(port.screenY - at.y) > 6) continue;
+            if (port.portIndex == kNoTidePort) return true;
+            std::shared_ptr<ITidesPort> tides;
+            if (TideWin && TheMapManager->GetTidePort(port.portIndex, &tides)) TideWin->ShowPort(tides);
+            return true;
+        }
+        return false;
+    };
+    h.weatherDialogVisible = [] { return WeatherDlg && WeatherDlg->isVisible(); };
+    h.weatherPointerMoved = [] {
+        if (WeatherDlg && WeatherDlg->SelectedLayer >= 0) ShowWeatherDiagram();
+    };
+    h.trackToRoute = [](int32_t trackId) -> int32_t {
+        if (PickedObjectRecord.Id != trackId) return 0;
+        return SimplifyObjectToRoute() ? RouteId : 0;
+    };
+    h.showTrackDialog = [] { ShowTrackDialog(); };
+    h.showSymbolDialog = [] { ShowSymbolDialog(); };
+    h.showSearchPatternDialog = [] { ShowSarDialog(); };
 }
 
 // --- the main tool buttons -------------------------------------------------------------------------
