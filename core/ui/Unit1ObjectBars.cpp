@@ -36,6 +36,7 @@
 #include "userdata/LineSimplify.h"
 #include "userdata/ObjectQuery.h"
 #include "userdata/ui/DbObj.h"
+#include "userdata/ui/ListDlg.h"
 #include "userdata/ui/QueryDlg.h"
 #include "userdata/ui/SarDlg.h"
 #include "userdata/ui/SymbDlg.h"
@@ -166,6 +167,12 @@ void TForm1::InstallChartInputHooks()
     h.showTrackDialog = [] { ShowTrackDialog(); };
     h.showSymbolDialog = [] { ShowSymbolDialog(); };
     h.showSearchPatternDialog = [] { ShowSarDialog(); };
+    h.positionListVisible = [] { return ListDlg && ListDlg->isVisible(); };
+    h.positionListRefresh = [] { RefreshPositionList(); };
+    h.positionListShow = [](bool shown, QPoint topLeft) {
+        ShowPositionList(shown);
+        if (shown && ListDlg) ListDlg->move(topLeft);
+    };
 }
 
 // --- the main tool buttons -------------------------------------------------------------------------
