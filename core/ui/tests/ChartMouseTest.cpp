@@ -21,6 +21,7 @@
 #include "chart/MapView.h"
 #include "chart/Registry.h"
 #include "chart/ScaleLadder.h"
+#include "chart/ui/CM93Inspector.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/AlarmState.h"
 #include "core/OwnShipPosition.h"
@@ -500,6 +501,21 @@ TEST_F(ChartMouse, BearingLinesAndTheDataRectangle)
     EXPECT_EQ(DataArea.North, MapToRecordUnits(b.y));
     EXPECT_EQ(DrawPointCount, 0);
     DataAreaSelectMode = 0;
+}
+
+TEST_F(ChartMouse, AQueryThatHitsNothingOfTheUsersOpensTheInspectorAndARightClickLeavesIt)
+{
+    form->InstallChartInputHooks();
+    ChartInputHooks.movePointer = [this](QPoint p) { parked.push_back(p); };
+    form->QueryBtn->SetDown(true);
+    Click(kLeft, 400, 300);
+    ASSERT_NE(CM93Inspector, nullptr);
+    EXPECT_TRUE(CM93Inspector->isVisible());
+    EXPECT_EQ(form->ZoomLevel, 7);  // the query took the click
+    Click(kRight, 400, 300);
+    EXPECT_FALSE(form->QueryBtn->Down());
+    EXPECT_FALSE(CM93Inspector->isVisible());
+    EXPECT_EQ(form->ZoomLevel, 7);
 }
 
 // --- keys ------------------------------------------------------------------------------------------
