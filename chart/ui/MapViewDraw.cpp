@@ -1,5 +1,6 @@
 // The chart view's drawing: the engine's picture of the view and the highlight of the selected
 // object, on a painter translated to the view centre with y up.
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -64,6 +65,17 @@ void MapView::Draw(QPainter& dc, const PixelRect& rect)
     context.projection = Projection.get();
     context.deviceTransform = DeviceTransform.get();
     context.palette = PaletteColours().data();
+    // A class filter without the depth areas draws the chart over the relief picture: the cells
+    // then cover what coarser cells drew with that picture instead of their background colour.
+    QImage underlay;
+    if (DisplayCategory_ == 3) {
+        const int depthAreas = ClassFilterIndex(42);  // DEPARE
+        auto* picture = dynamic_cast<QImage*>(dc.device());
+        if (picture && depthAreas >= 0 && ClassFilter[static_cast<std::size_t>(depthAreas)] == 0) {
+            underlay = picture->copy();
+            context.cellUnderlay = &underlay;
+        }
+    }
     const DisplayParameters parameters = EngineParameters();
 
     if (std::unique_ptr<GeoQuery> query = Manager->Database ? Manager->Database->NewQuery() : nullptr) {

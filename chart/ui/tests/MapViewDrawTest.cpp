@@ -6,6 +6,7 @@
 
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
 #include "chart/Registry.h"
 #include "core/StartupState.h"
 #include "platform/chartengine/GeoQuery.h"
@@ -112,6 +113,24 @@ TEST(MapViewDrawBare, AViewWithoutEngineDrawsNothing)
     p.end();
     EXPECT_EQ(view.Drawn, 0);
     EXPECT_EQ(image.pixel(50, 50), qRgb(255, 0, 255));
+}
+
+// Over the relief picture (the class filter without depth areas) the cells leave what lies under
+// them visible; with the depth areas they cover all of it.
+TEST_F(MapViewDraw, OverTheReliefPictureTheChartLeavesThePictureVisible)
+{
+    view.SetDisplayCategory(3);
+    for (const bool full : {true, false}) {
+        BuildLayerClassFilter(&view.ClassFilter, full);
+        const QImage image = Draw(view);
+        const int under = Count(image, qRgb(255, 0, 255));
+        if (full) {
+            EXPECT_EQ(under, 0) << "the full chart covers the picture";
+        } else {
+            EXPECT_GT(under, 800 * 600 / 4) << "the water shows the picture under the chart";
+            EXPECT_GT(Count(image, Colour(kColourLand)), 1000) << "the land is still drawn";
+        }
+    }
 }
 
 }  // namespace

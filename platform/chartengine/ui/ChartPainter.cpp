@@ -93,7 +93,7 @@ QRgb ResolveColour(const Presentation& presentation, const QRgb* palette, int in
 }
 
 void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presentation& presentation,
-                      const QRgb* palette, bool withTexts)
+                      const QRgb* palette, bool withTexts, const QImage* cellUnderlay)
 {
     auto colour = [&](int i) { return QColor::fromRgb(ResolveColour(presentation, palette, i)); };
     const QTransform toScreen = painter.worldTransform();
@@ -105,7 +105,13 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presenta
             const QPainterPath clip = PathOf(list, layer.clipFirstPart, layer.clipPartCount, true);
             painter.setClipPath(clip, Qt::IntersectClip);
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.fillPath(clip, colour(layer.backgroundColour));
+            if (cellUnderlay) {
+                QBrush picture(*cellUnderlay);
+                picture.setTransform(painter.worldTransform().inverted());
+                painter.fillPath(clip, picture);
+            } else {
+                painter.fillPath(clip, colour(layer.backgroundColour));
+            }
         }
         // Fills without anti-aliasing (fast, and no seams between neighbouring areas), lines with it.
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -188,7 +194,8 @@ HRESULT DrawPresentation(const Presentation& presentation, const GeoQuery& query
                                                      context.deviceRect, params, &list);
     if (FAILED(hr))
         return hr;
-    PaintDisplayList(*context.painter, list, presentation, context.palette, context.overlayDrawer == nullptr);
+    PaintDisplayList(*context.painter, list, presentation, context.palette, context.overlayDrawer == nullptr,
+                     context.cellUnderlay);
     if (context.overlayDrawer) {
         context.overlayDrawer->Take(std::move(list));
         context.overlayPresentation = &presentation;

@@ -11,6 +11,7 @@
 
 #include <QRgb>
 
+class QImage;
 class QPainter;
 class GeoQuery;
 class Presentation;
@@ -27,6 +28,9 @@ struct DrawContext {
     const QRgb* palette = nullptr;
     // Set by DrawPresentation: whose colours the overlay drawer's texts take.
     const Presentation* overlayPresentation = nullptr;
+    // A cell fills its coverage before its objects, hiding what coarser cells drew there: with its
+    // background colour, or with this picture (in device pixels) when the chart is drawn over one.
+    const QImage* cellUnderlay = nullptr;
 };
 
 // The presentation draws the query's objects (after Run and Fetch). Texts go to the overlay
@@ -44,5 +48,5 @@ QRgb ResolveColour(const Presentation& presentation, const QRgb* palette, int in
 
 // Paints a display list as it stands (the two calls above use it).
 void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presentation& presentation,
-                      const QRgb* palette, bool withTexts);
+                      const QRgb* palette, bool withTexts, const QImage* cellUnderlay = nullptr);
 void PaintTexts(QPainter& painter, const DisplayList& list, const Presentation& presentation, const QRgb* palette);
