@@ -37,10 +37,7 @@ HRESULT MapFilter::Filter(int32_t, const ChartObject* candidate, int32_t* drop)
         *drop = 1;
         return S_OK;
     }
-    const int32_t code = candidate->ClassCode();
-    // The world's no-data fill lies under the depth areas (DEPARE, 42): a filter that leaves them
-    // out (the chart drawn over the relief picture) leaves it out too, or it would hide the picture.
-    *drop = ClassKept(flags_, code == kWorldBackgroundClass ? 42 : code) ? 0 : 1;
+    *drop = ClassKept(flags_, candidate->ClassCode()) ? 0 : 1;
     return S_OK;
 }
 

@@ -175,7 +175,8 @@ void BuildLayerClassFilter(TClassFilter* flags, bool full)
     if (!LayerItem(8)) off({20, 21, 22, 92, 93, 94});  // CBLARE, CBLOHD, CBLSUB, PIPARE, PIPOHD, PIPSOL
     if (!LayerItem(9)) off({121});                     // SBDARE
     if (!LayerItem(10)) off({64, 128});                // HRBFAC, SMCFAC
-    if (!full) off({42, 86, 154});                     // DEPARE, OBSTRN, UNSARE
+    // Over the relief picture: DEPARE, OBSTRN, UNSARE and the world's no-data fill would hide it.
+    if (!full) off({42, 86, 154, kWorldBackgroundClass});
 }
 
 void SelectFullDisplayCategory(bool layerChanged)
