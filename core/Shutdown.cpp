@@ -1,5 +1,6 @@
 #include "core/Shutdown.h"
 
+#include "chart/RadarManager2.h"
 #include "core/Links.h"
 #include "core/StartupState.h"
 #include "navinput/ComOutThread.h"
@@ -15,6 +16,8 @@ void ShutDownLinks()
 {
     if (linksShutDown) return;
     linksShutDown = true;
+    // The radar receiver is a link to the outside as well: it stops with the others.
+    StopRadarOverlay();
     CloseComPorts();
     StopComOutThread();
     CloseUserDatabase();

@@ -29,6 +29,7 @@
 
 #include "chart/ChartEngine.h"
 #include "chart/MapView.h"
+#include "chart/RadarManager2.h"
 #include "core/Links.h"
 #include "core/NavHelpers.h"
 #include "core/RedrawRequests.h"
@@ -453,6 +454,7 @@ void TForm1::ExitProgram()
     Timer1->stop();
     Timer2->stop();
     iThreadTimers1->stop();
+    StopRadarOverlay();
     ClientSocket1->Close();
     SaveSetup(true);
     if (ReliefLinkEnabled && TheShLink) {

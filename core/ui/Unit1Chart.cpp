@@ -7,6 +7,7 @@
 
 #include "chart/ChartEngine.h"
 #include "chart/PresentationSwitch.h"
+#include "chart/ui/RadarOverlay.h"
 #include "core/RedrawRequests.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Splash.h"
@@ -50,12 +51,14 @@ void TForm1::InstallChartHooks()
     // The next main tick redraws the whole chart.
     PresentationHooks.redrawChart = [] { FullRedrawFlag = 1; };
     PresentationHooks.renderMiniChart = [this] { RenderMiniChart(); };
+    InstallRadarOverlay(this);
 }
 
 void TForm1::RemoveChartHooks()
 {
     ChartEngineHooks = {};
     PresentationHooks = {};
+    RemoveRadarOverlay();
 }
 
 void TForm1::RecreateChartEngine(std::string_view tag)

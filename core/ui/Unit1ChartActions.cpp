@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "chart/ui/RadarOverlay.h"
 #include "chart/ChartExtent.h"
 #include "chart/ChartWarnings.h"
 #include "chart/ClickState.h"
@@ -248,6 +249,7 @@ void TForm1::WeatherExecute(QObject*)
 void TForm1::RadarExecute(QObject*)
 {
     // Acts once a radar manager exists; without one the radar overlay is off for the whole run.
+    ToggleRadarOverlay(this);
 }
 
 // --- zoom and chart levels ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/ui/RadarOverlay.h"
 #include "chart/ChartEngine.h"
 #include "chart/ChartExtent.h"
 #include "chart/ChartScale.h"
@@ -195,7 +196,8 @@ void TForm1::RedrawChart(bool full)
     }
     if (!MainMapView) return;
 
-    // The radar picture follows here once a radar manager is installed (PaintRadarLayer).
+    // The radar picture takes the new chart: its range and its layer.
+    RefreshRadarOverlay(this);
     if (full && (Show2DBtn->Down() || Show3DBtn->Down()) && ZoomLevel <= 12)
         ExportClip3D(ReliefViewStateOf(*this), ChartGeoRect, TheMapManager, MainMapView);
     UpdateCoverageButtons(MainMapView->Centre);

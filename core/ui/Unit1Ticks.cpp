@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "chart/ui/RadarOverlay.h"
 #include "chart/ChartExtent.h"
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
@@ -303,7 +304,7 @@ void TForm1::ProcessFix()
     for (QLabel* l : {txLat, txLon, txCOG, txSOG}) l->setEnabled(fromReceiver);
     ShowFixReadouts();
     PlaceOwnShip();
-    // The radar overlay gets the radar antenna's position here (radar overlay).
+    SendRadarPosition();
     LookAheadDistance = static_cast<float>(SetupImage.Params.LookAheadTime) * NavRecord.Sog / 60.0f;
     CheckLookAhead();
     Trace("AnchorWatch");
