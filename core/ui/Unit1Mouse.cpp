@@ -1049,7 +1049,9 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
         if (PlaceNameLinkEnabled) StartPlaceNameProgram();
         break;
     case vk::F4: {
+        // The recorder learns from the symbol setting that a key started it.
         const uint8_t saved = SetupImage.Params.SymbolKind;
+        SetupImage.Params.SymbolKind = vk::F4;
         btnTrackClick(nullptr);
         SetupImage.Params.SymbolKind = saved;
         break;
