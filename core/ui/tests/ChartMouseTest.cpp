@@ -518,6 +518,35 @@ TEST_F(ChartMouse, AQueryThatHitsNothingOfTheUsersOpensTheInspectorAndARightClic
     EXPECT_EQ(form->ZoomLevel, 7);
 }
 
+TEST_F(ChartMouse, TheMiniChartStepsItsScaleWithinItsLevels)
+{
+    ASSERT_NE(MiniMapView, nullptr);
+    form->CM93mini->resize(200, 150);
+    struct Case {
+        int level;
+        int button;
+        bool autoDown;
+        int levelAfter;
+    } const cases[] = {
+        {3, kLeft, false, 2},  {0, kLeft, false, 0},  {3, kRight, false, 4},
+        {16, kRight, false, 16}, {8, kRight, true, 8}, {7, kRight, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " button " << c.button << " auto " << c.autoDown);
+        form->MiniZoomLevel = c.level;
+        form->btnMiniAuto->SetDown(c.autoDown);
+        form->CM93miniMouseDown(form->CM93mini, c.button, {}, 100, 75);
+        EXPECT_EQ(form->MiniZoomLevel, c.levelAfter);
+    }
+    // A click that acknowledges an alarm does nothing else.
+    form->btnMiniAuto->SetDown(false);
+    form->MiniZoomLevel = 3;
+    RaiseAlarm(TAlarmSource::Waypoint);
+    form->CM93miniMouseDown(form->CM93mini, kLeft, {}, 100, 75);
+    EXPECT_EQ(form->MiniZoomLevel, 3);
+    EXPECT_FALSE(AlarmActive);
+}
+
 // --- keys ------------------------------------------------------------------------------------------
 
 TEST_F(ChartMouse, KeysOfTheChart)
