@@ -28,8 +28,9 @@ uint8_t TRadarPicture::Level(uint8_t amplitude, double metres) const
     // Gain lowers the threshold for every echo; rain raises it everywhere; sea raises it near the
     // antenna, fading out over the first 1.5 nautical miles (or half the range, when shorter).
     const double seaReach = std::min(2778.0, rangeMetres_ / 2);
-    const double sea = seaReach > 0 && metres < seaReach ? clutter_.sea * 1.6 * (1.0 - metres / seaReach) : 0.0;
-    const double threshold = (99 - clutter_.gain) * 1.5 + clutter_.rain * 1.0 + sea;
+    // At the strip's strongest settings a firm echo (a ship, the coast) still shows.
+    const double sea = seaReach > 0 && metres < seaReach ? clutter_.sea * 1.2 * (1.0 - metres / seaReach) : 0.0;
+    const double threshold = (99 - clutter_.gain) + clutter_.rain * 0.5 + sea;
     return amplitude > threshold ? amplitude : 0;
 }
 

@@ -123,6 +123,21 @@ TEST(RadarPicture, RangeLimitPaletteAndUntouchedBackground)
 
 TEST(RadarPicture, ClutterThresholdsHideWeakEchoesAndSeaOnlyNearTheShip)
 {
+    // A firm echo (220) shows through the strongest filters the strip can set.
+    {
+        TSyntheticSweep sweep;
+        sweep.spokes = 256;
+        sweep.cells = 300;
+        sweep.rangeMetres = 600;
+        sweep.ringMetres = 150;
+        TRadarPicture picture;
+        picture.SetClutter({99, 99, 51});
+        uint32_t index = 0;
+        FeedTurn(picture, sweep, index);
+        Canvas canvas;
+        picture.Draw(canvas.Dc(), {0, 0, 0.5, 0, 600, 1}, kRadarGreen);
+        EXPECT_GT(canvas.EchoCount(), 0);
+    }
     struct Case {
         TRadarClutter clutter;
         double ringMetres;
@@ -131,7 +146,8 @@ TEST(RadarPicture, ClutterThresholdsHideWeakEchoesAndSeaOnlyNearTheShip)
     const Case cases[] = {
         {{0, 0, 99}, 500, true},    // full gain shows the weak echo
         {{0, 0, 0}, 500, false},    // no gain: the threshold is above it
-        {{0, 99, 99}, 500, false},  // strong rain filter
+        {{0, 99, 60}, 500, false},  // strong rain filter at a middling gain
+        {{0, 0, 60}, 500, true},    // ... which alone lets the echo through
         {{99, 0, 99}, 500, false},  // strong sea filter near the ship
         {{99, 0, 99}, 2900, true},  // ... but not far out
     };
