@@ -5,6 +5,7 @@
 #include <QListWidgetItem>
 #include <QRadioButton>
 
+#include "chart/ui/ChartLightPainter.h"
 #include "chart/ChartEngine.h"
 #include "chart/PresentationSwitch.h"
 #include "chart/ui/RadarOverlay.h"
@@ -31,6 +32,8 @@ void TForm1::InstallChartHooks()
         LayerChangePending = 0;
         SettingsApplyCountdown = 1;
     };
+
+    InstallChartLights(this);
 
     PresentationHooks.daylightIndex = [this] { return Daylight->currentIndex(); };
     PresentationHooks.category = [this] {

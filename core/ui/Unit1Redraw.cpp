@@ -24,6 +24,7 @@
 #include "chart/PresentationSwitch.h"
 #include "chart/RedrawState.h"
 #include "chart/ScaleLadder.h"
+#include "chart/ui/ChartLightPainter.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/Links.h"
@@ -185,7 +186,7 @@ void TForm1::RedrawChart(bool full)
     }
     ObjectSearchExtent = WidenedSearchExtent(ObjectSearchExtent);
 
-    // Fixed lights and light texts are drawn by the chart lights (through the overlay hooks).
+    RedrawChartLights(this);
     PaintTidePorts();
 
     if (PaintDeferCount > 0) {
@@ -318,7 +319,6 @@ void TForm1::ApplyChartScale()
     ZoomRatio = magnification;
     if (result == 0) ChartWarning(kWarnMagnification);
     else ChartStepSucceeded(kWarnMagnification);
-    // Here the chart lights' picker forgets its history when the chart level changed.
     if (result < 0) {
         ChartWarning(kWarnMainScale);
     } else {

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "chart/ui/RadarOverlay.h"
+#include "chart/ui/ChartLightPainter.h"
 #include "chart/ChartExtent.h"
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
@@ -614,7 +615,10 @@ void TForm1::BlinkLights()
 {
     Trace("BlinkLights");
     LightBlink ^= 1;
-    // Every second tick the chart's lights animate here (chart lights).
+    // Every second tick the chart's lights blink, while a light layer that blinks or shows sectors
+    // is on at a zoom level that has lights.
+    if (LightBlink == 0 && ZoomLevel < 13 && (cklChart->Checked(14) || cklChart->Checked(15)) && !rbBase->isChecked())
+        AnimateLights(this);
 }
 
 void TForm1::NoticeClick(QObject*) { AcknowledgeAlarm(); }
