@@ -774,7 +774,13 @@ TWalkResult ForEachObject(int code, const TObjectWalkView& view)
                                 (ColourPasses(r.Colour, s.ObjectColourMask) &&
                                  (InTimeWindow(r.Time, ObjectTimeWindow) || r.Id == LineId)) ||
                                 r.Colour == ocWatchZone;
-            if (passes) {
+            if (!filtered) {
+                // Plain drawing and the selection click (203) take every line, also the one in
+                // memory while it is being edited.
+                drawn = DrawObject(code, r.Id, view);
+                counted = true;
+                ++result.drawn;
+            } else if (passes) {
                 if (paint && r.Id != LineId) {
                     drawn = DrawObject(3, r.Id, view);
                     counted = true;

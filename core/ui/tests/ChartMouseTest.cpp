@@ -401,6 +401,39 @@ TEST_F(RouteEditing, AClickOnALegInsertsAPointThatFollowsThePointer)
     EXPECT_EQ(points[4].Lon, LonAt(700, 100));
 }
 
+TEST_F(ChartMouse, ALineIsPickedThenItsPointsAreMovedAndDeleted)
+{
+    form->SymbolBtn->SetDown(true);  // the line bar opens from the symbols, which show the lines
+    form->LineBar->show();
+    form->LiShapeExecute(lsLine);
+    form->LiDrawExecute(form->btnLiDraw);
+    for (auto [x, y] : {std::pair{100, 400}, {300, 400}, {500, 400}}) Click(kLeft, x, y);
+    Click(kRight, 10, 10);
+    const int32_t id = Objects().at(0).Id;
+    ASSERT_EQ(PointsOf(id).size(), 3u);
+
+    form->LiEditExecute(form->btnLiEdit);
+    Click(kLeft, 200, 401);  // picks the line
+    ASSERT_EQ(LineId, id);
+    EXPECT_EQ(SelectObjectKind, 0);
+    Click(kLeft, 301, 399);  // its point 2
+    ASSERT_EQ(EditPointIndex, 2);
+    MoveTo(320, 250);
+    Click(kLeft, 320, 250);
+    EXPECT_EQ(EditPointIndex, -1);
+    auto points = PointsOf(id);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[1].Lon, LonAt(320, 250));
+    EXPECT_EQ(points[2].Lon, LonAt(500, 400));
+
+    Click(kRight, 100, 400);  // deletes point 1
+    points = PointsOf(id);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].Sequence, 1);
+    EXPECT_EQ(points[0].Lon, LonAt(320, 250));
+    EXPECT_EQ(form->ZoomLevel, 7);
+}
+
 // --- other modes ---------------------------------------------------------------------------------
 
 TEST_F(ChartMouse, RightClicksEndTheirModes)
