@@ -262,6 +262,7 @@ void TPositionDlg::OKBtnClick(QObject*)
         form->CursorMapPoint = EnteredPosition;
         CursorScreenPoint = at;
         if (PositionEntryChartClick) PositionEntryChartClick(at);
+        else form->CM93MouseDown(nullptr, 0, {}, at.x, at.y);  // the left button, as a click on the chart
         SetState(esPointAdded);
         break;
     }

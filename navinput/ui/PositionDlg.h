@@ -24,9 +24,8 @@ enum TEntryState : int32_t { esIdle = 0, esEdited = 1, esPointEntry = 2, esPoint
 // The chart centre when the dialog was shown, then the last position confirmed with OK.
 extern GeoPoint EnteredPosition;
 
-// The chart mouse's left click, no shift keys, at a point of the chart paint box, as a click that
-// comes from no control (the point entry's click). Set by the chart mouse once its click handler is
-// installed; while it is empty the point entry moves the cursor there and does not click.
+// Where the point entry's click goes: while empty, the chart mouse's left click with no shift keys
+// and no sender at that point of the chart paint box; tests put a recorder here.
 extern std::function<void(ScreenPoint at)> PositionEntryChartClick;
 
 class TPositionDlg : public QDialog {
