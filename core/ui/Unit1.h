@@ -243,6 +243,7 @@ public:
     void SyColourExecute(int colour);  // SyRed .. SyBlack: 1..6
     // An event mark at the own ship with a key's code (F5..F12, Q), or the symbol tool's (999).
     void StoreEventMark(int keyCode);
+    void ShowEventMarks();  // after a mark is stored: user symbols shown, chart redrawn
 
     // --- the chart mouse, the keys and the wheel (Unit1Mouse.cpp) --------------------------
     // Button 0 left, 1 right, 2 middle; a null Sender marks a click made by a key or a window.

@@ -30,6 +30,7 @@
 #include "core/Language.h"
 #include "core/Links.h"
 #include "core/OwnShipPosition.h"
+#include "core/ProgramClock.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
@@ -41,6 +42,7 @@
 #include "navinput/NmeaParser.h"
 #include "navinput/SentenceHandlers.h"
 #include "navinput/TargetTable.h"
+#include "userdata/ObjectEditing.h"
 #include "userdata/WaypointTable.h"
 
 namespace {
@@ -418,13 +420,27 @@ void TForm1::AisExecute(QObject*)
     ShowTargetPageFor(AisBtn);
 }
 
-void TForm1::EventMarkExecute(QObject*)
+void TForm1::EventMarkExecute(QObject* Sender)
 {
     if (!TargetsEnabled) return;
-    // The mark is stored at the own ship (at the echo sounder for a sounding mark) by the object
-    // writers (event marks), with the current symbol for a mark asked for without a sender.
+    // A sounding mark ('t') stands where the depth was measured, every other mark at the own ship;
+    // without a sender the writer takes the symbol tool's current symbol.
+    const uint8_t kind = SetupImage.Params.SymbolKind;
+    TEventMark mark;
+    mark.keyCode = Sender ? kind : 999;
+    mark.colour = SetupImage.Params.SymbolColour;
+    mark.at = kind == 't' ? DepthSensorPos : OwnShipPos;
+    mark.ownDepthMetres = NavRecord.Depth;
+    mark.askName = EventMarkCountdown != 5;
+    AddEventMark(mark, static_cast<uint32_t>(NowSeconds));
+    ShowEventMarks();
+}
+
+void TForm1::ShowEventMarks()
+{
     if (!SymbolBtn->Down()) SymbolBtn->SetDown(true);
     UpdateDataControls();
+    StaticOverlayDirty = 1;
     RedrawRequest = 1;
 }
 

@@ -590,7 +590,6 @@ void TForm1::StoreEventMark(int keyCode)
 {
     if (!TargetsEnabled) return;
     const uint8_t saved = SetupImage.Params.SymbolKind;
-    EventMarkExecute(nullptr);
     TEventMark mark;
     mark.keyCode = keyCode;
     mark.colour = SetupImage.Params.SymbolColour;
@@ -599,6 +598,5 @@ void TForm1::StoreEventMark(int keyCode)
     mark.ownDepthMetres = NavRecord.Depth;
     AddEventMark(mark, Now());
     SetupImage.Params.SymbolKind = saved;
-    StaticOverlayDirty = 1;
-    RedrawRequest = 1;
+    ShowEventMarks();
 }

@@ -266,7 +266,8 @@ void TForm1::StartRequestedRoute()
         ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
     }
     const TStartRouteResult r = StartRoute(ObjectEditAction);
-    // A pending route deletion is carried out here instead of the start (route editing).
+    // A route picked for deletion is deleted (after the question) instead of started.
+    if (r.Outcome == TStartRouteOutcome::DeleteRoute) RtDelExecute(nullptr);
     if (r.ShowSidePanel) MainPanel->show();
     RedrawRequest = 1;
 }
@@ -689,7 +690,7 @@ void TForm1::EnableToolButtons()
         if (ObjectToolActive) {
             RouteBarIdle = 60;
         } else if (CountDown(RouteBarIdle)) {
-            // The idle route bar confirms itself here (route editing).
+            RtOkExecute(nullptr);  // an idle route bar finishes itself
         }
         const bool route = RouteId != 0;
         for (TToolButton* b : {btnPrintRt, btnCopyRt, btnAddRt}) b->setEnabled(route && RouteMode < 2);
@@ -737,8 +738,9 @@ void TForm1::RunCountdowns()
     }
     if (CountDown(RedrawCountdown)) RedrawRequest = 1;
     if (CountDown(RouteGridCountdown)) RedrawRequest = 1;
-    // An event mark asked for by the alarm port's push button is stored here at 5 (event marks);
+    // An event mark asked for by the alarm port's push button is stored on the tick that finds it;
     // further requests wait until the count has run out.
+    if (EventMarkCountdown == 5) EventMarkExecute(this);
     if (EventMarkCountdown > 0) --EventMarkCountdown;
 }
 
