@@ -49,11 +49,13 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/MessageBox.h"
 #include "userdata/DataTab.h"
+#include "userdata/DepthTileFile.h"
 #include "userdata/ObjectEditing.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/WaypointTable.h"
 #include "userdata/ui/DbObj.h"
+#include "userdata/ui/DptEdit.h"
 
 namespace {
 
@@ -256,6 +258,21 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
         if (QueryBtn->Down()) {
             if (Ask(ChartInputHooks.queryVisible)) Call(ChartInputHooks.querySaveEdits);
             const TObjectWalkView view = ClickView(this);
+            // Over the relief with its soundings shown, a click edits the sounding under the cursor.
+            if (Show2DBtn->Down() && ck3DMark->isChecked()) {
+                TDepthWalkView depths;
+                depths.geoToScreen = view.geoToScreen;
+                depths.zoomLevel = ZoomLevel;
+                depths.depthFactor = SetupImage.Params.DepthFactor;
+                depths.cursor = CursorScreenPoint;
+                depths.editDepth = EditSounding;
+                if (WalkDepthSoundings(ChartGeoRect, dwEdit, depths).hit) {
+                    ObjectHitFlag = 0;
+                    StaticOverlayDirty = 1;
+                    RedrawRequest = 1;
+                    return;
+                }
+            }
             ObjectHitFlag = 0;
             if (SymbolBtn->Down()) {
                 ForEachObject(405, view);
