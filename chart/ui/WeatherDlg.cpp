@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -395,13 +397,96 @@ void TWeatherDlg::btnHelpClick()
     ShowPanel(pnHelp);
 }
 
+namespace {
+
+// The legend of a layer as the weather client draws it, for an installation without the legend
+// pictures.
+QPixmap DrawnLegend(int item, QSize size)
+{
+    QPixmap picture(size);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    const int line = 15;
+    int y = 14;
+    auto text = [&](int x, const QString& t) { p.setPen(Qt::black); p.drawText(x, y, t); };
+    auto arrow = [&](const QColor& c, int length) {
+        p.setPen(QPen(c, 1.5));
+        p.drawLine(8, y - 4, 8 + length, y - 4);
+        p.drawLine(8 + length, y - 4, 8 + length - 5, y - 7);
+        p.drawLine(8 + length, y - 4, 8 + length - 5, y - 1);
+    };
+    switch (item) {
+    case 1:
+        text(4, QStringLiteral("Temperature"));
+        y += line;
+        p.setPen(QPen(QColor(190, 0, 190), 1.5));
+        p.drawLine(8, y - 4, 40, y - 4);
+        text(48, QStringLiteral("isotherm every 2 \u00b0C"));
+        break;
+    case 2: {
+        text(4, QStringLiteral("Precipitation (mm/h)"));
+        static const QColor shades[] = {QColor(215, 245, 215), QColor(170, 230, 190), QColor(120, 200, 220), QColor(80, 140, 230)};
+        static const char* const ranges[] = {"0.1 - 0.5", "0.5 - 2", "2 - 5", "5 and more"};
+        for (int i = 0; i < 4; ++i) {
+            const int x = 4 + (i % 2) * 140;
+            const int top = y + 6 + (i / 2) * line;
+            p.fillRect(x, top, 24, 11, shades[i]);
+            p.setPen(Qt::black);
+            p.drawText(x + 30, top + 10, QString::fromLatin1(ranges[i]));
+        }
+        break;
+    }
+    case 3:
+        text(4, QStringLiteral("Pressure"));
+        y += line;
+        p.setPen(QPen(QColor(40, 40, 40), 1.5));
+        p.drawLine(8, y - 4, 40, y - 4);
+        text(48, QStringLiteral("isobar every 4 hPa"));
+        y += line;
+        p.setPen(QColor(0, 0, 160));
+        p.drawText(14, y, QStringLiteral("H"));
+        p.setPen(QColor(160, 0, 0));
+        p.drawText(26, y, QStringLiteral("L"));
+        text(48, QStringLiteral("high, low"));
+        y += line;
+        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.drawLine(8, y - 4, 40, y - 4);
+        text(48, QStringLiteral("tropical storm track"));
+        break;
+    case 4:
+        text(4, QStringLiteral("Waves"));
+        y += line;
+        arrow(QColor(0, 90, 170), 24);
+        text(48, QStringLiteral("direction; longer for higher waves"));
+        break;
+    case 5:
+        text(4, QStringLiteral("Current"));
+        y += line;
+        arrow(QColor(0, 130, 110), 24);
+        text(48, QStringLiteral("set; longer for a stronger drift"));
+        break;
+    default:
+        text(4, QStringLiteral("Wind (knots)"));
+        y += line;
+        text(8, QStringLiteral("half barb 5, barb 10, pennant 50, circle calm"));
+        break;
+    }
+    return picture;
+}
+
+}  // namespace
+
 void TWeatherDlg::LoadLegendPicture()
 {
     static const char* const names[] = {"wind.bmp", "temperature.bmp", "precipitation.bmp", "pressure.bmp", "waves.bmp", "current.bmp"};
     const int item = cklItem->currentRow();
-    const char* name = item >= 1 && item <= 5 ? names[item] : names[0];
-    // A missing legend leaves the picture empty.
-    imgHelp->setPixmap(QPixmap(QString::fromStdString((ProgramFolder / name).string())));
+    const int shown = item >= 1 && item <= 5 ? item : 0;
+    const QPixmap picture(QString::fromStdString((ProgramFolder / names[shown]).string()));
+    imgHelp->setPixmap(picture.isNull() ? DrawnLegend(shown, imgHelp->size()) : picture);
 }
 
 void TWeatherDlg::btnGetStatusClick()

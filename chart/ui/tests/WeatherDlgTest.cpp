@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -177,4 +180,21 @@ TEST_F(WeatherDlgTest, TheChartsRightClickStepsThroughTheLayers)
     EXPECT_EQ(dlg.SelectedLayer, 5);
     dlg.AdvanceLayer();
     EXPECT_EQ(dlg.SelectedLayer, 0);
+}
+
+TEST_F(WeatherDlgTest, EveryLayerHasALegendWithoutTheLegendPictures)
+{
+    TWeatherDlg dlg;
+    dlg.FormShow();
+    std::vector<QImage> legends;
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        dlg.cklItem->setCurrentRow(row);
+        dlg.btnHelpClick();
+        const QPixmap shown = dlg.imgHelp->pixmap();
+        ASSERT_FALSE(shown.isNull());
+        const QImage image = shown.toImage();
+        for (const QImage& other : legends) EXPECT_NE(image, other);
+        legends.push_back(image);
+    }
 }
