@@ -234,7 +234,11 @@ void TForm1::CM93Paint(QObject*)
     if (!ChartReady || PaintDeferCount > 0 || !MainMapView || ChartBitmap.isNull()) return;
     const Hourglass hourglass;
     MainMapView->GeoToScreen(ChartRect, OwnShipPos, &OwnShipScreen);
-    if (StaticOverlayDirty) {
+    const QWidget* weather = FindForm(QStringLiteral("WeatherDlg"));
+    const bool weatherShown = weather && weather->isVisible();
+    // The weather is multiplied into the overlay: it starts from a fresh static overlay each time,
+    // or the layer would darken with every paint and leave its old pictures behind.
+    if (StaticOverlayDirty || weatherShown) {
         for (int i = 0; i < kTargetSlotCount; ++i) {
             TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
             if (t.TargetId != -1) MainMapView->GeoToScreen(ChartRect, t.Pos, &t.ScreenPos);
@@ -243,7 +247,7 @@ void TForm1::CM93Paint(QObject*)
         StaticOverlayDirty = 0;
     }
     if (OverlayBitmap.size() != ChartBitmap.size()) OverlayBitmap = ChartBitmap;
-    if (const QWidget* weather = FindForm(QStringLiteral("WeatherDlg")); weather && weather->isVisible()) {
+    if (weatherShown) {
         PaintWeatherLayer(this);
         QPainter overlay(&OverlayBitmap);
         overlay.setCompositionMode(QPainter::CompositionMode_Multiply);  // white is no weather

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QPainter>
+#include <QWidget>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -29,7 +31,9 @@
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "chart/ui/OverlayPainters.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FormRegistry.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "navinput/NmeaParser.h"
 #include "platform/chartengine/tools/DemoCells.h"
@@ -517,3 +521,37 @@ TEST_F(ChartOnScreen, TheChartPictureByDayAndByNight)
 }
 
 }  // namespace
+
+TEST_F(ChartOnScreen, TheWeatherLayerIsLaidOnceOverTheOverlayAtEveryPaint)
+{
+    form->HarbourExecute(nullptr);
+    QWidget weatherDialog;
+    weatherDialog.setObjectName(QStringLiteral("WeatherDlg"));
+    RegisterForm(&weatherDialog);
+    weatherDialog.show();
+    QRect shaded(100, 100, 40, 40);
+    const auto savedHook = OverlayHooks.drawWeather;
+    OverlayHooks.drawWeather = [&shaded](QPainter& canvas) {
+        canvas.resetTransform();
+        canvas.fillRect(shaded, QColor(128, 128, 128));
+    };
+    const QPoint inside(120, 120), later(320, 320);
+    const QRgb clear = form->OverlayBitmap.pixel(inside);
+    const QRgb laterClear = form->OverlayBitmap.pixel(later);
+
+    form->CM93Paint(nullptr);
+    const QRgb once = form->OverlayBitmap.pixel(inside);
+    EXPECT_NE(once, clear);
+    form->CM93Paint(nullptr);
+    form->CM93Paint(nullptr);
+    EXPECT_EQ(form->OverlayBitmap.pixel(inside), once) << "the layer darkens with every paint";
+
+    // A layer that moved leaves nothing where it was.
+    shaded.moveTo(300, 300);
+    form->CM93Paint(nullptr);
+    EXPECT_EQ(form->OverlayBitmap.pixel(inside), clear);
+    EXPECT_NE(form->OverlayBitmap.pixel(later), laterClear);
+
+    OverlayHooks.drawWeather = savedHook;
+    weatherDialog.hide();
+}
