@@ -848,7 +848,7 @@ void WeatherManager::CancelWeatherRequest()
 }
 
 namespace {
-// Truncated toward zero, then down (Down) or up to a multiple of step; for n <= 0 the spec of
+// Truncated toward zero, then down (Down) or up to a multiple of step; for n <= 0
 // either direction keeps toward the pole / toward zero as given.
 double SnapDown(double degrees, int step)
 {

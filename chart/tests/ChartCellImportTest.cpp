@@ -47,12 +47,12 @@ protected:
     }
     // The writer names the data set after the file: a file that says it is another cell is
     // written under that cell's name and then renamed.
-    void Write(const std::filesystem::path& file, const CellSpec& spec)
+    void Write(const std::filesystem::path& file, const CellSpec& description)
     {
-        const std::filesystem::path own = temp.Path() / "scratch" / (spec.name + file.extension().string());
+        const std::filesystem::path own = temp.Path() / "scratch" / (description.name + file.extension().string());
         std::filesystem::create_directories(own.parent_path());
         std::string error;
-        ASSERT_TRUE(WriteS57Cell(own, spec, &error)) << error;
+        ASSERT_TRUE(WriteS57Cell(own, description, &error)) << error;
         std::filesystem::rename(own, file);
     }
     std::shared_ptr<GeoDatabase> Open()
@@ -105,7 +105,7 @@ TEST_F(ChartCellImportTest, WrongNamesEditionsAndGapsAreRefusedAndNothingIsCopie
     struct Case {
         const char* what;
         const char* file;
-        CellSpec spec;
+        CellSpec description;
     };
     const Case cases[] = {
         {"an update of another edition", "AA5TEST1.002", Cell("AA5TEST1", 2, 2)},
@@ -119,13 +119,13 @@ TEST_F(ChartCellImportTest, WrongNamesEditionsAndGapsAreRefusedAndNothingIsCopie
     for (const Case& c : cases) {
         std::filesystem::remove_all(source);
         std::filesystem::create_directories(source);
-        CellSpec spec = c.spec;
+        CellSpec description = c.description;
         if (std::string(c.what) == "an older edition of a cell") {
             // The database's cell becomes edition 2 first.
             Write(charts / "Test" / "AA5TEST1.000", Cell("AA5TEST1", 2, 0));
             std::filesystem::remove(charts / "Test" / "AA5TEST1.001");
         }
-        Write(source / c.file, spec);
+        Write(source / c.file, description);
         auto db = Open();
         ASSERT_NE(db, nullptr) << c.what;
         const auto before = Listing(charts / "Test");

@@ -50,10 +50,10 @@ protected:
         std::filesystem::create_directories(source);
         Write(charts / "Test" / "AA5TEST1.000", Cell("AA5TEST1", 1, 0));
     }
-    void Write(const std::filesystem::path& file, const CellSpec& spec)
+    void Write(const std::filesystem::path& file, const CellSpec& description)
     {
         std::string error;
-        ASSERT_TRUE(WriteS57Cell(file, spec, &error)) << error;
+        ASSERT_TRUE(WriteS57Cell(file, description, &error)) << error;
     }
     std::shared_ptr<GeoDatabase> Open()
     {

@@ -24,10 +24,10 @@ CellSpec Cell(const std::string& name, int edition, int update)
     return s;
 }
 
-void Write(const std::filesystem::path& file, const CellSpec& spec)
+void Write(const std::filesystem::path& file, const CellSpec& description)
 {
     std::string error;
-    ASSERT_TRUE(WriteS57Cell(file, spec, &error)) << error;
+    ASSERT_TRUE(WriteS57Cell(file, description, &error)) << error;
 }
 
 std::set<std::string> Listing(const std::filesystem::path& folder)
