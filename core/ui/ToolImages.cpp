@@ -20,6 +20,9 @@
 
 #include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
+#include "chart/ui/RadarWindows.h"
+#include "chart/ui/TideWin.h"
+#include "chart/ui/WeatherDlg.h"
 #include "core/Links.h"
 #include "core/MainTick.h"
 #include "core/SetupImage.h"
@@ -27,6 +30,7 @@
 #include "core/ToolSettings.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
+#include "navinput/ui/ReplayDlg.h"
 #include "relief/link/ReliefLink.h"
 
 uint8_t DayImagesShown = 1;
@@ -375,6 +379,18 @@ void TForm1::DaylightChange(QObject*)
         tbBoatOff->update();
         tbBoatSens->update();
     }
+    const auto redrawShown = [](QWidget* dialog, std::initializer_list<QWidget*> bars) {
+        if (!dialog || !dialog->isVisible()) return false;
+        for (QWidget* bar : bars)
+            if (bar) bar->update();
+        return true;
+    };
+    if (TideWin) redrawShown(TideWin, {TideWin->m_trbMaxScale});
+    if (WeatherDlg) redrawShown(WeatherDlg, {WeatherDlg->tbShow});
+    if (ReplayDlg) redrawShown(ReplayDlg, {ReplayDlg->tbSpd});
+    // The radar overlay's opacity follows the palette (darker palettes blend it fainter).
+    if (RadarCtrl && redrawShown(RadarCtrl, {RadarCtrl->tbAlpha, RadarCtrl->tbSea, RadarCtrl->tbRain, RadarCtrl->tbGain}))
+        RadarCtrl->tbAlphaChange();
     if (ZoomPanel->palette().isBrushSet(QPalette::Active, QPalette::Window))
         ZoomPanel->SetColour(QColorOfRef(kWarningColour));
 

@@ -1,5 +1,6 @@
 #include "core/ui/Unit1.h"
 
+#include "core/AutoSoundings.h"
 #include "navinput/ComOutThread.h"
 #include "userdata/UserDatabase.h"
 #include "navinput/ComPorts.h"
@@ -246,6 +247,7 @@ void TForm1::LoadSetup()
         SetSetupDefaults();
     }
     ReadSetupIni();
+    ReadAutoSoundingSetting();
     ClampSetupParams();
     ComputeShipOutline();
     LoadSetupControlsAfterClamps();

@@ -645,6 +645,7 @@ private:
     void SendTcpOutput();
     void DepthTileStep();
     void ShowDepth();
+    void StoreAutoSoundingMark();
     void EndRouteAlarmsWithoutRoute();
     void ShowReplayOnNotice();
     void ShowNotice();

@@ -25,6 +25,7 @@
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Unit1.h"
+#include "navinput/Logs.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/os/MessageBox.h"
@@ -169,10 +170,19 @@ void TForm1::InstallChartInputHooks()
     h.showSearchPatternDialog = [] { ShowSarDialog(); };
     h.positionListVisible = [] { return ListDlg && ListDlg->isVisible(); };
     h.positionListRefresh = [] { RefreshPositionList(); };
-    h.positionListShow = [](bool shown, QPoint topLeft) {
+    h.positionListShow = [this](bool shown, QPoint topLeft) {
         ShowPositionList(shown);
-        if (shown && ListDlg) ListDlg->move(topLeft);
+        if (!ListDlg) return;
+        // A typed point is the last point placed: the bearing read-out and the shape preview
+        // measure from it, as from a clicked one.
+        if (!ListDlg->SetAnchor) {
+            ListDlg->SetAnchor = [this](int32_t lat, int32_t lon) {
+                EditMapPoint = {deg2nrm(lon / 600000.0), deg2nrm(lat / 600000.0)};
+            };
+        }
+        if (shown) ListDlg->move(topLeft);
     };
+    h.exportAisTable = [] { ExportAisTable(); };
 }
 
 // --- the main tool buttons -------------------------------------------------------------------------

@@ -61,6 +61,7 @@
 #include "platform/os/TextCodec.h"
 #include "userdata/RouteMonitor.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/ui/SymbDlg.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void TForm1::Timer1Timer()
     SendTcpOutput();
     DepthTileStep();
     ShowDepth();
-    // Here the automatic sounding marks are stored (event marks).
+    StoreAutoSoundingMark();
     EndRouteAlarmsWithoutRoute();
     ShowReplayOnNotice();
     ShowNotice();
@@ -465,7 +466,7 @@ void TForm1::ShowDepth()
         // The side panel stacks the wind read-out below the depth by itself.
         DepthPanel->show();
         DepthBevel->show();
-        // The user-object dialog's sounding control appears here (symbol dialog).
+        ShowSoundingControl();
     }
     const TDepthReadout r = DepthReadoutOf(NavRecord.Depth, NavRecord.DepthValid, TideDepthOffset,
                                            SetupImage.Params.DepthFactor);

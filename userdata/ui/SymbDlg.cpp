@@ -3,13 +3,20 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHideEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
 
 #include "chart/ChartMouseModes.h"
+#include "core/AutoSoundings.h"
 #include "core/NavHelpers.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
@@ -26,6 +33,35 @@
 TSymbDlg* SymbDlg = nullptr;
 
 namespace {
+
+constexpr int kSoundingPanelHeight = 36;
+bool soundingControlWanted = false;
+
+// The sounding distance in tenths of a nautical mile, shown as "0.5 Nm" or "off".
+class TSoundingUpDown : public QSpinBox {
+public:
+    explicit TSoundingUpDown(QWidget* parent) : QSpinBox(parent) {}
+
+protected:
+    QString textFromValue(int value) const override
+    {
+        char buffer[16];
+        return QString::fromLatin1(AutoSoundingText(value, buffer));
+    }
+    int valueFromText(const QString& text) const override
+    {
+        bool ok = false;
+        const double nm = QString(text).remove(QStringLiteral("Nm")).trimmed().toDouble(&ok);
+        return ok ? std::clamp(static_cast<int>(std::lround(nm * 10.0)), 0, kAutoSoundingMaxTenths) : 0;
+    }
+    QValidator::State validate(QString& text, int&) const override
+    {
+        if (text == QLatin1String("off")) return QValidator::Acceptable;
+        bool ok = false;
+        QString(text).remove(QStringLiteral("Nm")).trimmed().toDouble(&ok);
+        return ok ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+};
 
 // Opens one object bar below the tool bar; a route or line tool still at work is finished first.
 void OpenObjectBar(TToolBar* TForm1::*bar)
@@ -87,6 +123,17 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     SetHint(btnPrint, "Make, edit and print line pos. list");
     btnShow = PushButton("Show", this, "btnShow", QRect(6, 204, 140, 26));
     btnHide = PushButton("Hide", this, "btnHide", QRect(152, 204, 140, 26));
+    SoundingPanel = new QFrame(this);
+    SoundingPanel->setObjectName("SoundingPanel");
+    SoundingPanel->setFrameShape(QFrame::StyledPanel);
+    SoundingPanel->setGeometry(2, 138, 296, kSoundingPanelHeight - 4);
+    txSounding = MakeLabel("Autosave soundings every", SoundingPanel, "txSounding", QRect(6, 6, 170, 20));
+    udSounding = new TSoundingUpDown(SoundingPanel);
+    udSounding->setObjectName("udSounding");
+    udSounding->setGeometry(182, 4, 106, 24);
+    udSounding->setRange(0, kAutoSoundingMaxTenths);
+    udSounding->setValue(AutoSoundingTenths);
+    SoundingPanel->hide();
 
     connect(ckSymbols, &QCheckBox::toggled, this, [this] { ckSymbolsClick(); });
     connect(ckLines, &QCheckBox::toggled, this, [this] { ckLinesClick(); });
@@ -101,6 +148,7 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     connect(btnHide, &QPushButton::clicked, this, [this] { btnHideClick(); });
     connect(btnSelect, &QPushButton::clicked, this, [this] { btnSelectClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(udSounding, &QSpinBox::valueChanged, this, [this] { udSoundingChangingEx(); });
     OpenSymbolBar = [] { OpenObjectBar(&TForm1::SymbBar); };
     OpenLineBar = [] { OpenObjectBar(&TForm1::LineBar); };
     HideObjectBars = [] {
@@ -120,6 +168,7 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     };
     if (!SymbDlg) SymbDlg = this;
     RegisterForm(this);
+    if (soundingControlWanted) ShowSoundingPanel();
 }
 
 void TSymbDlg::showEvent(QShowEvent* event)
@@ -145,6 +194,7 @@ void TSymbDlg::FormShow()
     ckSymbols->setChecked(p.ShowSymbols);
     ckLines->setChecked(p.ShowLines);
     ckShowDate->setChecked(p.SymbolShowDate);
+    udSounding->setValue(AutoSoundingTenths);
     filling_ = false;
     RedrawRequest = 1;
     btnPrint->setEnabled(LineSelected ? LineSelected() : LineId != 0);
@@ -247,6 +297,29 @@ void TSymbDlg::btnPrintClick()
     const std::filesystem::path file = (LogFolder.empty() ? ProgramFolder / "log" : LogFolder) / "line.txt";
     if (!WritePointListing(file.string())) return;
     DlgFileEditForm()->ShowFile(file, 305, 300);
+}
+
+void TSymbDlg::udSoundingChangingEx()
+{
+    if (AutoSoundingTenths == udSounding->value()) return;
+    AutoSoundingTenths = udSounding->value();
+    WriteAutoSoundingSetting();
+}
+
+void TSymbDlg::ShowSoundingPanel()
+{
+    if (!SoundingPanel->isHidden()) return;
+    setFixedSize(width(), height() + kSoundingPanelHeight);
+    for (QPushButton* b : {btnEditSymb, btnEditLine, btnSelect, btnPrint, btnShow, btnHide})
+        b->move(b->x(), b->y() + kSoundingPanelHeight);
+    udSounding->setValue(AutoSoundingTenths);
+    SoundingPanel->show();
+}
+
+void ShowSoundingControl()
+{
+    soundingControlWanted = true;
+    if (SymbDlg) SymbDlg->ShowSoundingPanel();
 }
 
 void ShowSymbolDialog()

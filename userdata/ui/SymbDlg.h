@@ -1,5 +1,6 @@
 // "User Objects": which symbols and lines/areas are drawn (colours, dates, kinds), the symbol and
-// line tools, selecting an important line and printing its position list.
+// line tools, selecting an important line and printing its position list; once the echo sounder
+// has reported, also how often the main tick stores a sounding mark.
 #pragma once
 
 #include <QDialog>
@@ -8,8 +9,11 @@
 
 class QCheckBox;
 class QDateEdit;
+class QFrame;
+class QLabel;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 
 class TSymbDlg : public QDialog {
     Q_OBJECT
@@ -31,6 +35,11 @@ public:
     void btnHideClick();
     void btnSelectClick();
     void btnPrintClick();
+    // The up-down's value is the sounding distance in tenths of a nautical mile (0 off): kept and
+    // saved at once.
+    void udSoundingChangingEx();
+    // The sounding control below the selection, the buttons moved down to make room (once).
+    void ShowSoundingPanel();
 
     // The main window's tool switches (empty ones do nothing).
     std::function<void()> OpenSymbolBar, OpenLineBar, HideObjectBars, OpenObjectList;
@@ -41,6 +50,9 @@ public:
     QCheckBox *ckSymbols = nullptr, *ckLines = nullptr, *ckShowDate = nullptr;
     QPushButton *btnEditSymb = nullptr, *btnEditLine = nullptr, *btnShow = nullptr, *btnHide = nullptr,
                 *btnSelect = nullptr, *btnPrint = nullptr;
+    QFrame* SoundingPanel = nullptr;
+    QLabel* txSounding = nullptr;
+    QSpinBox* udSounding = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,3 +66,6 @@ extern TSymbDlg* SymbDlg;
 
 // The Symbol button of the tool bar: shows the dialog (created on first use).
 void ShowSymbolDialog();
+// The first depth from the echo sounder: the dialog offers its sounding control from now on (also
+// when it is created later).
+void ShowSoundingControl();

@@ -568,7 +568,7 @@ TEST_F(Ticks, OneTickWithAFixRunsItsStepsInOrder)
         "ProcessFix", "ShowFixReadouts", "PlaceOwnShip", "LookAhead", "AnchorWatch", "DeadReckonTargets",
         "SignalComOutThread", "MonitorRoute",
         "WriteGpsLabels", "PumpInput", "ShowArpaSourceButtons",
-        "SendTcpOutput", "DepthTileStep", "ShowDepth", "EndRouteAlarmsWithoutRoute", "ShowReplayOnNotice", "ShowNotice", "SetChartPointer",
+        "SendTcpOutput", "DepthTileStep", "ShowDepth", "StoreAutoSoundingMark", "EndRouteAlarmsWithoutRoute", "ShowReplayOnNotice", "ShowNotice", "SetChartPointer",
         "FollowPlaceNameLink", "BlinkLights",
     };
     EXPECT_EQ(steps, expected);
