@@ -322,16 +322,20 @@ int StoredTrackPointCount()
 namespace {
 
 // As the projection rounds its results (halves away from zero), without a library call per value.
+// Within the range the rounding is taken without a branch: a trail's halves fall either way at
+// random.
 inline int32_t RoundToInt32(double v)
 {
+    if (std::fabs(v) < 2147483647.0) {
+        const auto whole = static_cast<int64_t>(v);  // toward zero; the rest below is exact
+        const double rest = v - static_cast<double>(whole);
+        return static_cast<int32_t>(whole + static_cast<int64_t>(rest >= 0.5) - static_cast<int64_t>(rest <= -0.5));
+    }
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return 2147483647;
     if (v <= -2147483648.0) return INT32_MIN;
-    const auto whole = static_cast<int64_t>(v);  // toward zero; the rest below is exact
-    const double rest = v - static_cast<double>(whole);
-    if (rest >= 0.5) return static_cast<int32_t>(std::min<int64_t>(whole + 1, 2147483647));
-    if (rest <= -0.5) return static_cast<int32_t>(whole - 1);
-    return static_cast<int32_t>(whole);
+    const auto whole = static_cast<int64_t>(v);
+    return static_cast<int32_t>(v - static_cast<double>(whole) <= -0.5 ? whole - 1 : whole);
 }
 
 constexpr double kUnitsToRad = kPi / 2147483648.0;

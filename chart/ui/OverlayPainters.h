@@ -8,6 +8,7 @@
 // values (0x00BBGGRR) as the settings and the object colour table keep them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -123,8 +124,17 @@ void PaintArrowHead(QPainter& canvas, int x, int y, double angle);
 QFont ChartTextFont(int chartFontSize);
 // A line from (x2, y2) to (x1, y1); equal points draw nothing.
 void PaintLine(TForm1* form, QPainter& canvas, uint32_t colour, int x1, int y1, int x2, int y2, int width);
+// Where a caller that shows the same text at every fix (a target's label) found its box last
+// time, so that the next time needs no search among thousands of boxes.
+struct TTextBoxMemo {
+    uint64_t generation = 0;  // of the kept boxes when it was found; 0: nothing found yet
+    const void* box = nullptr;
+    size_t style = 0;
+    uint8_t length = 0;
+    std::array<char, 24> text{};
+};
 // A text in a rounded box filled with `fill` at (x, y); returns the text width in pixels.
-int PaintTextBox(TForm1* form, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y);
+int PaintTextBox(TForm1* form, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y, TTextBoxMemo* memo = nullptr);
 // User symbol k of the symbol strip in colour c centred on (x, y); pixels outside its mask keep
 // what lay under them.
 void PaintSymbolCell(TForm1* form, QPainter& canvas, int symbol, int colour, int x, int y);

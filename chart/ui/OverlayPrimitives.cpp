@@ -124,43 +124,14 @@ public:
 
     void Line(int x, int y, int x2, int y2, bool dotted = false) const
     {
-        const auto outside = [this](int px, int py) {
-            return static_cast<unsigned>(px) >= static_cast<unsigned>(w_) || static_cast<unsigned>(py) >= static_cast<unsigned>(h_);
-        };
-        if (outside(x, y) || outside(x2, y2)) {
+        if (Outside(x, y) || Outside(x2, y2)) {
             double fx1 = x, fy1 = y, fx2 = x2, fy2 = y2;
             if (!ClipLine(fx1, fy1, fx2, fy2, w_, h_)) return;
             x = static_cast<int>(fx1 + 0.5), y = static_cast<int>(fy1 + 0.5);
             x2 = static_cast<int>(fx2 + 0.5), y2 = static_cast<int>(fy2 + 0.5);
         }
-        const int dx = std::abs(x2 - x), dy = std::abs(y2 - y);
-        const qsizetype sx = x < x2 ? 1 : -1, sy = y < y2 ? stride_ : -stride_;
-        QRgb* p = bits_ + y * stride_ + x;
-        // One pixel per step along the major axis, the minor axis stepping when its error runs out.
-        const int major = std::max(dx, dy), minor = std::min(dx, dy);
-        const qsizetype stepMajor = dx >= dy ? sx : sy, stepMinor = dx >= dy ? sy : sx;
-        int err = major / 2;
-        // The minor step is taken without a branch: the error's sign bit masks it.
-        if (!dotted) {
-            for (int n = major;; --n) {
-                *p = colour_;
-                if (n == 0) break;
-                err -= minor;
-                const qsizetype under = err >> 31;
-                p += stepMajor + (stepMinor & under);
-                err += major & static_cast<int>(under);
-            }
-            return;
-        }
-        for (int n = 0, phase = 0;; ++n) {
-            if (phase == 0) *p = colour_;
-            if (++phase == 3) phase = 0;
-            if (n == major) break;
-            err -= minor;
-            const qsizetype under = err >> 31;
-            p += stepMajor + (stepMinor & under);
-            err += major & static_cast<int>(under);
-        }
+        if (dotted) Steps<1, true>(x, y, x2, y2, 0);
+        else Steps<1, false>(x, y, x2, y2, 0);
     }
 
     // A line `width` pixels wide as one-pixel lines side by side across its minor axis.
@@ -171,14 +142,72 @@ public:
             return;
         }
         const bool shallow = std::abs(x2 - x) >= std::abs(y2 - y);
-        const int first = -(width - 1) / 2;
-        for (int k = first; k < first + width; ++k) {
-            if (shallow) Line(x, y + k, x2, y2 + k);
-            else Line(x + k, y, x2 + k, y2);
+        const int first = -(width - 1) / 2, last = first + width - 1;
+        const int ax = shallow ? 0 : 1, ay = shallow ? 1 : 0;
+        // When every stroke lies inside, the strokes are one line's steps translated: the pixels
+        // across are written at each step, in one pass over the picture.
+        if (!Outside(x + ax * first, y + ay * first) && !Outside(x + ax * last, y + ay * last) && !Outside(x2 + ax * first, y2 + ay * first) &&
+            !Outside(x2 + ax * last, y2 + ay * last)) {
+            const int sx = x + ax * first, sy = y + ay * first, ex = x2 + ax * first, ey = y2 + ay * first;
+            const qsizetype across = shallow ? stride_ : 1;
+            switch (width) {
+            case 2: Steps<2, false>(sx, sy, ex, ey, across); return;
+            case 3: Steps<3, false>(sx, sy, ex, ey, across); return;
+            case 4: Steps<4, false>(sx, sy, ex, ey, across); return;
+            default: break;
+            }
         }
+        for (int k = first; k <= last; ++k) Line(x + ax * k, y + ay * k, x2 + ax * k, y2 + ay * k);
+    }
+
+    // True when every stroke of a line `width` wide between points of the box lies inside.
+    bool HoldsBox(int left, int top, int right, int bottom, int width) const
+    {
+        const int first = -(width - 1) / 2, last = first + width - 1;
+        return left + first >= 0 && top + first >= 0 && right + last < w_ && bottom + last < h_;
+    }
+
+    // A wide line whose strokes are known to lie inside.
+    template <int Width>
+    void InsideWideLine(int x, int y, int x2, int y2) const
+    {
+        constexpr int first = -(Width - 1) / 2;
+        if (std::abs(x2 - x) >= std::abs(y2 - y)) Steps<Width, false>(x, y + first, x2, y2 + first, stride_);
+        else Steps<Width, false>(x + first, y, x2 + first, y2, 1);
     }
 
 private:
+    bool Outside(int px, int py) const
+    {
+        return static_cast<unsigned>(px) >= static_cast<unsigned>(w_) || static_cast<unsigned>(py) >= static_cast<unsigned>(h_);
+    }
+
+    // The steps of a line whose pixels all lie inside, `Across` pixels written at each, `across`
+    // apart; a dotted line sets every third pixel.
+    template <int Across, bool Dotted>
+    void Steps(int x, int y, int x2, int y2, qsizetype across) const
+    {
+        const int dx = std::abs(x2 - x), dy = std::abs(y2 - y);
+        const qsizetype sx = x < x2 ? 1 : -1, sy = y < y2 ? stride_ : -stride_;
+        QRgb* p = bits_ + y * stride_ + x;
+        const QRgb colour = colour_;
+        // One pixel per step along the major axis, the minor axis stepping when its error runs out.
+        const int major = std::max(dx, dy), minor = std::min(dx, dy);
+        const qsizetype stepMajor = dx >= dy ? sx : sy, stepMinor = dx >= dy ? sy : sx;
+        int err = major / 2;
+        for (int n = 0, phase = 0;; ++n) {
+            if (!Dotted || phase == 0)
+                for (int k = 0; k < Across; ++k) p[k * across] = colour;
+            if (Dotted && ++phase == 3) phase = 0;
+            if (n == major) break;
+            // The minor step is taken without a branch: the error's sign bit masks it.
+            err -= minor;
+            const qsizetype under = err >> 31;
+            p += stepMajor + (stepMinor & under);
+            err += major & static_cast<int>(under);
+        }
+    }
+
     QRgb* bits_;
     qsizetype stride_;
     int w_, h_;
@@ -225,16 +254,38 @@ void WidePolyline(QPainter& canvas, const QColor& colour, int width, const Point
     if (count < 2) return;
     if (QImage* image = DirectTarget(canvas)) {
         const TLineRaster raster(*image, Opaque(colour));
-        // A point repeated after a shallow leg (or any leg of a one-pixel line) adds no pixel: the
-        // leg's end already covers what the repeat's own strokes would. Dense trails repeat many.
-        bool drawn = false, lastShallow = false;
+        int left = x(points[0]), right = left, top = y(points[0]), bottom = top;
         for (int i = 1; i < count; ++i) {
-            const int x1 = x(points[i - 1]), y1 = y(points[i - 1]), x2 = x(points[i]), y2 = y(points[i]);
-            if (x1 == x2 && y1 == y2 && drawn && (width <= 1 || lastShallow)) continue;
-            raster.WideLine(x1, y1, x2, y2, width);
-            drawn = true;
-            lastShallow = std::abs(x2 - x1) >= std::abs(y2 - y1);
+            left = std::min(left, x(points[i]));
+            right = std::max(right, x(points[i]));
+            top = std::min(top, y(points[i]));
+            bottom = std::max(bottom, y(points[i]));
         }
+        // A trail is thousands of legs of a pixel or two: when the whole polyline lies inside,
+        // its legs are drawn without a look at the picture's edges each.
+        const auto legs = [&](auto line) {
+            // A point repeated after a shallow leg (or any leg of a one-pixel line) adds no pixel:
+            // the leg's end already covers what the repeat's own strokes would. Dense trails
+            // repeat many.
+            bool drawn = false, lastShallow = false;
+            for (int i = 1; i < count; ++i) {
+                const int x1 = x(points[i - 1]), y1 = y(points[i - 1]), x2 = x(points[i]), y2 = y(points[i]);
+                if (x1 == x2 && y1 == y2 && drawn && (width <= 1 || lastShallow)) continue;
+                line(x1, y1, x2, y2);
+                drawn = true;
+                lastShallow = std::abs(x2 - x1) >= std::abs(y2 - y1);
+            }
+        };
+        if (width >= 1 && width <= 4 && raster.HoldsBox(left, top, right, bottom, width)) {
+            switch (width) {
+            case 1: legs([&raster](int a, int b, int c, int d) { raster.InsideWideLine<1>(a, b, c, d); }); break;
+            case 2: legs([&raster](int a, int b, int c, int d) { raster.InsideWideLine<2>(a, b, c, d); }); break;
+            case 3: legs([&raster](int a, int b, int c, int d) { raster.InsideWideLine<3>(a, b, c, d); }); break;
+            default: legs([&raster](int a, int b, int c, int d) { raster.InsideWideLine<4>(a, b, c, d); }); break;
+            }
+            return;
+        }
+        legs([&raster, width](int a, int b, int c, int d) { raster.WideLine(a, b, c, d, width); });
         return;
     }
     QVarLengthArray<QLine, 256> lines;
@@ -472,11 +523,13 @@ TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFo
 
 }  // namespace
 
-int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y)
+int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y, TTextBoxMemo* memo)
 {
-    // The pictures of each style; a chart shows few styles at a time.
+    // The pictures of each style; a chart shows few styles at a time. Boxes stay where they are
+    // until the pictures are let go, which counts up the generation.
     static std::vector<std::pair<TTextBoxStyle, TTextBoxPictures>> cache;
-    const QFont measure = canvas.font();
+    static uint64_t generation = 1;
+    const QFont& measure = canvas.font();
     const QFont font = ChartTextFont(SetupImage.Params.ChartResolution);
     const QColor frame = WindowTextColour(), box = ColourOf(fill);
     // Black text, unless the box is dark (the night palettes fill it near black): then the
@@ -486,27 +539,50 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     const TTextBoxStyle style{measure.pointSize(), measure.weight(), font.pointSize(), frame.rgb(), box.rgb(), ink.rgb()};
     auto styleAt = std::find_if(cache.begin(), cache.end(), [&style](const auto& entry) { return entry.first == style; });
     if (styleAt == cache.end()) {
-        if (cache.size() >= 16) cache.clear();
+        if (cache.size() >= 16) {
+            cache.clear();
+            ++generation;
+        }
         cache.emplace_back(style, TTextBoxPictures{});
         styleAt = cache.end() - 1;
     }
-    TTextBoxPictures& pictures = styleAt->second;
-    auto found = pictures.find(text);
-    if (found == pictures.end()) {
-        if (pictures.size() > 20000) pictures.clear();
-        found = pictures.emplace(std::string(text), MakeTextBox(QString::fromStdString(Cp1252ToUtf8(text)), measure, font, frame, box, ink)).first;
+    const auto styleIndex = static_cast<size_t>(styleAt - cache.begin());
+    const TTextBoxPicture* picture = nullptr;
+    if (memo != nullptr && memo->generation == generation && memo->style == styleIndex &&
+        std::string_view(memo->text.data(), memo->length) == text)
+        picture = static_cast<const TTextBoxPicture*>(memo->box);
+    if (picture == nullptr) {
+        TTextBoxPictures& pictures = styleAt->second;
+        auto found = pictures.find(text);
+        if (found == pictures.end()) {
+            if (pictures.size() > 20000) {
+                pictures.clear();
+                ++generation;
+            }
+            found = pictures.emplace(std::string(text), MakeTextBox(QString::fromStdString(Cp1252ToUtf8(text)), measure, font, frame, box, ink)).first;
+        }
+        picture = &found->second;
+        if (memo != nullptr) {
+            const bool fits = text.size() <= memo->text.size();
+            memo->generation = fits ? generation : 0;
+            memo->box = picture;
+            memo->style = styleIndex;
+            memo->length = static_cast<uint8_t>(fits ? text.size() : 0);
+            if (fits) std::memcpy(memo->text.data(), text.data(), text.size());
+        }
     }
     QImage* image = DirectTarget(canvas);
-    if (image != nullptr && image->format() != QImage::Format_ARGB32 && found->second.image.format() == QImage::Format_ARGB32_Premultiplied) {
-        BlendOver(found->second.image, found->second.runs, *image, x, y);
+    if (image != nullptr && image->format() != QImage::Format_ARGB32 && picture->image.format() == QImage::Format_ARGB32_Premultiplied) {
+        BlendOver(picture->image, picture->runs, *image, x, y);
     } else {
-        canvas.drawImage(x, y, found->second.image);
+        canvas.drawImage(x, y, picture->image);
     }
     canvas.setBrush(Qt::NoBrush);
+    LastTextBoxHeight = picture->height;
+    const int width = picture->width;
     // Setting a font makes the painter a new one: only when it is another.
-    if (!(measure == font)) canvas.setFont(font);
-    LastTextBoxHeight = found->second.height;
-    return found->second.width;
+    if (!(canvas.font() == font)) canvas.setFont(font);
+    return width;
 }
 
 void PaintSymbolCell(TForm1* form, QPainter& canvas, int symbol, int colour, int x, int y)

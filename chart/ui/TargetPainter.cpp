@@ -34,11 +34,30 @@ constexpr float kMetresToNm = 0.00054f;
 
 void Extend(ScreenPoint p, int m) { ExtendDirtyRect(p.x - m, p.y - m, p.x + m, p.y + m); }
 
-QPoint Polar(int x, int y, double r, double angleDeg)
-{
-    const double a = angleDeg * kDegToRad;
-    return {static_cast<int>(x + std::cos(a) * r + 0.5), static_cast<int>(y + std::sin(a) * r + 0.5)};
-}
+// Points around a target at angles from its turn on the screen: the turn's sine and cosine are
+// taken once for all of them (thousands of targets at each fix).
+class TPolar {
+public:
+    TPolar(int x, int y, double turnDeg) : x_(x), y_(y), cos_(std::cos(turnDeg * kDegToRad)), sin_(std::sin(turnDeg * kDegToRad)) {}
+    // At `angleDeg` from the turn (0 to the right, clockwise).
+    QPoint At(double r, double angleDeg) const
+    {
+        const double a = angleDeg * kDegToRad;
+        return Corner(r, std::cos(a), std::sin(a));
+    }
+    // At the angle whose cosine and sine are given, turned.
+    QPoint Corner(double r, double c, double s) const { return Place(r, c * cos_ - s * sin_, s * cos_ + c * sin_); }
+    // Straight up from the target, turned.
+    QPoint Ahead(double r) const { return Place(r, sin_, -cos_); }
+
+private:
+    QPoint Place(double r, double c, double s) const { return {static_cast<int>(x_ + c * r + 0.5), static_cast<int>(y_ + s * r + 0.5)}; }
+    int x_, y_;
+    double cos_, sin_;
+};
+
+// The cosine and sine of the AIS triangle's back corners, at 45 and 135 degrees.
+const double kHalfRoot2 = std::sqrt(0.5);
 
 // The closest-approach point of a ship on the chart: along its course at its speed for the TCPA;
 // behind it when the TCPA lies in the past.
@@ -157,19 +176,19 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
             hull[5] = hull[0];
             DrawWidePolyline(canvas, symbol, width, hull, 6);
         } else {
-            const double turn = heading - form->ChartRotation;
-            const QPoint tip = Polar(x, y, 14, -90 + turn);
-            const QPoint triangle[4] = {tip, Polar(x, y, 7, 45 + turn), Polar(x, y, 7, 135 + turn), tip};
+            const TPolar polar(x, y, heading - form->ChartRotation);
+            const QPoint tip = polar.Ahead(14);
+            const QPoint triangle[4] = {tip, polar.Corner(7, kHalfRoot2, kHalfRoot2), polar.Corner(7, -kHalfRoot2, kHalfRoot2), tip};
             DrawWidePolyline(canvas, symbol, width, triangle, 4);
             for (const QPoint& p : triangle) Extend({p.x(), p.y()}, 4);
             if (t.Status == tsTracked && (t.TrackMode != 0 || selected)) {
-                const QPoint far = Polar(x, y, 45, -90 + turn);
+                const QPoint far = polar.Ahead(45);
                 const QLine heading(far, tip);
                 DrawWideLines(canvas, Qt::black, 1, &heading, 1);
                 Extend({far.x(), far.y()}, 2);
                 const int rot = t.AisDynamic.Rot;
                 if (std::abs(rot) > 8 && rot != -128) {
-                    const QPoint flag = Polar(x, y, 45.5, (rot < 1 ? -100 : -80) + turn);
+                    const QPoint flag = polar.At(45.5, rot < 1 ? -100 : -80);
                     const QLine turning(flag, far);
                     DrawWideLines(canvas, Qt::black, 1, &turning, 1);
                     Extend({flag.x(), flag.y()}, 2);
@@ -215,13 +234,15 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
         ExtendDirtyRect(x - 16, y - 16, x + 16, y + 16);
         return;
     }
-    std::string label(t.Name, strnlen(t.Name, sizeof t.Name));
+    std::string_view label(t.Name, strnlen(t.Name, sizeof t.Name));
+    char number[16];
     if (label.empty()) {
-        char number[16];
         std::snprintf(number, sizeof number, "%d", static_cast<int>(t.TargetId));
         label = number;
     }
-    const int w = PaintTextBox(form, canvas, x + 6, label, RefOf(WindowColour()), y + 6);
+    // Every fix labels every target again, mostly with the text it had.
+    static std::array<TTextBoxMemo, kTargetSlotCount> labels;
+    const int w = PaintTextBox(form, canvas, x + 6, label, RefOf(WindowColour()), y + 6, &labels[static_cast<size_t>(slot)]);
     ExtendDirtyRect(x - 16, y - 16, x + 6 + w + 5, y + 6 + LastTextBoxHeight + 1);
 }
 

@@ -314,6 +314,37 @@ TEST_F(Overlays, APolylineWithRepeatedPointsDrawsThePixelsOfItsLegs)
         }
 }
 
+// A wide line is its one-pixel strokes side by side across the minor axis, wherever it lies:
+// inside the picture, touching its edges or running out of it.
+TEST_F(Overlays, AWideLineIsItsOnePixelStrokesSideBySide)
+{
+    const QLine lines[] = {
+        {10, 10, 200, 40},  {200, 40, 10, 10},  {30, 20, 45, 230}, {45, 230, 30, 20}, {50, 50, 150, 150},
+        {150, 50, 50, 150}, {60, 60, 61, 60},   {0, 5, 80, 5},     {3, 0, 3, 70},     {kWidth - 2, 10, kWidth - 40, 90},
+        {-20, 30, 60, 50},  {70, kHeight + 15, 90, kHeight - 30},
+    };
+    for (const QLine& line : lines)
+        for (const int width : {2, 3, 4, 5}) {
+            SCOPED_TRACE(QStringLiteral("(%1,%2)-(%3,%4) width %5").arg(line.x1()).arg(line.y1()).arg(line.x2()).arg(line.y2()).arg(width).toStdString());
+            QImage wide = Blank(), strokes = Blank();
+            {
+                QPainter p(&wide);
+                DrawWideLines(p, Qt::red, width, &line, 1);
+            }
+            {
+                QPainter p(&strokes);
+                const bool shallow = std::abs(line.dx()) >= std::abs(line.dy());
+                const int first = -(width - 1) / 2;
+                for (int k = first; k < first + width; ++k) {
+                    const QLine stroke = shallow ? line.translated(0, k) : line.translated(k, 0);
+                    DrawWideLines(p, Qt::red, 1, &stroke, 1);
+                }
+            }
+            EXPECT_GT(Count(wide, qRgb(255, 0, 0)), 0);
+            EXPECT_EQ(wide, strokes);
+        }
+}
+
 TEST_F(Overlays, DepthLabelsAreThinnedAndSmallDepthsGetOnlyTheMark)
 {
     struct Case {
