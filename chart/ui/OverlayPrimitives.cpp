@@ -293,15 +293,16 @@ void WidePolyline(QPainter& canvas, const QColor& colour, int width, const Point
     PaintWideLines(canvas, colour, width, lines.constData(), static_cast<int>(lines.size()));
 }
 
-// Pixels of one row of a small picture: opaque ones are copied, the others blended.
-struct TPixelRun {
-    int row = 0, start = 0, length = 0;
-    bool opaque = false;
-};
+// The pixels of a small premultiplied picture that are not transparent, in one block: its width
+// and height, then row by row each run of opaque or of translucent pixels as its row, start,
+// length with the opaque mark, and the run's pixels. A label is laid at every fix for thousands of
+// targets: one block is read, not a picture's header, its pixels and a list of runs apart.
+using TPixelRuns = std::vector<uint32_t>;
+constexpr uint32_t kOpaqueRun = 0x80000000u;
 
-std::vector<TPixelRun> PixelRuns(const QImage& picture)
+TPixelRuns PixelRuns(const QImage& picture)
 {
-    std::vector<TPixelRun> runs;
+    TPixelRuns packed{static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height())};
     for (int row = 0; row < picture.height(); ++row) {
         const auto* px = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
         for (int i = 0; i < picture.width();) {
@@ -312,17 +313,18 @@ std::vector<TPixelRun> PixelRuns(const QImage& picture)
             const bool opaque = px[i] >= 0xff000000u;
             int j = i + 1;
             while (j < picture.width() && px[j] != 0 && (px[j] >= 0xff000000u) == opaque) ++j;
-            runs.push_back({row, i, j - i, opaque});
+            packed.insert(packed.end(), {static_cast<uint32_t>(row), static_cast<uint32_t>(i), static_cast<uint32_t>(j - i) | (opaque ? kOpaqueRun : 0)});
+            packed.insert(packed.end(), px + i, px + j);
             i = j;
         }
     }
-    return runs;
+    return packed;
 }
 
-// A premultiplied picture laid over a 32-bit one at (x, y), each pixel as the painter blends it
-// (source over), without the painter's cost per picture: every fix lays thousands of labels and
-// marks. Opaque runs are copied whole.
-void BlendOver(const QImage& picture, const std::vector<TPixelRun>& runs, QImage& image, int x, int y)
+// A premultiplied picture, packed by PixelRuns, laid over a 32-bit one at (x, y), each pixel as
+// the painter blends it (source over), without the painter's cost per picture: every fix lays
+// thousands of labels and marks. Opaque runs are copied whole.
+void BlendOver(const TPixelRuns& packed, QImage& image, int x, int y)
 {
     const auto byteMul = [](uint32_t v, uint32_t a) {
         uint32_t t = (v & 0xff00ff) * a;
@@ -331,20 +333,25 @@ void BlendOver(const QImage& picture, const std::vector<TPixelRun>& runs, QImage
         v = (v + ((v >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
         return v | t;
     };
+    if (packed.size() < 2) return;
     const int w = image.width(), h = image.height();
-    if (x >= w || y >= h || x + picture.width() <= 0 || y + picture.height() <= 0) return;
+    const auto width = static_cast<int>(packed[0]), height = static_cast<int>(packed[1]);
+    if (x >= w || y >= h || x + width <= 0 || y + height <= 0) return;
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    const uchar* source = picture.constBits();
-    const qsizetype sourceStride = picture.bytesPerLine();
-    for (const TPixelRun& run : runs) {
-        const int ty = y + run.row;
+    for (size_t at = 2; at + 3 <= packed.size();) {
+        const int row = static_cast<int>(packed[at]), start = static_cast<int>(packed[at + 1]);
+        const int length = static_cast<int>(packed[at + 2] & ~kOpaqueRun);
+        const bool opaque = (packed[at + 2] & kOpaqueRun) != 0;
+        const uint32_t* pixels = packed.data() + at + 3;
+        at += 3 + static_cast<size_t>(length);
+        const int ty = y + row;
         if (ty < 0 || ty >= h) continue;
-        const int a = std::max(x + run.start, 0), b = std::min(x + run.start + run.length, w);
+        const int a = std::max(x + start, 0), b = std::min(x + start + length, w);
         if (a >= b) continue;
-        const auto* from = reinterpret_cast<const QRgb*>(source + run.row * sourceStride) + (a - x);
+        const uint32_t* from = pixels + (a - x - start);
         auto* to = reinterpret_cast<QRgb*>(bits + ty * stride) + a;
-        if (run.opaque) {
+        if (opaque) {
             std::memcpy(to, from, static_cast<size_t>(b - a) * sizeof(QRgb));
             continue;
         }
@@ -380,7 +387,7 @@ void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre)
     // Every closest-approach point is the same small ring: drawn once per colour, then copied.
     struct TRing {
         QImage image;
-        std::vector<TPixelRun> runs;
+        TPixelRuns runs;
     };
     static QHash<QRgb, TRing> rings;
     auto found = rings.constFind(colour.rgb());
@@ -395,7 +402,7 @@ void DrawDottedRing(QPainter& canvas, const QColor& colour, QPoint centre)
     }
     QImage* image = DirectTarget(canvas);
     if (image != nullptr && image->format() != QImage::Format_ARGB32) {
-        BlendOver(found->image, found->runs, *image, centre.x() - 8, centre.y() - 8);
+        BlendOver(found->runs, *image, centre.x() - 8, centre.y() - 8);
         return;
     }
     canvas.drawImage(centre.x() - 8, centre.y() - 8, found->image);
@@ -481,7 +488,7 @@ struct TTextBoxPicture {
     QImage image;
     int width = 0;
     int height = 0;
-    std::vector<TPixelRun> runs;  // of the premultiplied picture; transparent pixels are left out
+    TPixelRuns runs;  // of the premultiplied picture; transparent pixels are left out
 };
 
 // The sizes and colours a text is drawn in.
@@ -572,8 +579,8 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
         }
     }
     QImage* image = DirectTarget(canvas);
-    if (image != nullptr && image->format() != QImage::Format_ARGB32 && picture->image.format() == QImage::Format_ARGB32_Premultiplied) {
-        BlendOver(picture->image, picture->runs, *image, x, y);
+    if (image != nullptr && image->format() != QImage::Format_ARGB32) {
+        BlendOver(picture->runs, *image, x, y);
     } else {
         canvas.drawImage(x, y, picture->image);
     }

@@ -345,6 +345,43 @@ TEST_F(Overlays, AWideLineIsItsOnePixelStrokesSideBySide)
         }
 }
 
+// Labels and closest-approach rings are laid straight into the screen's picture; they must look
+// as the painter lays them, also where they run over the picture's edges.
+TEST_F(Overlays, LabelsAndRingsLaidDirectlyLookAsThePainterLaysThem)
+{
+    struct Case {
+        const char* what;
+        QPoint at;
+    } const cases[] = {
+        {"inside", {100, 100}},
+        {"over the left and top edges", {-12, -5}},
+        {"over the right and bottom edges", {kWidth - 20, kHeight - 6}},
+        {"beyond the picture", {kWidth + 30, 40}},
+    };
+    for (const Case& c : cases)
+        for (const uint32_t fill : {0xE0F0FFu, 0x101010u}) {
+            SCOPED_TRACE(std::string(c.what) + (fill == 0x101010u ? ", dark box" : ", light box"));
+            // A patterned ground, so that blending shows.
+            QImage ground = Blank();
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) ground.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+            QImage direct = ground, painted = ground;
+            const auto lay = [&](QImage& image, bool clip) {
+                QPainter p(&image);
+                p.setFont(ChartTextFont(SetupImage.Params.ChartResolution));
+                if (clip) p.setClipRect(image.rect());  // the painter's own way
+                PaintTextBox(form.get(), p, c.at.x(), "Label 42", fill, c.at.y());
+                DrawDottedRing(p, Qt::red, c.at + QPoint(60, 4));
+            };
+            lay(direct, false);
+            lay(painted, true);
+            EXPECT_EQ(direct, painted);
+            if (c.at.x() < kWidth) {
+                EXPECT_NE(direct, ground);
+            }
+        }
+}
+
 TEST_F(Overlays, DepthLabelsAreThinnedAndSmallDepthsGetOnlyTheMark)
 {
     struct Case {
