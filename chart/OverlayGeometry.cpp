@@ -257,12 +257,16 @@ void TargetCpaTcpa(GeoPoint own, float ownCourseDeg, float ownSpeedKnots, GeoPoi
         ComputeCpaTcpa(own, ownCourseDeg, ownSpeedKnots, target, courseDeg, speedKnots, tcpaMinutes, cpaNm);
         return;
     }
-    // The direction is taken at the own ship, as the geodesic's initial bearing is.
-    const double bearing = std::atan2(std::sin(dLon) * std::cos(lat2), std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon));
+    // The direction is taken at the own ship, as the geodesic's initial bearing is; its cosine
+    // and sine straight from the bearing's two terms.
+    const double cosLat2 = std::cos(lat2);
+    const double be = std::sin(dLon) * cosLat2, bn = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * cosLat2 * std::cos(dLon);
+    const double bl = std::sqrt(bn * bn + be * be);
+    const double cosBearing = bl > 0 ? bn / bl : 1.0, sinBearing = bl > 0 ? be / bl : 0.0;
     // As ComputeCpaTcpa: the ships' velocities in m/s, the relative position in its metres.
     constexpr double kMetresPerSecondPerKnot = 0.51479;
     const double scale = 1851.851852 / 1852.0;
-    const double rn = std::cos(bearing) * distance * scale, re = std::sin(bearing) * distance * scale;
+    const double rn = cosBearing * distance * scale, re = sinBearing * distance * scale;
     const double c1 = deg2rad(ownCourseDeg), c2 = deg2rad(courseDeg);
     const double v1 = ownSpeedKnots * kMetresPerSecondPerKnot, v2 = speedKnots * kMetresPerSecondPerKnot;
     const double dvn = std::cos(c1) * v1 - std::cos(c2) * v2, dve = std::sin(c1) * v1 - std::sin(c2) * v2;

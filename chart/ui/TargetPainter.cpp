@@ -7,8 +7,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -237,8 +238,8 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
     std::string_view label(t.Name, strnlen(t.Name, sizeof t.Name));
     char number[16];
     if (label.empty()) {
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(t.TargetId));
-        label = number;
+        const auto written = std::to_chars(number, number + sizeof number, static_cast<int>(t.TargetId));
+        label = std::string_view(number, static_cast<size_t>(written.ptr - number));
     }
     // Every fix labels every target again, mostly with the text it had.
     static std::array<TTextBoxMemo, kTargetSlotCount> labels;
