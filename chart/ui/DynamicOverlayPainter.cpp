@@ -435,7 +435,10 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
         for (int slot = 0; slot < kTargetSlotCount; ++slot) {
             const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
             if (t.TargetId == -1) continue;
-            if ((t.Kind < tkAis && arpa) || (t.Kind == tkAis && ais)) PaintTargetOn(form, screen, slot);
+            if ((t.Kind < tkAis && arpa) || (t.Kind == tkAis && ais)) {
+                PrefetchTargetLabels(form, slot);
+                PaintTargetOn(form, screen, slot);
+            }
         }
     }
     if (newFix) PaintSelectionLabel(form, screen);

@@ -121,7 +121,7 @@ void PaintArrowHead(QPainter& canvas, int x, int y, double angle);
 // --- drawing primitives ------------------------------------------------------------------------
 
 // The font of chart texts for a chart font size setting.
-QFont ChartTextFont(int chartFontSize);
+const QFont& ChartTextFont(int chartFontSize);
 // A line from (x2, y2) to (x1, y1); equal points draw nothing.
 void PaintLine(TForm1* form, QPainter& canvas, uint32_t colour, int x1, int y1, int x2, int y2, int width);
 // Where a caller that shows the same text at every fix (a target's label) found its box last
@@ -133,6 +133,11 @@ struct TTextBoxMemo {
     uint8_t length = 0;
     std::array<char, 24> text{};
 };
+// Asks for a remembered box's memory ahead of its use: first the box's record, then (once that has
+// come) its pixels and the rows of `image` at (x, y) it will be laid into. Laying thousands of
+// labels waits on memory more than it computes.
+void PrefetchTextBoxMemo(const TTextBoxMemo& memo);
+void PrefetchTextBox(const TTextBoxMemo& memo, const QImage& image, int x, int y);
 // A text in a rounded box filled with `fill` at (x, y); returns the text width in pixels.
 int PaintTextBox(TForm1* form, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y, TTextBoxMemo* memo = nullptr);
 // User symbol k of the symbol strip in colour c centred on (x, y); pixels outside its mask keep

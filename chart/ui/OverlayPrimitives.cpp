@@ -457,7 +457,7 @@ void CopyRect(const QImage& from, QImage& to, const QRect& rect)
 
 // --- fonts and texts --------------------------------------------------------------------------
 
-QFont ChartTextFont(int chartFontSize)
+const QFont& ChartTextFont(int chartFontSize)
 {
     // The same face on every machine, so that pictures of the chart do not change with the desktop.
     static QFont fonts[32];
@@ -490,6 +490,9 @@ struct TTextBoxPicture {
     int height = 0;
     TPixelRuns runs;  // of the premultiplied picture; transparent pixels are left out
 };
+
+// Counts up whenever kept boxes are let go: a memo of an older generation points at nothing.
+uint64_t TextBoxGeneration = 1;
 
 // The sizes and colours a text is drawn in.
 struct TTextBoxStyle {
@@ -535,9 +538,9 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     // The pictures of each style; a chart shows few styles at a time. Boxes stay where they are
     // until the pictures are let go, which counts up the generation.
     static std::vector<std::pair<TTextBoxStyle, TTextBoxPictures>> cache;
-    static uint64_t generation = 1;
+    uint64_t& generation = TextBoxGeneration;
     const QFont& measure = canvas.font();
-    const QFont font = ChartTextFont(SetupImage.Params.ChartResolution);
+    const QFont& font = ChartTextFont(SetupImage.Params.ChartResolution);
     const QColor frame = WindowTextColour(), box = ColourOf(fill);
     // Black text, unless the box is dark (the night palettes fill it near black): then the
     // palette's text colour, so that the label stays readable.
@@ -590,6 +593,30 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     // Setting a font makes the painter a new one: only when it is another.
     if (!(canvas.font() == font)) canvas.setFont(font);
     return width;
+}
+
+void PrefetchTextBoxMemo(const TTextBoxMemo& memo)
+{
+    if (memo.generation == TextBoxGeneration) __builtin_prefetch(memo.box);
+}
+
+void PrefetchTextBox(const TTextBoxMemo& memo, const QImage& image, int x, int y)
+{
+    if (memo.generation != TextBoxGeneration || image.isNull()) return;
+    const auto* picture = static_cast<const TTextBoxPicture*>(memo.box);
+    const auto* from = reinterpret_cast<const char*>(picture->runs.data());
+    const size_t bytes = picture->runs.size() * sizeof(uint32_t);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(from + at);
+    // The rows it will be laid into, at both ends of each.
+    if (x >= image.width() || x + picture->width < 0) return;
+    const int first = std::max(y, 0), last = std::min(y + picture->height, image.height());
+    const int left = std::max(x, 0), right = std::min(x + picture->width + 3, image.width() - 1);
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int row = first; row < last; ++row) {
+        __builtin_prefetch(bits + row * stride + static_cast<qsizetype>(left) * 4, 1);
+        __builtin_prefetch(bits + row * stride + static_cast<qsizetype>(right) * 4, 1);
+    }
 }
 
 void PaintSymbolCell(TForm1* form, QPainter& canvas, int symbol, int colour, int x, int y)

@@ -65,5 +65,7 @@ void CopyRect(const QImage& from, QImage& to, const QRect& rect);
 
 // The target painter on a painter already open on the screen bitmap.
 void PaintTargetOn(TForm1* form, QPainter& canvas, int slot);
+// Asks ahead for the memory of the labels of the targets after `slot`, while `slot` is drawn.
+void PrefetchTargetLabels(const TForm1* form, int slot);
 // Whether the target dialog shows this slot; cpaTicked gets its CPA box.
 bool TargetDialogShown(int32_t slot, bool* cpaTicked);

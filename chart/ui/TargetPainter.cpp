@@ -73,7 +73,20 @@ ScreenPoint CpaPointOnScreen(ScreenPoint from, float courseDeg, float speedKnots
     return VectorEndOnScreen(from, course, distance, pixelsPerNm, rotation);
 }
 
+// Every fix labels every target again, mostly with the text it had.
+std::array<TTextBoxMemo, kTargetSlotCount> Labels;
+
 }  // namespace
+
+void PrefetchTargetLabels(const TForm1* form, int slot)
+{
+    if (form == nullptr) return;
+    if (slot + 2 < kTargetSlotCount) PrefetchTextBoxMemo(Labels[static_cast<size_t>(slot + 2)]);
+    if (slot + 1 < kTargetSlotCount) {
+        const ScreenPoint at = TargetTable[static_cast<size_t>(slot + 1)].ScreenPos;
+        PrefetchTextBox(Labels[static_cast<size_t>(slot + 1)], form->ScreenBitmap, at.x + 6, at.y + 6);
+    }
+}
 
 bool TargetDialogShown(int32_t slot, bool* cpaTicked)
 {
@@ -241,9 +254,7 @@ void PaintTargetOn(TForm1* form, QPainter& canvas, int slot)
         const auto written = std::to_chars(number, number + sizeof number, static_cast<int>(t.TargetId));
         label = std::string_view(number, static_cast<size_t>(written.ptr - number));
     }
-    // Every fix labels every target again, mostly with the text it had.
-    static std::array<TTextBoxMemo, kTargetSlotCount> labels;
-    const int w = PaintTextBox(form, canvas, x + 6, label, RefOf(WindowColour()), y + 6, &labels[static_cast<size_t>(slot)]);
+    const int w = PaintTextBox(form, canvas, x + 6, label, RefOf(WindowColour()), y + 6, &Labels[static_cast<size_t>(slot)]);
     ExtendDirtyRect(x - 16, y - 16, x + 6 + w + 5, y + 6 + LastTextBoxHeight + 1);
 }
 
