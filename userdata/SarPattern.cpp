@@ -19,7 +19,7 @@ double Normalised(double course)
     return course < 0.0 ? course + 360.0 : course;
 }
 
-TSarPatternSpec Clamped(TSarPatternSpec s)
+TSarPatternSettings Clamped(TSarPatternSettings s)
 {
     s.kind = std::clamp(s.kind, 0, 2);
     s.startCourse = std::clamp(s.startCourse, 0, 359);
@@ -31,24 +31,24 @@ TSarPatternSpec Clamped(TSarPatternSpec s)
 
 }  // namespace
 
-std::vector<TSarLeg> SarPatternLegs(const TSarPatternSpec& input)
+std::vector<TSarLeg> SarPatternLegs(const TSarPatternSettings& input)
 {
-    const TSarPatternSpec spec = Clamped(input);
-    const double d = spec.legTenths * 0.1;
-    const double w = spec.widthTenths * 0.1;
-    int n = spec.iterations;
-    switch (spec.kind) {
+    const TSarPatternSettings pattern = Clamped(input);
+    const double d = pattern.legTenths * 0.1;
+    const double w = pattern.widthTenths * 0.1;
+    int n = pattern.iterations;
+    switch (pattern.kind) {
         case spSector: n = std::min(7 * n, 14); break;
         case spExpandingSquare: n = 4 * n; break;
         default: n = 2 * n - 1; break;
     }
-    double c = spec.startCourse;
+    double c = pattern.startCourse;
     double s = d;
     bool b = true;  // alternates every point
     bool f = true;  // the parallel track's turn side
     std::vector<TSarLeg> legs;
     for (int k = 1; k <= n; ++k) {
-        switch (spec.kind) {
+        switch (pattern.kind) {
             case spExpandingSquare:
                 // The first leg runs on the start course; from then on every leg turns to
                 // starboard and every second one grows by d.
@@ -79,21 +79,21 @@ std::vector<TSarLeg> SarPatternLegs(const TSarPatternSpec& input)
     return legs;
 }
 
-GeoPoint SarPatternStart(GeoPoint start, const TSarPatternSpec& input)
+GeoPoint SarPatternStart(GeoPoint start, const TSarPatternSettings& input)
 {
-    const TSarPatternSpec spec = Clamped(input);
-    if (spec.kind != spParallel || !spec.fromChartCentre) return start;
-    const double d = spec.legTenths * 0.1, w = spec.widthTenths * 0.1;
+    const TSarPatternSettings pattern = Clamped(input);
+    if (pattern.kind != spParallel || !pattern.fromChartCentre) return start;
+    const double d = pattern.legTenths * 0.1, w = pattern.widthTenths * 0.1;
     GeoPoint moved;
-    DirPosComputation(&start, &moved, deg2rad(Normalised(spec.startCourse + 90.0)), (w - d) * 0.5, 0);
+    DirPosComputation(&start, &moved, deg2rad(Normalised(pattern.startCourse + 90.0)), (w - d) * 0.5, 0);
     return moved;
 }
 
-std::vector<GeoPoint> SarPatternPoints(GeoPoint start, const TSarPatternSpec& spec)
+std::vector<GeoPoint> SarPatternPoints(GeoPoint start, const TSarPatternSettings& pattern)
 {
-    GeoPoint p = SarPatternStart(start, spec);
+    GeoPoint p = SarPatternStart(start, pattern);
     std::vector<GeoPoint> points{p};
-    for (const TSarLeg& leg : SarPatternLegs(spec)) {
+    for (const TSarLeg& leg : SarPatternLegs(pattern)) {
         GeoPoint next;
         DirPosComputation(&p, &next, deg2rad(leg.courseDeg), leg.distanceNm, 0);
         points.push_back(next);

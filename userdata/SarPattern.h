@@ -9,7 +9,7 @@
 
 enum TSarPatternKind : int { spSector = 0, spExpandingSquare = 1, spParallel = 2 };
 
-struct TSarPatternSpec {
+struct TSarPatternSettings {
     int kind = spSector;
     int startCourse = 0;      // degrees
     int legTenths = 5;        // leg distance, 0.1 Nm
@@ -28,14 +28,14 @@ struct TSarLeg {
 // expanding square's first leg runs on the start course; every later leg turns 90 degrees to
 // starboard, the lengths going d, d, 2d, 2d, 3d ... A sector search has at most two rounds (15
 // points); values outside the dialog's ranges are brought into them.
-std::vector<TSarLeg> SarPatternLegs(const TSarPatternSpec& spec);
+std::vector<TSarLeg> SarPatternLegs(const TSarPatternSettings& pattern);
 
 // The start of the pattern: `start` itself, or for a parallel track from the chart centre the
 // point (w - d) / 2 Nm to starboard of the start course from it.
-GeoPoint SarPatternStart(GeoPoint start, const TSarPatternSpec& spec);
+GeoPoint SarPatternStart(GeoPoint start, const TSarPatternSettings& pattern);
 
 // The pattern's points in map units, on the WGS-84 geodesic leg by leg.
-std::vector<GeoPoint> SarPatternPoints(GeoPoint start, const TSarPatternSpec& spec);
+std::vector<GeoPoint> SarPatternPoints(GeoPoint start, const TSarPatternSettings& pattern);
 
 // Stores the points as a new ROUTE (colour 2) or LINE (the line colour setting) named "S.A.R.",
 // point by point through the chart's point writer as if each had been clicked. The object id, or

@@ -14,17 +14,17 @@
 
 namespace {
 
-CellSpec Cell(const std::string& name, int edition, int update, double lon = 5.0)
+CellContent Cell(const std::string& name, int edition, int update, double lon = 5.0)
 {
-    CellSpec s;
+    CellContent s;
     s.name = name;
     s.edition = edition;
     s.update = update;
     s.firstRecordId = 1 + update * 1000;
     if (update == 0) {
         const std::vector<LonLat> ring{{lon, 60.0}, {lon + 0.1, 60.0}, {lon + 0.1, 60.1}, {lon, 60.1}};
-        s.features.push_back({"M_COVR", SpecKind::Area, {ring}, {}, {{"CATCOV", "1"}}});
-        s.features.push_back({"LNDMRK", SpecKind::Point, {{{lon + 0.05, 60.05}}}, {}, {{"CATLMK", "17"}}});
+        s.features.push_back({"M_COVR", FeatureKind::Area, {ring}, {}, {{"CATCOV", "1"}}});
+        s.features.push_back({"LNDMRK", FeatureKind::Point, {{{lon + 0.05, 60.05}}}, {}, {{"CATLMK", "17"}}});
     }
     return s;
 }
@@ -47,7 +47,7 @@ protected:
     }
     // The writer names the data set after the file: a file that says it is another cell is
     // written under that cell's name and then renamed.
-    void Write(const std::filesystem::path& file, const CellSpec& description)
+    void Write(const std::filesystem::path& file, const CellContent& description)
     {
         const std::filesystem::path own = temp.Path() / "scratch" / (description.name + file.extension().string());
         std::filesystem::create_directories(own.parent_path());
@@ -105,7 +105,7 @@ TEST_F(ChartCellImportTest, WrongNamesEditionsAndGapsAreRefusedAndNothingIsCopie
     struct Case {
         const char* what;
         const char* file;
-        CellSpec description;
+        CellContent description;
     };
     const Case cases[] = {
         {"an update of another edition", "AA5TEST1.002", Cell("AA5TEST1", 2, 2)},
@@ -119,7 +119,7 @@ TEST_F(ChartCellImportTest, WrongNamesEditionsAndGapsAreRefusedAndNothingIsCopie
     for (const Case& c : cases) {
         std::filesystem::remove_all(source);
         std::filesystem::create_directories(source);
-        CellSpec description = c.description;
+        CellContent description = c.description;
         if (std::string(c.what) == "an older edition of a cell") {
             // The database's cell becomes edition 2 first.
             Write(charts / "Test" / "AA5TEST1.000", Cell("AA5TEST1", 2, 0));

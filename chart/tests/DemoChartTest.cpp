@@ -141,11 +141,11 @@ struct DemoDanger {
 std::vector<DemoDanger> HarbourDangers()
 {
     std::vector<DemoDanger> out;
-    const std::vector<CellSpec> cells = BuildDemoCells();
-    for (const CellSpec& cell : cells) {
+    const std::vector<CellContent> cells = BuildDemoCells();
+    for (const CellContent& cell : cells) {
         if (cell.name != "ZZ5DEMO1" || cell.update != 0) continue;
-        for (const FeatureSpec& f : cell.features) {
-            if (f.kind != SpecKind::Point || (f.acronym != "OBSTRN" && f.acronym != "UWTROC" && f.acronym != "WRECKS"))
+        for (const FeatureContent& f : cell.features) {
+            if (f.kind != FeatureKind::Point || (f.acronym != "OBSTRN" && f.acronym != "UWTROC" && f.acronym != "WRECKS"))
                 continue;
             std::string valsou, watlev, catwrk, catobs;
             for (const auto& [key, value] : f.attributes) {

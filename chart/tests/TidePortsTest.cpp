@@ -71,9 +71,9 @@ TEST(TidePortClock, TheReadOutTakesTheBegunHalfHourTheWindowTheNextOne)
     }
 }
 
-TideStationSpec Station(const std::string& name, double lon, double lat, double amplitude, int zone)
+TideStationData Station(const std::string& name, double lon, double lat, double amplitude, int zone)
 {
-    TideStationSpec s;
+    TideStationData s;
     s.name = name;
     s.latitude = lat;
     s.longitude = lon;

@@ -26,9 +26,9 @@ Offset OffsetOf(GeoPoint p)
     return {distance * std::sin(bearing), distance * std::cos(bearing)};
 }
 
-TSarPatternSpec Spec(int kind, int course, int legTenths, int iterations, int widthTenths = 10, bool centre = false)
+TSarPatternSettings Settings(int kind, int course, int legTenths, int iterations, int widthTenths = 10, bool centre = false)
 {
-    TSarPatternSpec s;
+    TSarPatternSettings s;
     s.kind = kind;
     s.startCourse = course;
     s.legTenths = legTenths;
@@ -46,25 +46,25 @@ TEST(SarPattern, PointsOfEachPatternLieWhereTheyWereWorkedOut)
 {
     struct Case {
         const char* what;
-        TSarPatternSpec spec;
+        TSarPatternSettings pattern;
         std::vector<Offset> expected;
     } cases[] = {
-        {"expanding square, north, 0.5 Nm", Spec(spExpandingSquare, 0, 5, 1),
+        {"expanding square, north, 0.5 Nm", Settings(spExpandingSquare, 0, 5, 1),
          {{0, 0}, {0, 0.5}, {0.5, 0.5}, {0.5, -0.5}, {-0.5, -0.5}}},
-        {"expanding square, east, 1 Nm", Spec(spExpandingSquare, 90, 10, 1),
+        {"expanding square, east, 1 Nm", Settings(spExpandingSquare, 90, 10, 1),
          {{0, 0}, {1, 0}, {1, -1}, {-1, -1}, {-1, 1}}},
         {"sector, north, 0.5 Nm",
-         Spec(spSector, 0, 5, 1),
+         Settings(spSector, 0, 5, 1),
          {{0, 0}, {0, 0.5}, {0.5 * kSin60, 0.25}, {-0.5 * kSin60, -0.25}, {-0.5 * kSin60, 0.25},
           {0.5 * kSin60, -0.25}, {0, -0.5}, {0, 0}}},
-        {"parallel, north, steps 0.5, width 1", Spec(spParallel, 0, 5, 2, 10),
+        {"parallel, north, steps 0.5, width 1", Settings(spParallel, 0, 5, 2, 10),
          {{0, 0}, {-0.5, 0}, {-0.5, 0.5}, {0.5, 0.5}}},
-        {"parallel from the chart centre", Spec(spParallel, 0, 5, 2, 10, true),
+        {"parallel from the chart centre", Settings(spParallel, 0, 5, 2, 10, true),
          {{0.25, 0}, {-0.25, 0}, {-0.25, 0.5}, {0.75, 0.5}}},
-        {"parallel, one leg, east", Spec(spParallel, 90, 5, 1, 20), {{0, 0}, {0, 1}}},
+        {"parallel, one leg, east", Settings(spParallel, 90, 5, 1, 20), {{0, 0}, {0, 1}}},
     };
     for (const Case& c : cases) {
-        const std::vector<GeoPoint> points = SarPatternPoints(kStart, c.spec);
+        const std::vector<GeoPoint> points = SarPatternPoints(kStart, c.pattern);
         ASSERT_EQ(points.size(), c.expected.size()) << c.what;
         for (size_t i = 0; i < points.size(); ++i) {
             const Offset o = OffsetOf(points[i]);
@@ -76,14 +76,14 @@ TEST(SarPattern, PointsOfEachPatternLieWhereTheyWereWorkedOut)
 
 TEST(SarPattern, SectorSecondRoundIsTurnedThirtyDegreesAndThereAreNoMore)
 {
-    const auto two = SarPatternLegs(Spec(spSector, 0, 5, 2));
+    const auto two = SarPatternLegs(Settings(spSector, 0, 5, 2));
     ASSERT_EQ(two.size(), 14u);
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_NEAR(two[i + 7].courseDeg, std::fmod(two[i].courseDeg + 30.0, 360.0), 1e-9) << i;
         EXPECT_DOUBLE_EQ(two[i + 7].distanceNm, two[i].distanceNm) << i;
     }
-    EXPECT_EQ(SarPatternLegs(Spec(spSector, 0, 5, 3)).size(), 14u);
-    const auto points = SarPatternPoints(kStart, Spec(spSector, 40, 7, 2));
+    EXPECT_EQ(SarPatternLegs(Settings(spSector, 0, 5, 3)).size(), 14u);
+    const auto points = SarPatternPoints(kStart, Settings(spSector, 40, 7, 2));
     ASSERT_EQ(points.size(), 15u);
     for (size_t i : {7u, 14u}) {
         const Offset o = OffsetOf(points[i]);
@@ -93,23 +93,23 @@ TEST(SarPattern, SectorSecondRoundIsTurnedThirtyDegreesAndThereAreNoMore)
 
 TEST(SarPattern, ExpandingSquareGrowsEveryOtherLegAndFitsTheRouteTable)
 {
-    const auto legs = SarPatternLegs(Spec(spExpandingSquare, 350, 3, 3));
+    const auto legs = SarPatternLegs(Settings(spExpandingSquare, 350, 3, 3));
     ASSERT_EQ(legs.size(), 12u);
     const double units[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
     for (size_t i = 0; i < legs.size(); ++i) {
         EXPECT_NEAR(legs[i].distanceNm, units[i] * 0.3, 1e-9) << i;
         EXPECT_NEAR(legs[i].courseDeg, std::fmod(350.0 + 90.0 * i, 360.0), 1e-9) << i;
     }
-    const auto largest = SarPatternPoints(kStart, Spec(spExpandingSquare, 0, 100, 100));
+    const auto largest = SarPatternPoints(kStart, Settings(spExpandingSquare, 0, 100, 100));
     EXPECT_EQ(largest.size(), 401u);
     EXPECT_LE(largest.size(), static_cast<size_t>(kMaxRoutePoints));
 }
 
 TEST(SarPattern, ValuesOutsideTheDialogRangesAreBroughtIntoThem)
 {
-    EXPECT_EQ(SarPatternLegs(Spec(spExpandingSquare, 0, 0, 0)).size(), 4u);
-    EXPECT_EQ(SarPatternLegs(Spec(spExpandingSquare, 0, 5, 1000)).size(), 400u);
-    EXPECT_NEAR(SarPatternLegs(Spec(spExpandingSquare, 0, -5, 1))[0].distanceNm, 0.1, 1e-9);
+    EXPECT_EQ(SarPatternLegs(Settings(spExpandingSquare, 0, 0, 0)).size(), 4u);
+    EXPECT_EQ(SarPatternLegs(Settings(spExpandingSquare, 0, 5, 1000)).size(), 400u);
+    EXPECT_NEAR(SarPatternLegs(Settings(spExpandingSquare, 0, -5, 1))[0].distanceNm, 0.1, 1e-9);
 }
 
 namespace {
@@ -131,7 +131,7 @@ protected:
 
 TEST_F(SarStore, RoutePatternIsStoredAndQueuedToStart)
 {
-    const auto points = SarPatternPoints(kStart, Spec(spExpandingSquare, 0, 5, 1));
+    const auto points = SarPatternPoints(kStart, Settings(spExpandingSquare, 0, 5, 1));
     const int32_t id = StoreSarPattern(points, false, 1700000000);
     ASSERT_NE(id, 0);
     const auto route = ReadObjectRecord(otRoute, id);
@@ -155,7 +155,7 @@ TEST_F(SarStore, RoutePatternIsStoredAndQueuedToStart)
 
 TEST_F(SarStore, LinePatternTakesTheLineColourAndLeavesTheRouteAlone)
 {
-    const auto points = SarPatternPoints(kStart, Spec(spSector, 0, 5, 1));
+    const auto points = SarPatternPoints(kStart, Settings(spSector, 0, 5, 1));
     const int32_t id = StoreSarPattern(points, true, 1700000000);
     ASSERT_NE(id, 0);
     const auto line = ReadObjectRecord(otLine, id);

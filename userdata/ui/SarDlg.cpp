@@ -104,9 +104,9 @@ TSarDlg::TSarDlg(QWidget* parent)
     RegisterForm(this);
 }
 
-TSarPatternSpec TSarDlg::Spec() const
+TSarPatternSettings TSarDlg::Settings() const
 {
-    TSarPatternSpec s;
+    TSarPatternSettings s;
     s.kind = std::max(rgType->ItemIndex(), 0);
     s.fromChartCentre = rgStart->ItemIndex() == 1;
     s.startCourse = udCourse->Position() * 10;
@@ -126,15 +126,15 @@ void TSarDlg::udWidthChangingEx() { edWidth->setText(QString::asprintf("%.1f Nm"
 
 int32_t TSarDlg::MakePattern(int asLine)
 {
-    const TSarPatternSpec spec = Spec();
+    const TSarPatternSettings pattern = Settings();
     GeoPoint start;
-    if (spec.fromChartCentre) {
+    if (pattern.fromChartCentre) {
         if (ChartCentre) start = ChartCentre();
         else if (MainMapView) start = MainMapView->Centre;
     } else {
         start = OwnPosition ? OwnPosition() : OwnShipPos;
     }
-    const int32_t id = StoreSarPattern(SarPatternPoints(start, spec), asLine != 0, static_cast<uint32_t>(NowSeconds));
+    const int32_t id = StoreSarPattern(SarPatternPoints(start, pattern), asLine != 0, static_cast<uint32_t>(NowSeconds));
     if (asLine) {
         if (FinishLineTool) FinishLineTool();
         if (Form1 && Form1->SymbolBtn) Form1->SymbolBtn->SetDown(true);

@@ -31,7 +31,7 @@ public:
     void udWidthChangingEx();
 
     // The pattern as the controls stand.
-    TSarPatternSpec Spec() const;
+    TSarPatternSettings Settings() const;
 
     // Where the pattern starts; empty ones: the own-ship position and the main view's centre.
     std::function<GeoPoint()> OwnPosition;

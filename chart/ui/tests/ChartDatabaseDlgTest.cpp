@@ -20,16 +20,16 @@
 
 namespace {
 
-CellSpec Cell(const std::string& name, int edition, int update, double lon = 5.0)
+CellContent Cell(const std::string& name, int edition, int update, double lon = 5.0)
 {
-    CellSpec s;
+    CellContent s;
     s.name = name;
     s.edition = edition;
     s.update = update;
     s.firstRecordId = 1 + update * 1000;
     if (update == 0) {
         const std::vector<LonLat> ring{{lon, 60.0}, {lon + 0.1, 60.0}, {lon + 0.1, 60.1}, {lon, 60.1}};
-        s.features.push_back({"M_COVR", SpecKind::Area, {ring}, {}, {{"CATCOV", "1"}}});
+        s.features.push_back({"M_COVR", FeatureKind::Area, {ring}, {}, {{"CATCOV", "1"}}});
     }
     return s;
 }
@@ -50,7 +50,7 @@ protected:
         std::filesystem::create_directories(source);
         Write(charts / "Test" / "AA5TEST1.000", Cell("AA5TEST1", 1, 0));
     }
-    void Write(const std::filesystem::path& file, const CellSpec& description)
+    void Write(const std::filesystem::path& file, const CellContent& description)
     {
         std::string error;
         ASSERT_TRUE(WriteS57Cell(file, description, &error)) << error;

@@ -50,8 +50,8 @@ protected:
         TestApplication();
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
         std::string error;
-        TideStationSpec utc{"Harbour", 0.0, 0.0, 1.0, 0, {{"M2", kM2, 2.0, 0}}};
-        TideStationSpec india{"Zone five thirty", 10.0, 80.0, 1.0, 530, {{"M2", kM2, 2.0, 0}}};
+        TideStationData utc{"Harbour", 0.0, 0.0, 1.0, 0, {{"M2", kM2, 2.0, 0}}};
+        TideStationData india{"Zone five thirty", 10.0, 80.0, 1.0, 530, {{"M2", kM2, 2.0, 0}}};
         ASSERT_TRUE(WriteTideFile(temp.Path() / "t.tcd", {utc, india}, &error)) << error;
         manager.TidesDatabase_ = std::make_unique<TidesDatabase>();
         ASSERT_EQ(manager.TidesDatabase_->Open(temp.Path()), S_OK);
@@ -114,7 +114,7 @@ TEST_F(TideWinTest, AStationInAHalfHourZoneShowsItsOwnTimeAndDay)
 TEST_F(TideWinTest, AStationInANamedZoneKeepsItsSummerTimeAsTheSystemHasIt)
 {
     std::string error;
-    TideStationSpec oslo{"Oslo", 59.9, 10.7, 1.0, 0, {{"M2", kM2, 2.0, 0}}, ":Europe/Oslo"};
+    TideStationData oslo{"Oslo", 59.9, 10.7, 1.0, 0, {{"M2", kM2, 2.0, 0}}, ":Europe/Oslo"};
     TempFolder folder;
     ASSERT_TRUE(WriteTideFile(folder.Path() / "oslo.tcd", {oslo}, &error)) << error;
     TidesDatabase tides;

@@ -55,25 +55,25 @@ protected:
     }
     void WriteForecast()
     {
-        std::vector<TGribMessageSpec> specs;
+        std::vector<TGribMessageFields> messages;
         for (long h : {0L, 12L, 24L}) {
-            TGribMessageSpec p;
+            TGribMessageFields p;
             p.stepHours = h;
             p.value = [h](double, double) { return Pressure(static_cast<double>(h)); };
-            TGribMessageSpec t = p;
+            TGribMessageFields t = p;
             t.shortName = "2t";
             t.value = [](double, double) { return 288.15; };
-            specs.push_back(p);
-            specs.push_back(t);
+            messages.push_back(p);
+            messages.push_back(t);
             if (h > 0) {
-                TGribMessageSpec r = p;
+                TGribMessageFields r = p;
                 r.shortName = "tp";
                 r.startStepHours = h - 12;
                 r.value = [](double, double) { return 2.0 * 12; };  // 2 mm/h over 12 hours
-                specs.push_back(r);
+                messages.push_back(r);
             }
         }
-        ASSERT_EQ(WriteGribFile("gribdata.grb", specs), "");
+        ASSERT_EQ(WriteGribFile("gribdata.grb", messages), "");
     }
     void Bind()
     {

@@ -37,14 +37,14 @@ namespace {
 constexpr double kDenseLon = 4.0, kDenseLat = 60.0;
 
 // 2 000 depth areas of 100 vertices in a 50 x 40 grid and 20 000 soundings over 0.2° x 0.1°.
-CellSpec DenseCell()
+CellContent DenseCell()
 {
-    CellSpec c;
+    CellContent c;
     c.name = "ZZDENSE2";
     c.intendedUsage = 4;
     c.compilationScale = 22000;
     const double w = 0.2, h = 0.1;
-    c.features.push_back({"M_COVR", SpecKind::Area,
+    c.features.push_back({"M_COVR", FeatureKind::Area,
                           {{{kDenseLon - w / 2, kDenseLat - h / 2}, {kDenseLon + w / 2, kDenseLat - h / 2},
                             {kDenseLon + w / 2, kDenseLat + h / 2}, {kDenseLon - w / 2, kDenseLat + h / 2}}},
                           {},
@@ -59,11 +59,11 @@ CellSpec DenseCell()
                 ring.push_back({cx + r * w / 50 * std::cos(a), cy + r * h / 40 * std::sin(a)});
             }
             const int d = (i * 7 + j * 3) % 6;
-            c.features.push_back({"DEPARE", SpecKind::Area, {ring}, {}, {{"DRVAL1", kBands[d][0]}, {"DRVAL2", kBands[d][1]}}});
+            c.features.push_back({"DEPARE", FeatureKind::Area, {ring}, {}, {{"DRVAL1", kBands[d][0]}, {"DRVAL2", kBands[d][1]}}});
         }
     // Groups of 5 000: one ISO 8211 field holds at most 99 999 bytes.
     for (int group = 0; group < 4; ++group) {
-        FeatureSpec s{"SOUNDG", SpecKind::Soundings, {{}}, {}, {}};
+        FeatureContent s{"SOUNDG", FeatureKind::Soundings, {{}}, {}, {}};
         for (int i = group * 50; i < group * 50 + 50; ++i)
             for (int j = 0; j < 100; ++j) {
                 s.parts[0].push_back({kDenseLon - w / 2 + (i + 0.3) * w / 200, kDenseLat - h / 2 + (j + 0.6) * h / 100});

@@ -12,19 +12,19 @@
 
 namespace {
 
-CellSpec Cell(const std::string& name, int edition, int update)
+CellContent Cell(const std::string& name, int edition, int update)
 {
-    CellSpec s;
+    CellContent s;
     s.name = name;
     s.edition = edition;
     s.update = update;
     s.firstRecordId = 1 + update * 1000;
     if (update == 0)
-        s.features.push_back({"LNDMRK", SpecKind::Point, {{{5.0, 60.0}}}, {}, {{"CATLMK", "17"}}});
+        s.features.push_back({"LNDMRK", FeatureKind::Point, {{{5.0, 60.0}}}, {}, {{"CATLMK", "17"}}});
     return s;
 }
 
-void Write(const std::filesystem::path& file, const CellSpec& description)
+void Write(const std::filesystem::path& file, const CellContent& description)
 {
     std::string error;
     ASSERT_TRUE(WriteS57Cell(file, description, &error)) << error;

@@ -14,9 +14,9 @@ namespace {
 // Where the generator put the first feature of a class with the given attribute value.
 LonLat PlaceOf(const std::string& acronym, const std::string& attribute, const std::string& value)
 {
-    for (const CellSpec& cell : BuildDemoCells())
+    for (const CellContent& cell : BuildDemoCells())
         if (cell.name == "ZZ5DEMO1")
-            for (const FeatureSpec& f : cell.features)
+            for (const FeatureContent& f : cell.features)
                 if (f.acronym == acronym)
                     for (const auto& [k, v] : f.attributes)
                         if (k == attribute && v == value)

@@ -14,15 +14,15 @@ class DateLineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CellSpec cell;
+        CellContent cell;
         cell.name = "ZZFIJI01";
         cell.intendedUsage = 3;
         cell.compilationScale = 90000;
         cell.features = {
-            {"M_COVR", SpecKind::Area, {{{179.8, -17.2}, {-179.8, -17.2}, {-179.8, -16.8}, {179.8, -16.8}}}, {}, {{"CATCOV", "1"}}},
-            {"LNDARE", SpecKind::Area, {{{179.95, -17.05}, {-179.95, -17.05}, {-179.95, -16.95}, {179.95, -16.95}}}, {}, {{"OBJNAM", "Across"}}},
-            {"BOYLAT", SpecKind::Point, {{{179.9, -17.0}}}, {}, {{"CATLAM", "1"}, {"BOYSHP", "2"}}},
-            {"BOYLAT", SpecKind::Point, {{{-179.9, -17.0}}}, {}, {{"CATLAM", "2"}, {"BOYSHP", "1"}}},
+            {"M_COVR", FeatureKind::Area, {{{179.8, -17.2}, {-179.8, -17.2}, {-179.8, -16.8}, {179.8, -16.8}}}, {}, {{"CATCOV", "1"}}},
+            {"LNDARE", FeatureKind::Area, {{{179.95, -17.05}, {-179.95, -17.05}, {-179.95, -16.95}, {179.95, -16.95}}}, {}, {{"OBJNAM", "Across"}}},
+            {"BOYLAT", FeatureKind::Point, {{{179.9, -17.0}}}, {}, {{"CATLAM", "1"}, {"BOYSHP", "2"}}},
+            {"BOYLAT", FeatureKind::Point, {{{-179.9, -17.0}}}, {}, {{"CATLAM", "2"}, {"BOYSHP", "1"}}},
         };
         std::string error;
         ASSERT_TRUE(WriteS57Cell(temp.Path() / "Charts" / "Pacific" / "ZZFIJI01.000", cell, &error)) << error;

@@ -78,16 +78,16 @@ std::map<uint32_t, ReadFeature> ParseOgrinfo(const std::string& text)
     return out;
 }
 
-const char* GeometryName(SpecKind kind)
+const char* GeometryName(FeatureKind kind)
 {
     switch (kind) {
-    case SpecKind::Point:
+    case FeatureKind::Point:
         return "POINT";
-    case SpecKind::Soundings:
+    case FeatureKind::Soundings:
         return "MULTIPOINT";
-    case SpecKind::Line:
+    case FeatureKind::Line:
         return "LINESTRING";
-    case SpecKind::Area:
+    case FeatureKind::Area:
         return "POLYGON";
     default:
         return "";
@@ -116,15 +116,15 @@ protected:
 
 TEST_F(DemoCellsTest, EveryFeatureReadsBackAsTheGeneratorWroteIt)
 {
-    const std::vector<CellSpec> cells = BuildDemoCells();
+    const std::vector<CellContent> cells = BuildDemoCells();
     std::map<std::string, std::map<uint32_t, ReadFeature>> read;
-    for (const CellSpec& cell : cells)
+    for (const CellContent& cell : cells)
         if (cell.update == 0)
             read[cell.name] = ParseOgrinfo(RunCommand("ogrinfo -ro -al -q " + (folder.Path() / (cell.name + ".000")).string() + " 2>&1"));
     size_t checked = 0;
-    for (const CellSpec& cell : cells) {
+    for (const CellContent& cell : cells) {
         uint32_t fidn = 1;
-        for (const FeatureSpec& f : cell.features) {
+        for (const FeatureContent& f : cell.features) {
             const uint32_t id = f.fidn ? f.fidn : fidn;
             fidn = std::max(fidn, id) + 1;
             SCOPED_TRACE(cell.name + " FIDN " + std::to_string(id) + " " + f.acronym);
@@ -135,7 +135,7 @@ TEST_F(DemoCellsTest, EveryFeatureReadsBackAsTheGeneratorWroteIt)
             EXPECT_EQ(r.geometryType, GeometryName(f.kind));
             size_t points = 0;
             for (const auto& p : f.parts)
-                points += p.size() + (f.kind == SpecKind::Area ? 1 : 0);  // rings come back closed
+                points += p.size() + (f.kind == FeatureKind::Area ? 1 : 0);  // rings come back closed
             EXPECT_EQ(r.points, points);
             char first[64];
             std::snprintf(first, sizeof first, "%.7f %.7f", f.parts[0][0].lon, f.parts[0][0].lat);

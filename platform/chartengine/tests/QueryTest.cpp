@@ -203,14 +203,14 @@ TEST_F(DemoDatabaseTest, TheGeometryArrayKeepsItsLayoutAndItsWordAlignment)
 TEST(QueryFixture, ObjectsBelowTheirScaminAreLeftOut)
 {
     TempFolder temp;
-    CellSpec cell;
+    CellContent cell;
     cell.name = "ZZSCAMIN";
     cell.intendedUsage = 4;  // level 5: drawn down to 1:60 000
     cell.compilationScale = 22000;
     cell.features = {
-        {"M_COVR", SpecKind::Area, {{{10, 59}, {10.1, 59}, {10.1, 59.1}, {10, 59.1}}}, {}, {{"CATCOV", "1"}}},
-        {"BOYLAT", SpecKind::Point, {{{10.05, 59.05}}}, {}, {{"CATLAM", "1"}, {"SCAMIN", "20000"}}},
-        {"BOYLAT", SpecKind::Point, {{{10.05, 59.05}}}, {}, {{"CATLAM", "2"}}},
+        {"M_COVR", FeatureKind::Area, {{{10, 59}, {10.1, 59}, {10.1, 59.1}, {10, 59.1}}}, {}, {{"CATCOV", "1"}}},
+        {"BOYLAT", FeatureKind::Point, {{{10.05, 59.05}}}, {}, {{"CATLAM", "1"}, {"SCAMIN", "20000"}}},
+        {"BOYLAT", FeatureKind::Point, {{{10.05, 59.05}}}, {}, {{"CATLAM", "2"}}},
     };
     std::string error;
     ASSERT_TRUE(WriteS57Cell(temp.Path() / "Charts" / "Fix" / "ZZSCAMIN.000", cell, &error)) << error;

@@ -15,9 +15,9 @@ namespace {
 
 constexpr double kM2Speed = 28.9841042;  // degrees per hour
 
-TideStationSpec PureM2(const std::string& name, double amplitude, int zoneOffset)
+TideStationData PureM2(const std::string& name, double amplitude, int zoneOffset)
 {
-    TideStationSpec s;
+    TideStationData s;
     s.name = name;
     s.latitude = 10;
     s.longitude = 20;
@@ -152,7 +152,7 @@ TEST(TidesDatabase, APortNamesItsTimeZoneOnlyWhenItIsAPlainZoneName)
                           {"", ""}, {":../../etc/passwd", ""}, {":/etc/localtime", ""}, {":Europe/Oslo;rm", ""}};
     for (const Case& c : cases) {
         TempFolder temp;
-        TideStationSpec s = PureM2("Zoned", 1.0, 0);
+        TideStationData s = PureM2("Zoned", 1.0, 0);
         s.timeZone = c.written;
         std::string error;
         ASSERT_TRUE(WriteTideFile(temp.Path() / "z.tcd", {s}, &error)) << error;

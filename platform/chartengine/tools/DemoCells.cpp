@@ -112,7 +112,7 @@ struct Rect {
 
 // One cell being built.
 struct Builder {
-    CellSpec spec;
+    CellContent content;
     Rect rect;
     double spacing;  // vertex spacing, metres
     bool hasIsland = false;
@@ -124,10 +124,10 @@ struct Builder {
             out.push_back(ToLonLat(p));
         return out;
     }
-    void Add(const std::string& acronym, SpecKind kind, std::vector<std::vector<XY>> parts,
+    void Add(const std::string& acronym, FeatureKind kind, std::vector<std::vector<XY>> parts,
              std::vector<std::pair<std::string, std::string>> attributes = {})
     {
-        FeatureSpec f;
+        FeatureContent f;
         f.acronym = acronym;
         f.kind = kind;
         for (auto& p : parts) {
@@ -136,17 +136,17 @@ struct Builder {
             path.erase(std::unique(path.begin(), path.end(),
                                    [](const LonLat& a, const LonLat& b) { return a.lon == b.lon && a.lat == b.lat; }),
                        path.end());
-            if (kind == SpecKind::Area && path.size() > 1 && path.front().lon == path.back().lon &&
+            if (kind == FeatureKind::Area && path.size() > 1 && path.front().lon == path.back().lon &&
                 path.front().lat == path.back().lat)
                 path.pop_back();
             f.parts.push_back(std::move(path));
         }
         f.attributes = std::move(attributes);
-        spec.features.push_back(std::move(f));
+        content.features.push_back(std::move(f));
     }
     void Point(const std::string& acronym, XY p, std::vector<std::pair<std::string, std::string>> attributes = {})
     {
-        Add(acronym, SpecKind::Point, {{p}}, std::move(attributes));
+        Add(acronym, FeatureKind::Point, {{p}}, std::move(attributes));
     }
     std::vector<double> Xs() const
     {
@@ -211,24 +211,24 @@ constexpr double kBands[][2] = {{-1, 0}, {0, 2}, {2, 5}, {5, 10}, {10, 20}, {20,
 void AddSeaFloor(Builder& b, Random& random, int soundings)
 {
     const Rect& r = b.rect;
-    b.Add("M_COVR", SpecKind::Area,
+    b.Add("M_COVR", FeatureKind::Area,
           {{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}}, {{"CATCOV", "1"}});
     // Land north of the coast, with the island where the cell holds it.
     std::vector<XY> land = b.Band(-1e7, 0);
     if (!land.empty())
-        b.Add("LNDARE", SpecKind::Area, {land}, {{"OBJNAM", "Demo Point"}});
+        b.Add("LNDARE", FeatureKind::Area, {land}, {{"OBJNAM", "Demo Point"}});
     for (auto& run : b.Contour(0))
-        b.Add("COALNE", SpecKind::Line, {run});
+        b.Add("COALNE", FeatureKind::Line, {run});
     const bool island = b.hasIsland;
     const std::vector<XY> islandRing = Circle(kIsland, kIslandRadius, 40);
     const std::vector<XY> shoalRing = Circle(kIsland, kShoalRadius, 48);
     const double islandS = Coast(kIsland.x) - kIsland.y;
     if (island) {
-        b.Add("LNDARE", SpecKind::Area, {islandRing}, {{"OBJNAM", "Demo Holm"}});
+        b.Add("LNDARE", FeatureKind::Area, {islandRing}, {{"OBJNAM", "Demo Holm"}});
         std::vector<XY> shore = islandRing;
         shore.push_back(islandRing.front());
-        b.Add("COALNE", SpecKind::Line, {shore});
-        b.Add("DEPARE", SpecKind::Area, {shoalRing, islandRing}, {{"DRVAL1", "0"}, {"DRVAL2", "5"}});
+        b.Add("COALNE", FeatureKind::Line, {shore});
+        b.Add("DEPARE", FeatureKind::Area, {shoalRing, islandRing}, {{"DRVAL1", "0"}, {"DRVAL2", "5"}});
     }
     for (const auto& band : kBands) {
         const double sTop = band[0] < 0 ? 0 : DistanceOfDepth(band[0]);
@@ -239,15 +239,15 @@ void AddSeaFloor(Builder& b, Random& random, int soundings)
         std::vector<std::vector<XY>> parts{ring};
         if (island && islandS >= sTop && islandS < sBottom)
             parts.push_back(shoalRing);
-        b.Add("DEPARE", SpecKind::Area, parts, {{"DRVAL1", Num(band[0])}, {"DRVAL2", Num(band[1])}});
+        b.Add("DEPARE", FeatureKind::Area, parts, {{"DRVAL1", Num(band[0])}, {"DRVAL2", Num(band[1])}});
     }
     for (double d : {0.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0})
         for (auto& run : b.Contour(DistanceOfDepth(d)))
-            b.Add("DEPCNT", SpecKind::Line, {run}, {{"VALDCO", Num(d)}});
+            b.Add("DEPCNT", FeatureKind::Line, {run}, {{"VALDCO", Num(d)}});
     // Soundings on a jittered grid over the sea.
-    FeatureSpec s;
+    FeatureContent s;
     s.acronym = "SOUNDG";
-    s.kind = SpecKind::Soundings;
+    s.kind = FeatureKind::Soundings;
     s.parts.emplace_back();
     const int n = std::max(2, static_cast<int>(std::sqrt(soundings * 1.6)));
     const double dx = (r.x1 - r.x0) / n, dy = (r.y1 - r.y0) / n;
@@ -264,21 +264,21 @@ void AddSeaFloor(Builder& b, Random& random, int soundings)
             s.depths.push_back(depth);
         }
     if (!s.depths.empty())
-        b.spec.features.push_back(std::move(s));
-    b.Add("SEAARE", SpecKind::Area, {b.Band(0, 1e7)}, {{"OBJNAM", "Demo Sound"}});
+        b.content.features.push_back(std::move(s));
+    b.Add("SEAARE", FeatureKind::Area, {b.Band(0, 1e7)}, {{"OBJNAM", "Demo Sound"}});
 }
 
 Builder MakeCell(const std::string& name, int intu, int cscl, double halfLon, double halfLat)
 {
     Builder b;
-    b.spec.name = name;
-    b.spec.intendedUsage = intu;
-    b.spec.compilationScale = cscl;
-    b.spec.edition = 1;
-    b.spec.update = 0;
-    b.spec.issueDate = "20260101";
-    b.spec.updateDate = "20260101";
-    b.spec.comment = kDemoComment;
+    b.content.name = name;
+    b.content.intendedUsage = intu;
+    b.content.compilationScale = cscl;
+    b.content.edition = 1;
+    b.content.update = 0;
+    b.content.issueDate = "20260101";
+    b.content.updateDate = "20260101";
+    b.content.comment = kDemoComment;
     b.rect = {-halfLon * kMetresPerDegreeLon, -halfLat * kMetresPerDegreeLat, halfLon * kMetresPerDegreeLon,
               halfLat * kMetresPerDegreeLat};
     // Half a millimetre at the cell's scale between vertices.
@@ -310,13 +310,13 @@ void AddHarbourContent(Builder& b)
     const DemoLandmarks places = Places();
     const double c = Coast(0);
     // Pier from the shore south into the harbour; its head carries a fixed light.
-    b.Add("SLCONS", SpecKind::Area, {{{195, c + 20}, {210, c + 20}, {210, c - 130}, {195, c - 130}}},
+    b.Add("SLCONS", FeatureKind::Area, {{{195, c + 20}, {210, c + 20}, {210, c - 130}, {195, c - 130}}},
           {{"CATSLC", "4"}, {"OBJNAM", "Demo Pier"}});
     b.Point("LIGHTS", {202, c - 128}, {{"COLOUR", "3"}, {"LITCHR", "1"}, {"HEIGHT", "6"}, {"VALNMR", "3"}});
-    b.Add("BUAARE", SpecKind::Area, {{{-400, c + 250}, {300, c + 250}, {300, c + 700}, {-400, c + 700}}},
+    b.Add("BUAARE", FeatureKind::Area, {{{-400, c + 250}, {300, c + 250}, {300, c + 700}, {-400, c + 700}}},
           {{"OBJNAM", "Demo Town"}});
-    b.Add("HRBFAC", SpecKind::Point, {{{120, c - 60}}}, {{"CATHAF", "4"}});
-    b.Add("SMCFAC", SpecKind::Point, {{{260, c - 60}}}, {{"CATSCF", "1"}});
+    b.Add("HRBFAC", FeatureKind::Point, {{{120, c - 60}}}, {{"CATHAF", "4"}});
+    b.Add("SMCFAC", FeatureKind::Point, {{{260, c - 60}}}, {{"CATSCF", "1"}});
     // Landmark with the sectored light: red 330-350, white 350-010, green 010-030 (bearings from
     // seaward), and a floodlight on the same tower.
     const XY tower = ToXY(places.sectorLight);
@@ -349,7 +349,7 @@ void AddHarbourContent(Builder& b)
     b.Point("LIGHTS", {-200, c - 80}, {{"COLOUR", "12"}, {"LITCHR", "2"}, {"SIGPER", "3"}, {"VALNMR", "2"}});
     // Dangers.
     b.Point("OBSTRN", {700, Coast(700) - 1100}, {{"VALSOU", "4.2"}, {"CATOBS", "1"}, {"WATLEV", "3"}});
-    b.Add("OBSTRN", SpecKind::Area,
+    b.Add("OBSTRN", FeatureKind::Area,
           {{{-600, -1200}, {-450, -1200}, {-450, -1080}, {-600, -1080}}}, {{"CATOBS", "6"}});
     b.Point("OBSTRN", {-1300, Coast(-1300) - 200}, {{"CATOBS", "1"}});
     b.Point("UWTROC", {-760, 60}, {{"WATLEV", "5"}});
@@ -359,38 +359,38 @@ void AddHarbourContent(Builder& b)
     b.Point("WRECKS", {900, Coast(900) - 1250}, {{"CATWRK", "1"}, {"VALSOU", "25"}});
     b.Point("WRECKS", {-450, Coast(-450) - 60}, {{"CATWRK", "4"}, {"WATLEV", "2"}});
     // Shoals in deep water.
-    FeatureSpec shoals;
+    FeatureContent shoals;
     shoals.acronym = "SOUNDG";
-    shoals.kind = SpecKind::Soundings;
+    shoals.kind = FeatureKind::Soundings;
     shoals.parts.push_back({ToLonLat({1200, Coast(1200) - 1000}), ToLonLat({-1250, Coast(-1250) - 1100}),
                             ToLonLat({500, Coast(500) - 20})});
     shoals.depths = {3.8, 4.6, -0.8};
-    b.spec.features.push_back(std::move(shoals));
+    b.content.features.push_back(std::move(shoals));
     // Regulated and special areas.
     auto box = [](double x0, double y0, double x1, double y1) {
         return std::vector<std::vector<XY>>{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
     };
-    b.Add("RESARE", SpecKind::Area, box(-1500, -600, -1150, -300), {{"RESTRN", "14"}, {"OBJNAM", "Demo Nature Reserve"}});
-    b.Add("ACHARE", SpecKind::Area, box(700, -1400, 1300, -900), {{"CATACH", "1"}, {"OBJNAM", "Demo Anchorage"}});
-    b.Add("CBLARE", SpecKind::Area, box(-650, -1600, -520, -200));
-    b.Add("CBLSUB", SpecKind::Line, {{{-585, -1600}, {-585, -200}}});
-    b.Add("PIPARE", SpecKind::Area, box(450, -1600, 560, -500));
-    b.Add("PIPSOL", SpecKind::Line, {{{505, -1600}, {505, -500}}}, {{"CATPIP", "3"}});
-    b.Add("CTNARE", SpecKind::Area, box(-1500, -1600, -1100, -1250));
-    b.Add("FAIRWY", SpecKind::Area, box(-120, -1600, 120, -350), {{"OBJNAM", "Demo Channel"}});
-    b.Add("DRGARE", SpecKind::Area, box(-100, -1000, 100, -350), {{"DRVAL1", "6"}, {"DRVAL2", "6"}});
-    b.Add("TSEZNE", SpecKind::Area, box(-1500, -1640, 1500, -1560));
-    b.Add("TSSLPT", SpecKind::Area, box(-1500, -1560, 1500, -1480), {{"ORIENT", "90"}});
-    b.Add("TSSBND", SpecKind::Line, {{{-1500, -1480}, {1500, -1480}}});
-    b.Add("RECTRC", SpecKind::Line, {{{0, -1600}, {0, -1000}}}, {{"ORIENT", "0"}, {"CATTRK", "1"}});
+    b.Add("RESARE", FeatureKind::Area, box(-1500, -600, -1150, -300), {{"RESTRN", "14"}, {"OBJNAM", "Demo Nature Reserve"}});
+    b.Add("ACHARE", FeatureKind::Area, box(700, -1400, 1300, -900), {{"CATACH", "1"}, {"OBJNAM", "Demo Anchorage"}});
+    b.Add("CBLARE", FeatureKind::Area, box(-650, -1600, -520, -200));
+    b.Add("CBLSUB", FeatureKind::Line, {{{-585, -1600}, {-585, -200}}});
+    b.Add("PIPARE", FeatureKind::Area, box(450, -1600, 560, -500));
+    b.Add("PIPSOL", FeatureKind::Line, {{{505, -1600}, {505, -500}}}, {{"CATPIP", "3"}});
+    b.Add("CTNARE", FeatureKind::Area, box(-1500, -1600, -1100, -1250));
+    b.Add("FAIRWY", FeatureKind::Area, box(-120, -1600, 120, -350), {{"OBJNAM", "Demo Channel"}});
+    b.Add("DRGARE", FeatureKind::Area, box(-100, -1000, 100, -350), {{"DRVAL1", "6"}, {"DRVAL2", "6"}});
+    b.Add("TSEZNE", FeatureKind::Area, box(-1500, -1640, 1500, -1560));
+    b.Add("TSSLPT", FeatureKind::Area, box(-1500, -1560, 1500, -1480), {{"ORIENT", "90"}});
+    b.Add("TSSBND", FeatureKind::Line, {{{-1500, -1480}, {1500, -1480}}});
+    b.Add("RECTRC", FeatureKind::Line, {{{0, -1600}, {0, -1000}}}, {{"ORIENT", "0"}, {"CATTRK", "1"}});
     // A bridge over the harbour's inner basin and an overhead cable across it.
-    b.Add("BRIDGE", SpecKind::Line, {{{-60, c + 5}, {-60, c - 60}}}, {{"VERCLR", "18"}, {"CATBRG", "1"}});
-    b.Add("CBLOHD", SpecKind::Line, {{{-20, c + 5}, {-20, c - 60}}}, {{"VERCLR", "25"}});
-    b.Add("SBDARE", SpecKind::Area, box(-400, -500, -250, -380), {{"NATSUR", "4"}});
+    b.Add("BRIDGE", FeatureKind::Line, {{{-60, c + 5}, {-60, c - 60}}}, {{"VERCLR", "18"}, {"CATBRG", "1"}});
+    b.Add("CBLOHD", FeatureKind::Line, {{{-20, c + 5}, {-20, c - 60}}}, {{"VERCLR", "25"}});
+    b.Add("SBDARE", FeatureKind::Area, box(-400, -500, -250, -380), {{"NATSUR", "4"}});
     // Unsurveyed strip along the cell's west edge and the data quality of the whole cell.
     const Rect& r = b.rect;
-    b.Add("UNSARE", SpecKind::Area, box(r.x0, r.y0, r.x0 + 60, r.y0 + 400));
-    b.Add("M_QUAL", SpecKind::Area, {{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}}, {{"CATZOC", "2"}});
+    b.Add("UNSARE", FeatureKind::Area, box(r.x0, r.y0, r.x0 + 60, r.y0 + 400));
+    b.Add("M_QUAL", FeatureKind::Area, {{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}}}, {{"CATZOC", "2"}});
     b.Point("T_HMON", ToXY(places.tideStation), {{"OBJNAM", "Demo Harbour Tide"}});
 }
 
@@ -407,35 +407,35 @@ double DemoDepthAt(const LonLat& place)
     return DepthOfDistance(Coast(p.x) - p.y);
 }
 
-std::vector<CellSpec> BuildDemoCells()
+std::vector<CellContent> BuildDemoCells()
 {
     Random random(0x5EED2026);
-    std::vector<CellSpec> out;
+    std::vector<CellContent> out;
     {
         Builder b = MakeCell("ZZ2DEMO1", 2, 350000, 0.8, 0.4);
         AddSeaFloor(b, random, 120);
         AddFairwayMarks(b);
-        out.push_back(b.spec);
+        out.push_back(b.content);
     }
     {
         Builder b = MakeCell("ZZ3DEMO1", 3, 90000, 0.25, 0.125);
         AddSeaFloor(b, random, 150);
         AddFairwayMarks(b);
-        out.push_back(b.spec);
+        out.push_back(b.content);
     }
     {
         Builder b = MakeCell("ZZ4DEMO1", 4, 22000, 0.08, 0.04);
         b.hasIsland = true;
         AddSeaFloor(b, random, 180);
         AddFairwayMarks(b);
-        out.push_back(b.spec);
+        out.push_back(b.content);
     }
     {
         Builder b = MakeCell("ZZ5DEMO1", 5, 8000, 0.03, 0.015);
         b.hasIsland = true;
         AddSeaFloor(b, random, 200);
         AddHarbourContent(b);
-        out.push_back(b.spec);
+        out.push_back(b.content);
     }
     {
         Builder b = MakeCell("ZZ6DEMO1", 6, 3000, 0.01, 0.005);
@@ -443,27 +443,27 @@ std::vector<CellSpec> BuildDemoCells()
         // The berthing cell repeats the harbour's objects that lie wholly inside it: a finer cell
         // hides the coarser ones under it, so it must carry what they show there.
         Builder harbour = b;
-        harbour.spec.features.clear();
+        harbour.content.features.clear();
         AddHarbourContent(harbour);
-        for (FeatureSpec& f : harbour.spec.features) {
+        for (FeatureContent& f : harbour.content.features) {
             bool inside = true;
             for (const auto& part : f.parts)
                 for (const LonLat& p : part)
                     inside = inside && b.rect.Contains(ToXY(p));
             if (inside && f.acronym != "M_QUAL" && f.acronym != "UNSARE")
-                b.spec.features.push_back(std::move(f));
+                b.content.features.push_back(std::move(f));
         }
-        out.push_back(b.spec);
+        out.push_back(b.content);
     }
     // The update of the harbour cell: one new wreck.
-    CellSpec update = out[3];
+    CellContent update = out[3];
     update.update = 1;
     update.updateDate = "20260201";
     update.features.clear();
     update.firstRecordId = 100000;
-    FeatureSpec wreck;
+    FeatureContent wreck;
     wreck.acronym = "WRECKS";
-    wreck.kind = SpecKind::Point;
+    wreck.kind = FeatureKind::Point;
     wreck.parts = {{Places().updateWreck}};
     wreck.attributes = {{"CATWRK", "2"}, {"VALSOU", "2.5"}, {"OBJNAM", "Demo New Wreck"}};
     wreck.fidn = 90001;
@@ -476,7 +476,7 @@ bool WriteDemoCells(const std::filesystem::path& folder, std::string* error)
 {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    for (const CellSpec& cell : BuildDemoCells()) {
+    for (const CellContent& cell : BuildDemoCells()) {
         char ext[8];
         std::snprintf(ext, sizeof ext, ".%03d", cell.update);
         if (!WriteS57Cell(folder / (cell.name + ext), cell, error))
@@ -485,12 +485,12 @@ bool WriteDemoCells(const std::filesystem::path& folder, std::string* error)
     return true;
 }
 
-std::string DemoCellTable(const std::vector<CellSpec>& cells)
+std::string DemoCellTable(const std::vector<CellContent>& cells)
 {
     std::string out;
-    for (const CellSpec& cell : cells) {
+    for (const CellContent& cell : cells) {
         uint32_t fidn = 1;
-        for (const FeatureSpec& f : cell.features) {
+        for (const FeatureContent& f : cell.features) {
             const uint32_t id = f.fidn ? f.fidn : fidn;
             fidn = std::max(fidn, id) + 1;
             size_t points = 0;

@@ -15,7 +15,7 @@ inline constexpr double kDemoCentreLon = 10.6436;
 inline constexpr char kDemoComment[] = "SYNTHETIC DEMO - NOT FOR NAVIGATION";
 
 // The five base cells, coarse first, then the update of ZZ5DEMO1 (update = 1).
-std::vector<CellSpec> BuildDemoCells();
+std::vector<CellContent> BuildDemoCells();
 
 // Positions of named objects of ZZ5DEMO1 that tests aim at (degrees).
 struct DemoLandmarks {
@@ -36,4 +36,4 @@ bool WriteDemoCells(const std::filesystem::path& folder, std::string* error);
 
 // One line per feature: cell, FIDN, class, kind, point count, attributes (a readable twin of the
 // binary cells).
-std::string DemoCellTable(const std::vector<CellSpec>& cells);
+std::string DemoCellTable(const std::vector<CellContent>& cells);

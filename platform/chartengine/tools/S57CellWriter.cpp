@@ -135,9 +135,9 @@ struct Writer {
         return Create(layer, f) ? rcid : 0;
     }
 
-    bool Feature(const FeatureSpec& spec, int agency)
+    bool Feature(const FeatureContent& feature, int agency)
     {
-        OGRLayer* layer = Layer(spec.acronym.c_str());
+        OGRLayer* layer = Layer(feature.acronym.c_str());
         if (!layer)
             return false;
         OGRFeatureDefn* defn = layer->GetLayerDefn();
@@ -151,36 +151,36 @@ struct Writer {
             mask.push_back(255);
         };
         int prim = 255;
-        switch (spec.kind) {
-        case SpecKind::Point:
-            if (spec.parts.empty() || spec.parts[0].empty()) {
-                error = spec.acronym + ": a point without position";
+        switch (feature.kind) {
+        case FeatureKind::Point:
+            if (feature.parts.empty() || feature.parts[0].empty()) {
+                error = feature.acronym + ": a point without position";
                 return false;
             }
-            if (int id = IsolatedNode(spec.parts[0][0], nullptr))
+            if (int id = IsolatedNode(feature.parts[0][0], nullptr))
                 ref(kRcnmIsolatedNode, id, 255);
             else
                 return false;
             prim = 1;
             break;
-        case SpecKind::Soundings:
-            if (spec.parts.empty()) {
+        case FeatureKind::Soundings:
+            if (feature.parts.empty()) {
                 error = "soundings without points";
                 return false;
             }
             // 12 bytes a sounding in one field of at most 99 999 bytes.
-            if (spec.parts[0].size() > 8000) {
+            if (feature.parts[0].size() > 8000) {
                 error = "more than 8000 soundings in one feature";
                 return false;
             }
-            if (int id = Soundings(spec.parts[0], spec.depths))
+            if (int id = Soundings(feature.parts[0], feature.depths))
                 ref(kRcnmIsolatedNode, id, 255);
             else
                 return false;
             prim = 1;
             break;
-        case SpecKind::Line:
-            for (const auto& part : spec.parts) {
+        case FeatureKind::Line:
+            for (const auto& part : feature.parts) {
                 const int id = Edge(part);
                 if (!id)
                     return false;
@@ -188,11 +188,11 @@ struct Writer {
             }
             prim = 2;
             break;
-        case SpecKind::Area:
-            for (size_t i = 0; i < spec.parts.size(); ++i) {
-                std::vector<LonLat> ring = spec.parts[i];
+        case FeatureKind::Area:
+            for (size_t i = 0; i < feature.parts.size(); ++i) {
+                std::vector<LonLat> ring = feature.parts[i];
                 if (ring.size() < 3) {
-                    error = spec.acronym + ": a ring needs three points";
+                    error = feature.acronym + ": a ring needs three points";
                     return false;
                 }
                 if (ring.front().lon != ring.back().lon || ring.front().lat != ring.back().lat)
@@ -204,20 +204,20 @@ struct Writer {
             }
             prim = 3;
             break;
-        case SpecKind::None:
+        case FeatureKind::None:
             break;
         }
         f.SetField("RCID", nextFeature++);
         f.SetField("PRIM", prim);
-        f.SetField("GRUP", IsGroup1(spec.acronym) ? 1 : 2);
-        f.SetField("OBJL", S57Catalogue::Instance().ClassCode(spec.acronym));
+        f.SetField("GRUP", IsGroup1(feature.acronym) ? 1 : 2);
+        f.SetField("OBJL", S57Catalogue::Instance().ClassCode(feature.acronym));
         f.SetField("AGEN", agency);
-        f.SetField("FIDN", static_cast<GIntBig>(spec.fidn));
-        f.SetField("FIDS", spec.fids);
-        for (const auto& [name, value] : spec.attributes) {
+        f.SetField("FIDN", static_cast<GIntBig>(feature.fidn));
+        f.SetField("FIDS", feature.fids);
+        for (const auto& [name, value] : feature.attributes) {
             const int index = defn->GetFieldIndex(name.c_str());
             if (index < 0) {
-                error = spec.acronym + " has no attribute " + name;
+                error = feature.acronym + " has no attribute " + name;
                 return false;
             }
             if (defn->GetFieldDefn(index)->GetType() == OFTStringList) {
@@ -241,7 +241,7 @@ struct Writer {
 
 }  // namespace
 
-bool WriteS57Cell(const std::filesystem::path& file, const CellSpec& spec, std::string* error)
+bool WriteS57Cell(const std::filesystem::path& file, const CellContent& cell, std::string* error)
 {
     GDALAllRegister();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("S57");
@@ -253,18 +253,18 @@ bool WriteS57Cell(const std::filesystem::path& file, const CellSpec& spec, std::
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::filesystem::remove(file, ec);
-    const std::string intu = std::to_string(spec.intendedUsage), cscl = std::to_string(spec.compilationScale),
-                      edtn = std::to_string(spec.edition), updn = std::to_string(spec.update),
-                      agen = std::to_string(spec.agency);
+    const std::string intu = std::to_string(cell.intendedUsage), cscl = std::to_string(cell.compilationScale),
+                      edtn = std::to_string(cell.edition), updn = std::to_string(cell.update),
+                      agen = std::to_string(cell.agency);
     std::vector<std::string> options = {
-        "S57_EXPP=" + std::string(spec.update ? "2" : "1"),
+        "S57_EXPP=" + std::string(cell.update ? "2" : "1"),
         "S57_INTU=" + intu,
         "S57_EDTN=" + edtn,
         "S57_UPDN=" + updn,
-        "S57_UADT=" + spec.updateDate,
-        "S57_ISDT=" + spec.issueDate,
+        "S57_UADT=" + cell.updateDate,
+        "S57_ISDT=" + cell.issueDate,
         "S57_AGEN=" + agen,
-        "S57_COMT=" + spec.comment,
+        "S57_COMT=" + cell.comment,
         "S57_CSCL=" + cscl,
     };
     std::vector<char*> argv;
@@ -279,14 +279,14 @@ bool WriteS57Cell(const std::filesystem::path& file, const CellSpec& spec, std::
     }
     Writer w;
     w.ds = ds.get();
-    w.nextNode = w.nextEdge = w.nextFeature = std::max(1, spec.firstRecordId);
+    w.nextNode = w.nextEdge = w.nextFeature = std::max(1, cell.firstRecordId);
     uint32_t fidn = 1;
-    for (const FeatureSpec& f : spec.features) {
-        FeatureSpec numbered = f;
+    for (const FeatureContent& f : cell.features) {
+        FeatureContent numbered = f;
         if (!numbered.fidn)
             numbered.fidn = fidn;
         fidn = std::max(fidn, numbered.fidn) + 1;
-        if (!w.Feature(numbered, spec.agency)) {
+        if (!w.Feature(numbered, cell.agency)) {
             if (error)
                 *error = w.error;
             return false;

@@ -15,11 +15,11 @@ struct LonLat {
     double lat = 0;
 };
 
-enum class SpecKind { None, Point, Soundings, Line, Area };
+enum class FeatureKind { None, Point, Soundings, Line, Area };
 
-struct FeatureSpec {
+struct FeatureContent {
     std::string acronym;  // "DEPARE"
-    SpecKind kind = SpecKind::None;
+    FeatureKind kind = FeatureKind::None;
     // Point: one part of one point. Soundings: one part, `depths` parallel to it. Line: parts.
     // Area: rings, the first the outer one; rings are closed here (last point = first point).
     std::vector<std::vector<LonLat>> parts;
@@ -29,7 +29,7 @@ struct FeatureSpec {
     uint16_t fids = 1;
 };
 
-struct CellSpec {
+struct CellContent {
     std::string name;            // "ZZ5DEMO1"
     int intendedUsage = 5;
     int compilationScale = 8000;
@@ -42,8 +42,8 @@ struct CellSpec {
     // First record id of features, nodes and edges: an update numbers its records after the
     // base cell's so no id is used twice.
     int firstRecordId = 1;
-    std::vector<FeatureSpec> features;
+    std::vector<FeatureContent> features;
 };
 
-// Writes `spec` to `file` (the caller names it .000 or .00n). False with a reason on failure.
-bool WriteS57Cell(const std::filesystem::path& file, const CellSpec& spec, std::string* error);
+// Writes `cell` to `file` (the caller names it .000 or .00n). False with a reason on failure.
+bool WriteS57Cell(const std::filesystem::path& file, const CellContent& cell, std::string* error);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-bool WriteTideFile(const std::filesystem::path& file, const std::vector<TideStationSpec>& stations, std::string* error)
+bool WriteTideFile(const std::filesystem::path& file, const std::vector<TideStationData>& stations, std::string* error)
 {
     if (stations.empty()) {
         if (error)
@@ -47,7 +47,7 @@ bool WriteTideFile(const std::filesystem::path& file, const std::vector<TideStat
     char meters[] = "meters";
     const NV_INT32 units = find_level_units(meters);
     bool ok = true;
-    for (const TideStationSpec& s : stations) {
+    for (const TideStationData& s : stations) {
         auto rec = std::make_unique<TIDE_RECORD>();
         std::memset(rec.get(), 0, sizeof(TIDE_RECORD));
         rec->header.record_type = REFERENCE_STATION;
@@ -65,7 +65,7 @@ bool WriteTideFile(const std::filesystem::path& file, const std::vector<TideStat
         rec->datum = static_cast<NV_INT16>(find_or_add_datum(datum, &header));
         rec->zone_offset = s.zoneOffset;
         rec->confidence = 0;
-        for (const TideConstituentSpec& c : s.constituents)
+        for (const TideConstituentData& c : s.constituents)
             for (size_t i = 0; i < table.size(); ++i)
                 if (table[i].name == c.name) {
                     rec->amplitude[i] = static_cast<NV_FLOAT32>(c.amplitude);
@@ -79,10 +79,10 @@ bool WriteTideFile(const std::filesystem::path& file, const std::vector<TideStat
     return ok;
 }
 
-TideStationSpec DemoTideStation()
+TideStationData DemoTideStation()
 {
     const LonLat at = DemoPlaces().tideStation;
-    TideStationSpec s;
+    TideStationData s;
     s.name = "Demo Harbour Tide (synthetic, not for navigation)";
     s.latitude = at.lat;
     s.longitude = at.lon;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct TGribMessageSpec {
+struct TGribMessageFields {
     std::string shortName = "msl";
     long date = 20261217;  // the reference date and time
     long time = 0;         // HHMM
@@ -22,12 +22,12 @@ struct TGribMessageSpec {
     std::function<double(double lat, double lon)> value = [](double, double) { return 101300.0; };
 };
 
-inline std::string WriteGribFile(const std::string& path, const std::vector<TGribMessageSpec>& specs, int edition = 2)
+inline std::string WriteGribFile(const std::string& path, const std::vector<TGribMessageFields>& messages, int edition = 2)
 {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return "cannot create " + path;
     std::string error;
-    for (const TGribMessageSpec& spec : specs) {
+    for (const TGribMessageFields& message : messages) {
         codes_handle* h = codes_grib_handle_new_from_samples(
             nullptr, edition == 1 ? "regular_ll_sfc_grib1" : "regular_ll_sfc_grib2");
         if (!h) {
@@ -40,41 +40,41 @@ inline std::string WriteGribFile(const std::string& path, const std::vector<TGri
         auto setDouble = [&](const char* key, double v) {
             if (codes_set_double(h, key, v) != 0 && error.empty()) error = std::string("set ") + key;
         };
-        if (spec.startStepHours >= 0) {
+        if (message.startStepHours >= 0) {
             // An accumulation over a time range.
             if (edition == 2) setLong("productDefinitionTemplateNumber", 8);
             else setLong("timeRangeIndicator", 4);
         }
-        size_t length = spec.shortName.size();
-        if (codes_set_string(h, "shortName", spec.shortName.c_str(), &length) != 0 && error.empty())
-            error = "set shortName " + spec.shortName;
-        setLong("dataDate", spec.date);
-        setLong("dataTime", spec.time);
-        if (spec.startStepHours >= 0) {
-            const std::string range = std::to_string(spec.startStepHours) + "-" + std::to_string(spec.stepHours);
+        size_t length = message.shortName.size();
+        if (codes_set_string(h, "shortName", message.shortName.c_str(), &length) != 0 && error.empty())
+            error = "set shortName " + message.shortName;
+        setLong("dataDate", message.date);
+        setLong("dataTime", message.time);
+        if (message.startStepHours >= 0) {
+            const std::string range = std::to_string(message.startStepHours) + "-" + std::to_string(message.stepHours);
             size_t rl = range.size();
             if (codes_set_string(h, "stepRange", range.c_str(), &rl) != 0 && error.empty()) error = "set stepRange";
         } else {
-            setLong("step", spec.stepHours);
+            setLong("step", message.stepHours);
         }
-        setLong("Ni", spec.ni);
-        setLong("Nj", spec.nj);
-        const double first = spec.northToSouth ? spec.north : spec.south;
-        const double last = spec.northToSouth ? spec.south : spec.north;
-        setLong("jScansPositively", spec.northToSouth ? 0 : 1);
+        setLong("Ni", message.ni);
+        setLong("Nj", message.nj);
+        const double first = message.northToSouth ? message.north : message.south;
+        const double last = message.northToSouth ? message.south : message.north;
+        setLong("jScansPositively", message.northToSouth ? 0 : 1);
         setDouble("latitudeOfFirstGridPointInDegrees", first);
-        setDouble("longitudeOfFirstGridPointInDegrees", spec.west);
+        setDouble("longitudeOfFirstGridPointInDegrees", message.west);
         setDouble("latitudeOfLastGridPointInDegrees", last);
-        setDouble("longitudeOfLastGridPointInDegrees", spec.east);
-        setDouble("iDirectionIncrementInDegrees", (spec.east - spec.west) / (spec.ni - 1));
-        setDouble("jDirectionIncrementInDegrees", (spec.north - spec.south) / (spec.nj - 1));
+        setDouble("longitudeOfLastGridPointInDegrees", message.east);
+        setDouble("iDirectionIncrementInDegrees", (message.east - message.west) / (message.ni - 1));
+        setDouble("jDirectionIncrementInDegrees", (message.north - message.south) / (message.nj - 1));
         std::vector<double> values;
         bool anyMissing = false;
-        for (long j = 0; j < spec.nj; ++j) {
-            const double lat = first + (last - first) * j / (spec.nj - 1);
-            for (long i = 0; i < spec.ni; ++i) {
-                const double lon = spec.west + (spec.east - spec.west) * i / (spec.ni - 1);
-                double v = spec.value(lat, lon);
+        for (long j = 0; j < message.nj; ++j) {
+            const double lat = first + (last - first) * j / (message.nj - 1);
+            for (long i = 0; i < message.ni; ++i) {
+                const double lon = message.west + (message.east - message.west) * i / (message.ni - 1);
+                double v = message.value(lat, lon);
                 if (std::isnan(v)) {
                     anyMissing = true;
                     v = 9999;

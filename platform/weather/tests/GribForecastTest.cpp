@@ -35,9 +35,9 @@ double Linear(double lat, double lon) { return 100000.0 + 100.0 * lat + 10.0 * l
 TEST_P(GribForecastTest, PointValuesAreBilinearInSpaceAndLinearInTime)
 {
     const int edition = GetParam();
-    TGribMessageSpec at0;
+    TGribMessageFields at0;
     at0.value = Linear;
-    TGribMessageSpec at6 = at0;
+    TGribMessageFields at6 = at0;
     at6.stepHours = 6;
     at6.value = [](double lat, double lon) { return Linear(lat, lon) + 600.0; };
     ASSERT_EQ(WriteGribFile(Path("f.grb"), {at0, at6}, edition), "");
@@ -77,20 +77,20 @@ INSTANTIATE_TEST_SUITE_P(Editions, GribForecastTest, ::testing::Values(1, 2),
 TEST_P(GribForecastTest, FieldsAreKnownByNameAndPrecipitationBecomesARate)
 {
     const int edition = GetParam();
-    std::vector<TGribMessageSpec> specs;
+    std::vector<TGribMessageFields> messages;
     for (const char* name : {"10u", "10v", "2t"}) {
-        TGribMessageSpec s;
+        TGribMessageFields s;
         s.shortName = name;
         s.value = [name](double, double) { return std::string(name) == "2t" ? 288.15 : std::string(name) == "10u" ? 3.0 : -4.0; };
-        specs.push_back(s);
+        messages.push_back(s);
     }
-    TGribMessageSpec rain;
+    TGribMessageFields rain;
     rain.shortName = "tp";
     rain.startStepHours = 0;
     rain.stepHours = 6;
     rain.value = [](double, double) { return 12.0; };  // 12 mm in 6 hours
-    specs.push_back(rain);
-    ASSERT_EQ(WriteGribFile(Path("f.grb"), specs, edition), "");
+    messages.push_back(rain);
+    ASSERT_EQ(WriteGribFile(Path("f.grb"), messages, edition), "");
 
     TGribForecast forecast;
     ASSERT_TRUE(forecast.Load(Path("f.grb"))) << forecast.Error();
@@ -105,7 +105,7 @@ TEST_P(GribForecastTest, FieldsAreKnownByNameAndPrecipitationBecomesARate)
 
 TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
 {
-    TGribMessageSpec s;
+    TGribMessageFields s;
     s.west = 170;
     s.east = 190;  // across 180°, written as 170..190
     s.ni = 21;
@@ -122,7 +122,7 @@ TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
 
 TEST_F(GribForecastTest, DamagedOrUselessFilesAreRefusedWithAReason)
 {
-    TGribMessageSpec s;
+    TGribMessageFields s;
     ASSERT_EQ(WriteGribFile(Path("good.grb"), {s, s}), "");
     const auto size = fs::file_size(Path("good.grb"));
     {
@@ -134,7 +134,7 @@ TEST_F(GribForecastTest, DamagedOrUselessFilesAreRefusedWithAReason)
         std::ofstream(Path("empty.grb"), std::ios::binary);
         std::ofstream(Path("text.grb"), std::ios::binary) << "<html>404 Not Found</html>";
     }
-    TGribMessageSpec other;
+    TGribMessageFields other;
     other.shortName = "z";  // geopotential: nothing the chart shows
     ASSERT_EQ(WriteGribFile(Path("other.grb"), {other}), "");
 

@@ -138,7 +138,7 @@ TEST_F(EngineWidgetsTest, UpdatesAreCopiedInSequenceAndAppliedOnReopening)
     const auto incoming = temp.Path() / "incoming";
     std::filesystem::create_directories(incoming);
     std::filesystem::rename(charts / "ZZ5DEMO1.001", incoming / "ZZ5DEMO1.001");
-    CellSpec third;  // a genuine third update of the same edition, with nothing between
+    CellContent third;  // a genuine third update of the same edition, with nothing between
     third.name = "ZZ5DEMO1";
     third.update = 3;
     third.firstRecordId = 900000;

@@ -39,7 +39,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "source");
         fs::current_path(dir_);
-        TGribMessageSpec p0, p6;
+        TGribMessageFields p0, p6;
         p0.value = [](double lat, double lon) { return 100000.0 + 100 * lat + 10 * lon; };
         p6 = p0;
         p6.stepHours = 6;

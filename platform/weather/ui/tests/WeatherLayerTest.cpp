@@ -40,7 +40,7 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
     // A small deep low of 990 hPa at 59.1 N 10.65 E (the view's centre, over the demo chart),
     // pressure rising 20 hPa per degree outwards; wind turning anticlockwise round it.
     auto distance = [](double lat, double lon) { return std::hypot(lat - 59.1, (lon - 10.65) * 0.5); };
-    TGribMessageSpec p, u, v;
+    TGribMessageFields p, u, v;
     p.south = 58, p.north = 60.2, p.west = 8.5, p.east = 12.8, p.ni = 87, p.nj = 45;
     p.value = [=](double lat, double lon) { return 99000.0 + 2000.0 * distance(lat, lon); };
     u = p, v = p;
@@ -92,16 +92,16 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
     EXPECT_EQ(DarkPixels(draw()), 0);
 
     if (const char* shot = std::getenv("MARIVO_WEATHER_SHOT")) {
-        const std::string spec = shot;
-        const auto colon = spec.find(':');
-        QImage chart(QString::fromStdString(spec.substr(0, colon)));
+        const std::string paths = shot;
+        const auto colon = paths.find(':');
+        QImage chart(QString::fromStdString(paths.substr(0, colon)));
         if (!chart.isNull() && colon != std::string::npos) {
             chart = chart.convertToFormat(QImage::Format_RGB32);
             QPainter over(&chart);
             over.setCompositionMode(QPainter::CompositionMode_Multiply);
             over.drawImage(0, 0, both);
             over.end();
-            chart.save(QString::fromStdString(spec.substr(colon + 1)));
+            chart.save(QString::fromStdString(paths.substr(colon + 1)));
         }
     }
     fs::remove_all(dir);
