@@ -13,6 +13,7 @@
 #include "core/ProgramClock.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "core/TextFormat.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
@@ -55,17 +56,9 @@ public:
     {
         va_list args;
         va_start(args, format);
-        va_list copy;
-        va_copy(copy, args);
-        const int n = std::vsnprintf(nullptr, 0, format, copy);
-        va_end(copy);
-        if (n > 0) {
-            std::string text(static_cast<size_t>(n) + 1, '\0');
-            std::vsnprintf(text.data(), text.size(), format, args);
-            text.resize(static_cast<size_t>(n));
-            Put(text);
-        }
+        const std::string text = FormatTextV(format, args);
         va_end(args);
+        if (!text.empty()) Put(text);
     }
 
 private:

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "core/TextFormat.h"
 
-std::string Format(const char* format, ...)
-{
-    char buffer[128];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buffer, static_cast<size_t>(n < static_cast<int>(sizeof buffer) ? n : sizeof buffer - 1));
-}
+namespace {
 
 std::string WithChecksum(std::string sentence)
 {
@@ -66,7 +56,7 @@ bool HasCurrentWaypoint(const TNmeaOutputSnapshot& s)
 std::string CrossTrackText(const TNmeaOutputSnapshot& s)
 {
     if (s.CurrentWaypoint < 1) return "0.00,R";
-    return Format("%5.3f,%s", std::abs(s.CrossTrackError), s.CrossTrackError < 0.0 ? "L" : "R");
+    return FormatText("%5.3f,%s", std::abs(s.CrossTrackError), s.CrossTrackError < 0.0 ? "L" : "R");
 }
 
 }  // namespace
@@ -75,7 +65,7 @@ int AppendNmeaChecksum(std::string& sentence)
 {
     unsigned sum = 0;
     for (size_t i = 1; i < sentence.size(); ++i) sum ^= static_cast<unsigned char>(sentence[i]);
-    sentence += Format("*%02X\r\n", sum);
+    sentence += FormatText("*%02X\r\n", sum);
     return static_cast<int>(sentence.size());
 }
 
@@ -86,8 +76,8 @@ std::string FormatDegreesMinutes(int32_t degrees, double minutes, int degreeDigi
     long long thousandths = std::llround(minutes * 1000.0);
     degrees += static_cast<int32_t>(thousandths / 60000);
     thousandths %= 60000;
-    return Format(degreeDigits == 3 ? "%03d%02lld.%03lld" : "%02d%02lld.%03lld", degrees, thousandths / 1000,
-                  thousandths % 1000);
+    return FormatText(degreeDigits == 3 ? "%03d%02lld.%03lld" : "%02d%02lld.%03lld", degrees, thousandths / 1000,
+                      thousandths % 1000);
 }
 
 int32_t NmeaWaypointNumber(const TNmeaOutputSnapshot& s, int32_t index)
@@ -99,9 +89,9 @@ std::string FormatRmc(const TNmeaOutputSnapshot& s)
 {
     const float course = s.Sog >= 3.0f ? s.Cog : s.OwnHeading;
     const TNmeaFixOut& f = s.Fix;
-    return WithChecksum(Format("$GPRMC,%02d%02d%02d,%s,", f.Hour, f.Minute, f.Second, Status(s)) + FixPosition(f) +
-                        Format(",%.1f,%.1f,%02d%02d%02d,%.1f,%s", s.Sog, Course(course), f.Day, f.Month, f.Year % 100,
-                               std::abs(s.MagneticVariation * 0.1), s.MagneticVariation >= 0 ? "W" : "E"));
+    return WithChecksum(FormatText("$GPRMC,%02d%02d%02d,%s,", f.Hour, f.Minute, f.Second, Status(s)) + FixPosition(f) +
+                        FormatText(",%.1f,%.1f,%02d%02d%02d,%.1f,%s", s.Sog, Course(course), f.Day, f.Month, f.Year % 100,
+                                   std::abs(s.MagneticVariation * 0.1), s.MagneticVariation >= 0 ? "W" : "E"));
 }
 
 std::string FormatRmb(const TNmeaOutputSnapshot& s)
@@ -112,20 +102,20 @@ std::string FormatRmb(const TNmeaOutputSnapshot& s)
     const int32_t origin = std::max(NmeaWaypointNumber(s, c - 1), 0);
     // A negative distance to go only says the turn has begun: the waypoint is as good as reached.
     const double range = std::max(0.0, static_cast<double>(s.DistanceToGo));
-    return WithChecksum(Format("$GPRMB,%s,", Status(s)) + CrossTrackText(s) +
-                        Format(",%d,%d,", origin, NmeaWaypointNumber(s, c)) +
+    return WithChecksum(FormatText("$GPRMB,%s,", Status(s)) + CrossTrackText(s) +
+                        FormatText(",%d,%d,", origin, NmeaWaypointNumber(s, c)) +
                         RoutePosition(s.Waypoints[static_cast<size_t>(c)].Pos) +
-                        Format(",%.2f,%.1f,%.1f,%s", range, Course(s.CourseToSteer), s.Sog, arrival));
+                        FormatText(",%.2f,%.1f,%.1f,%s", range, Course(s.CourseToSteer), s.Sog, arrival));
 }
 
 std::string FormatApb(const TNmeaOutputSnapshot& s)
 {
     if (!HasCurrentWaypoint(s)) return {};
     const char ref[2] = {s.ApbReference, 0};
-    return WithChecksum(Format("$GPAPB,%s,A,", Status(s)) + CrossTrackText(s) +
-                        Format(",N,%s,%s,", s.NearNextLeg ? "A" : "V", s.PassedPerpendicular ? "A" : "V") +
-                        Format("%05.1f,%s,%d,%05.1f,%s,,", Course(s.ApbOriginBearing), ref,
-                               NmeaWaypointNumber(s, s.CurrentWaypoint), Course(s.ApbWaypointBearing), ref));
+    return WithChecksum(FormatText("$GPAPB,%s,A,", Status(s)) + CrossTrackText(s) +
+                        FormatText(",N,%s,%s,", s.NearNextLeg ? "A" : "V", s.PassedPerpendicular ? "A" : "V") +
+                        FormatText("%05.1f,%s,%d,%05.1f,%s,,", Course(s.ApbOriginBearing), ref,
+                                   NmeaWaypointNumber(s, s.CurrentWaypoint), Course(s.ApbWaypointBearing), ref));
 }
 
 std::string FormatRouteSentences(const TNmeaOutputSnapshot& s)
@@ -144,8 +134,8 @@ std::string FormatRouteSentences(const TNmeaOutputSnapshot& s)
             continue;
         }
         const int32_t number = NmeaWaypointNumber(s, i);
-        text += WithChecksum("$GPWPL," + position + Format(",%d", number));
-        numbers += Format(numbers.empty() ? "%d" : ",%d", number);
+        text += WithChecksum("$GPWPL," + position + FormatText(",%d", number));
+        numbers += FormatText(numbers.empty() ? "%d" : ",%d", number);
     }
     text += WithChecksum("$GPRTE,1,1,w,Rt," + numbers);
     return text;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cstdlib>
 #include <span>
 
 #include "core/DateTexts.h"
 #include "core/NavHelpers.h"
+#include "core/TextFormat.h"
 #include "navinput/ByteOrder.h"
 
 namespace {
@@ -30,17 +30,6 @@ std::string Crlf(const std::string& text)
         out += c;
     }
     return out;
-}
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
 }
 
 std::tm LocalOf(int32_t t)
@@ -124,9 +113,9 @@ std::string SelectionSummary(bool displaySelection, const TTimeWindow& window, u
     std::string s;
     if (displaySelection) {
         const std::tm a = LocalOf(window.From), b = LocalOf(window.To), c = LocalOf(window.After);
-        s += Printf("%02d/%02d-%d->", a.tm_mday, a.tm_mon + 1, a.tm_year + 1900);
-        s += Printf("%02d/%02d-%d", b.tm_mday, b.tm_mon + 1, b.tm_year + 1900);
-        s += Printf("+%02d/%02d-%d", c.tm_mday, c.tm_mon + 1, c.tm_year + 1900);
+        s += FormatText("%02d/%02d-%d->", a.tm_mday, a.tm_mon + 1, a.tm_year + 1900);
+        s += FormatText("%02d/%02d-%d", b.tm_mday, b.tm_mon + 1, b.tm_year + 1900);
+        s += FormatText("+%02d/%02d-%d", c.tm_mday, c.tm_mon + 1, c.tm_year + 1900);
         static const char* const kColours[] = {",red", ",blue", ",green", ",yellow", ",violet", ",black"};
         for (int bit = 0; bit < 6; ++bit)
             if (colourMask & (1u << bit)) s += kColours[bit];
@@ -145,15 +134,15 @@ std::string BackupDescriptionText(const TBackupDescription& d)
         s += FormatLatLon(d.west, true) + "-" + FormatLatLon(d.east, true) + "\n\n";
     }
     if (!d.displaySelection) s += "\nAll after " + LongDateText(d.fromDate) + "\n\n";
-    if (d.tracks) s += Printf("%d tracks, ", d.trackCount) + SelectionSummary(d.displaySelection, d.trackWindow, d.trackColours);
+    if (d.tracks) s += FormatText("%d tracks, ", d.trackCount) + SelectionSummary(d.displaySelection, d.trackWindow, d.trackColours);
     if (d.routes) {
         if (d.displaySelection && d.routeCount == 1) s += "1 route " + d.routeName + "\n";
-        else s += Printf("%d routes\n", d.routeCount);
+        else s += FormatText("%d routes\n", d.routeCount);
     }
     if (d.symbols)
-        s += Printf("%d symbols, ", d.symbolCount) + SelectionSummary(d.displaySelection, d.objectWindow, d.objectColours);
+        s += FormatText("%d symbols, ", d.symbolCount) + SelectionSummary(d.displaySelection, d.objectWindow, d.objectColours);
     if (d.lines)
-        s += Printf("%d lines, ", d.lineCount) + SelectionSummary(d.displaySelection, d.objectWindow, d.objectColours);
-    if (d.depths) s += Printf("%d depths", d.depthCount);
+        s += FormatText("%d lines, ", d.lineCount) + SelectionSummary(d.displaySelection, d.objectWindow, d.objectColours);
+    if (d.depths) s += FormatText("%d depths", d.depthCount);
     return Crlf(s) + std::string(1, '\0');
 }

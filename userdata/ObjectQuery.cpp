@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -12,6 +11,7 @@
 #include "core/SafetyChecks.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "core/TextFormat.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/IniFile.h"
 #include "userdata/ObjectStore.h"
@@ -27,17 +27,6 @@ int32_t QueryPointNumber = 0;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Format(const char* format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buffer, static_cast<size_t>(std::min<int>(n, sizeof buffer - 1)));
-}
 
 std::tm Local(uint32_t time)
 {
@@ -58,7 +47,7 @@ std::string DepthLine(double metres, const char* gap)
 {
     const double f = DepthFactor();
     const char* unit = f < 1.0 ? "fath." : f > 1.0 ? "feet." : "mtr.";
-    return Format(" Depth:%s%.1f %s\r\n", gap, metres * f, unit);
+    return FormatText(" Depth:%s%.1f %s\r\n", gap, metres * f, unit);
 }
 
 std::string LatLon(int32_t lat, int32_t lon, const char* gap, const char* end)
@@ -102,10 +91,10 @@ std::string QueryCaption(const TObjectIdRecord& r)
         else if (ValidWaypoint(QueryWaypointIndex) && WaypointTable[QueryWaypointIndex].Direction == 0)
             caption += " (retour)";
     }
-    caption += Format("  (id: %ld)", static_cast<long>(r.Id));
+    caption += FormatText("  (id: %ld)", static_cast<long>(r.Id));
     const std::tm tm = Local(r.Time);
-    caption += Format("  %02d / %02d - %d  %02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour,
-                      tm.tm_min);
+    caption += FormatText("  %02d / %02d - %d  %02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour,
+                          tm.tm_min);
     return caption;
 }
 
@@ -115,14 +104,14 @@ TObjectDescription DescribeObject(const TObjectIdRecord& r)
     std::string& s = out.text;
     if (r.Type == otTrack || r.Type == otRoute || r.Type == otLine) {
         if (r.Type == otRoute && RouteAppendMode)
-            s += Format("Length: %.1f Nm.  %d points\r\n\r\n", RouteLength, WaypointCount);
+            s += FormatText("Length: %.1f Nm.  %d points\r\n\r\n", RouteLength, WaypointCount);
         else
-            s += Format(" Length: %.1f Nm.  %d points\r\n\r\n", r.Value * 0.1, r.PointCount);
+            s += FormatText(" Length: %.1f Nm.  %d points\r\n\r\n", r.Value * 0.1, r.PointCount);
     }
     switch (r.Type) {
         case otTrack: {
             QueryWaypointIndex += 1;
-            s += Format(" Point: %d", QueryWaypointIndex);
+            s += FormatText(" Point: %d", QueryWaypointIndex);
             if (QueryWaypointIndex < 0 || QueryWaypointIndex > 0xFFFF) break;
             auto key = ObjectSequenceKey(r.Id, static_cast<uint16_t>(QueryWaypointIndex));
             TObjectPointBytes bytes{};
@@ -131,13 +120,13 @@ TObjectDescription DescribeObject(const TObjectIdRecord& r)
                 break;
             const TObjectPointRecord p = DecodeObjectPointRecord(bytes);
             const std::tm tm = Local(p.Time);
-            s += Format("  Time: %02d/%02d-%02d:%02d\r\n", tm.tm_mday, tm.tm_mon + 1, tm.tm_hour, tm.tm_min);
+            s += FormatText("  Time: %02d/%02d-%02d:%02d\r\n", tm.tm_mday, tm.tm_mon + 1, tm.tm_hour, tm.tm_min);
             s += LatLon(p.Lat, p.Lon, "  ", "\r\n");
-            s += Format(" Course: %05.1f \xB0\r\n Speed:  %.1f kts.\r\n", p.Words[pwCourse] * 0.1, p.Words[pwSpeed] * 0.1);
+            s += FormatText(" Course: %05.1f \xB0\r\n Speed:  %.1f kts.\r\n", p.Words[pwCourse] * 0.1, p.Words[pwSpeed] * 0.1);
             if (p.Words[pwDepth] != 0)
                 s += DepthLine(p.Words[pwDepth] * (static_cast<int16_t>(p.Words[pwDepth2]) > 0 ? 0.1 : 0.01), "   ");
             if (p.Words[pwTemperature] != 0)
-                s += Format(" Temp:    %.1f \xB0 ", static_cast<int16_t>(p.Words[pwTemperature]) * 0.01);
+                s += FormatText(" Temp:    %.1f \xB0 ", static_cast<int16_t>(p.Words[pwTemperature]) * 0.01);
             break;
         }
         case otSymbol:
@@ -153,25 +142,25 @@ TObjectDescription DescribeObject(const TObjectIdRecord& r)
             out.zoneSizeNm = d;
             if (r.Type == otZone) {
                 const double area = static_cast<double>(d) * d * 3.1416;
-                s += Format(" Rad.: %.2f Nm (%.2f km.)\r\n", d, d * 1.852);
-                s += Format(" Area: %.2f Nm (%.2f km.)", area, area * 1.852 * 1.852);
+                s += FormatText(" Rad.: %.2f Nm (%.2f km.)\r\n", d, d * 1.852);
+                s += FormatText(" Area: %.2f Nm (%.2f km.)", area, area * 1.852 * 1.852);
             } else {
                 const double w = std::fabs(std::sin(bearing) * d), h = std::fabs(std::cos(bearing) * d);
-                s += Format(" W-E: %.2f Nm (%.2f km.)\r\n", w, w * 1.852);
-                s += Format(" N-S:  %.2f Nm (%.2f km.)\r\n", h, h * 1.852);
-                s += Format(" Area: %.2f Nm (%.2f km.)\r\n", w * h, w * h * 1.852 * 1.852);
+                s += FormatText(" W-E: %.2f Nm (%.2f km.)\r\n", w, w * 1.852);
+                s += FormatText(" N-S:  %.2f Nm (%.2f km.)\r\n", h, h * 1.852);
+                s += FormatText(" Area: %.2f Nm (%.2f km.)\r\n", w * h, w * h * 1.852 * 1.852);
             }
             break;
         }
         case otRoute: {
             if (!ValidWaypoint(QueryWaypointIndex)) break;
             const TWaypoint& w = WaypointTable[QueryWaypointIndex];
-            s += Format(" Point: %d\r\n ", OwnPositionInserted ? QueryWaypointIndex : QueryWaypointIndex + 1);
+            s += FormatText(" Point: %d\r\n ", OwnPositionInserted ? QueryWaypointIndex : QueryWaypointIndex + 1);
             s += LatLon(MapToRecordUnits(w.Pos.y), MapToRecordUnits(w.Pos.x), "", "");
             if (w.LegDistance > 0.0f) {
                 const double course = w.LegCourse;
-                s += Format("\r\n\r\n Course: %05.1f \xB0  (%05.1f \xB0)\r\n", course, course >= 360.0 ? course - 360.0 : course);
-                s += Format(" Dist.: %.1f Nm.\r\n", w.LegDistance);
+                s += FormatText("\r\n\r\n Course: %05.1f \xB0  (%05.1f \xB0)\r\n", course, course >= 360.0 ? course - 360.0 : course);
+                s += FormatText(" Dist.: %.1f Nm.\r\n", w.LegDistance);
             }
             break;
         }
@@ -184,14 +173,14 @@ std::string DescribeTrackPoint(int i, int drawnPoints)
 {
     if (i < 0 || i >= kCurrentTrackRingSize) return {};
     const TCurrentTrackPoint& e = SetupImage.CurrentTrackRing[i];
-    std::string s = Format(" Length: %.1f Nm.  %d points\r\n\r\n", SetupImage.Params.CurrentTrackDistance * 0.1, drawnPoints);
-    s += Format(" Point: %d", i + 1);
+    std::string s = FormatText(" Length: %.1f Nm.  %d points\r\n\r\n", SetupImage.Params.CurrentTrackDistance * 0.1, drawnPoints);
+    s += FormatText(" Point: %d", i + 1);
     const std::tm tm = Local(e.Time);
-    s += Format("        Time: %02d:%02d\r\n", tm.tm_hour, tm.tm_min);
+    s += FormatText("        Time: %02d:%02d\r\n", tm.tm_hour, tm.tm_min);
     s += LatLon(MapToRecordUnits(e.Position.y), MapToRecordUnits(e.Position.x), "  ", "\r\n");
-    s += Format(" Course: %05.1f \xB0\r\n Speed:  %.1f kts.\r\n", e.Cog10 * 0.1, e.Sog10 * 0.1);
+    s += FormatText(" Course: %05.1f \xB0\r\n Speed:  %.1f kts.\r\n", e.Cog10 * 0.1, e.Sog10 * 0.1);
     if (e.Depth10 > 0) s += DepthLine(e.Depth10 * 0.1, "   ");
-    if (e.WaterTemp100 != 0) s += Format(" Temp:    %.1f \xB0 ", e.WaterTemp100 * 0.01);
+    if (e.WaterTemp100 != 0) s += FormatText(" Temp:    %.1f \xB0 ", e.WaterTemp100 * 0.01);
     return s;
 }
 

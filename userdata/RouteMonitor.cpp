@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -12,6 +11,7 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ProgramClock.h"
+#include "core/TextFormat.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/NavRecord.h"
 #include "platform/os/Clock.h"
@@ -37,23 +37,12 @@ constexpr int32_t kStartGracePasses = 5;
 constexpr int32_t kSwitchGracePasses = 2;
 const char* const kNoTimeText = " .................. ";
 
-std::string Format(const char* format, ...)
-{
-    char buffer[64];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buffer, static_cast<size_t>(std::min<int>(n, sizeof buffer - 1)));
-}
-
 // Distances shown with fewer decimals as they grow.
 std::string FormatDistance(double nm)
 {
-    if (nm > 100.0) return Format("%.0f", nm);
-    if (nm > 10.0) return Format("%.1f", nm);
-    return Format("%.2f", nm);
+    if (nm > 100.0) return FormatText("%.0f", nm);
+    if (nm > 10.0) return FormatText("%.1f", nm);
+    return FormatText("%.2f", nm);
 }
 
 TWaypoint& Slot(int32_t index) { return WaypointTable[static_cast<size_t>(index)]; }
@@ -82,7 +71,7 @@ void WritePanelTexts()
     if (ValidStop(stop) && !Slot(stop).Text.empty()) {
         t.boxETA = Slot(stop).Text.substr(0, 18);
     } else {
-        t.boxETA = Format("To wp %d ", stop + o);
+        t.boxETA = FormatText("To wp %d ", stop + o);
         if (stop == count - 1) t.boxETA += "(end) ";
     }
 
@@ -96,25 +85,25 @@ void WritePanelTexts()
         const std::time_t eta = NowSeconds + static_cast<std::time_t>(hours * 3600.0);
         const std::tm local = CurrentClock().LocalTimeOf(eta);
         t.txTTG = FormatDuration(DistanceToGo, sog);
-        t.txETA = Format("%02d.  %02d:%02d", local.tm_mday, local.tm_hour, local.tm_min);
+        t.txETA = FormatText("%02d.  %02d:%02d", local.tm_mday, local.tm_hour, local.tm_min);
     } else {
         t.txTTG = kNoTimeText;
         t.txETA = kNoTimeText;
     }
 
-    t.boxCTS = Format("Next WOP: %d ", c + o);
-    t.txCTS = Format("%05.1f \xB0", CourseToSteer);
+    t.boxCTS = FormatText("Next WOP: %d ", c + o);
+    t.txCTS = FormatText("%05.1f \xB0", CourseToSteer);
     if (c >= count - 1 || c < 0) {
         t.txCTS2 = "(end)";
     } else {
-        t.txCTS2 = Format("%05.1f \xB0", Slot(c).LegCourse);
+        t.txCTS2 = FormatText("%05.1f \xB0", Slot(c).LegCourse);
     }
     t.txDTGwp = FormatDistance(DistanceToGo);
     const double xte = std::abs(CrossTrackError);
-    t.txXTE = xte < 10.0 ? Format("%.2f", xte) : Format("%.1f", xte);
+    t.txXTE = xte < 10.0 ? FormatText("%.2f", xte) : FormatText("%.1f", xte);
     const double d = Wrap180(static_cast<double>(NavRecord.Cog) - CourseToSteer);
     t.CourseDeviation = d;
-    t.txDev = std::abs(d) < 10.0 ? Format("%.1f \xB0", d) : Format("%.0f \xB0", d);
+    t.txDev = std::abs(d) < 10.0 ? FormatText("%.1f \xB0", d) : FormatText("%.0f \xB0", d);
 }
 
 void WatchOffTrack(int32_t laneHundredths)
