@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "chart/ClassFilter.h"
-#include "chart/MapFilters.h"
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "platform/chartengine/ChartDatabase.h"
@@ -444,27 +443,13 @@ int ReadLights(MapManager* manager, const MapView& view, std::vector<TChartLight
     if (!view.ScreenRectToGeoRect(view.DeviceRect, &extent)) return 0;
     const GeoRect area = EnlargedLightQueryExtent(extent, factor);
 
-    std::unique_ptr<GeoQuery> query = manager->Database->NewQuery();
-    if (!query) return 0;
     TClassFilter flags{};
     ClearAllObjectClasses(flags);
     for (int32_t code : kLightCarrierClasses)
         if (const int index = ClassFilterIndex(code); index >= 0) flags[static_cast<size_t>(index)] = 1;
-    IGeoDatabaseQueryFilter* filter = MapFilter::Create(flags);
-    filter->AddRef();  // held across the hand-over so a refusing query still frees it
-    const HRESULT set = query->SetFilter(filter);
-    filter->Release();
-    if (FAILED(set)) return 0;
-
-    GeoCover region;
-    GeoCover__asn_GeoRect(&region, &area);
-    const double shown = static_cast<double>(view.ViewParams.scale) * view.Magnification[0];
-    const auto scale = static_cast<int32_t>(std::clamp(std::round(shown), 1.0, 2147483647.0));
-    const HRESULT ran = query->Run(region, scale, scale, -1);
-    GeoCover__clear(&region);
-    if (FAILED(ran)) return 0;
-    const HRESULT fetched = query->Fetch();
-    if (FAILED(fetched)) return 0;
+    HRESULT fetched = E_FAIL;
+    const std::unique_ptr<GeoQuery> query = view.RunClassQuery(*manager->Database, area, flags, &fetched);
+    if (!query) return 0;
 
     const S57Catalogue* catalogue = manager->Catalogue != nullptr ? manager->Catalogue : &S57Catalogue::Instance();
     const int32_t lightsClass = CodeOr(catalogue, false, "LIGHTS", 75);

@@ -99,6 +99,11 @@ public:
     // enumerates them (every class but the background ones). 1 on success, the list then replaced
     // (empty when nothing lies there); 0 when anything fails, the list then untouched.
     int PickObjectsAt(const GeoPoint& position, int radius, std::vector<goGUID>* objects) const;
+    // A query of `database` for the classes set in `flags` within `area`, run at the scale the
+    // view shows and fetched; null when a step fails. `fetched` gets the fetch's result (S_FALSE:
+    // nothing there).
+    std::unique_ptr<GeoQuery> RunClassQuery(GeoDatabase& database, const GeoRect& area, const TClassFilter& flags,
+                                            HRESULT* fetched) const;
     // The object's chart level and its cell's update number.
     HRESULT GetObjectLevel(const ChartObject* object, int32_t* value, int32_t* level) const;
 

@@ -40,23 +40,9 @@ int MapView::PickObjectsAt(const GeoPoint& position, int radius, std::vector<goG
     GeoRect area;
     if (FAILED(Projection->ProjectionRectToMapRect(projected, &area))) return 0;
 
-    std::unique_ptr<GeoQuery> query = Manager->Database->NewQuery();
+    HRESULT fetched = E_FAIL;
+    const std::unique_ptr<GeoQuery> query = RunClassQuery(*Manager->Database, area, flags, &fetched);
     if (!query) return 0;
-    IGeoDatabaseQueryFilter* filter = MapFilter::Create(flags);
-    filter->AddRef();  // held across the hand-over so a refusing query still frees it
-    const HRESULT set = query->SetFilter(filter);
-    filter->Release();
-    if (FAILED(set)) return 0;
-
-    GeoCover region;
-    GeoCover__asn_GeoRect(&region, &area);
-    const double shown = static_cast<double>(ViewParams.scale) * Magnification[0];
-    const auto scale = static_cast<int32_t>(std::clamp(std::round(shown), 1.0, 2147483647.0));
-    const HRESULT ran = query->Run(region, scale, scale, -1);
-    GeoCover__clear(&region);
-    if (FAILED(ran)) return 0;
-    const HRESULT fetched = query->Fetch();
-    if (FAILED(fetched)) return 0;
 
     std::vector<goGUID> found;
     if (fetched == S_OK) {
@@ -68,4 +54,28 @@ int MapView::PickObjectsAt(const GeoPoint& position, int radius, std::vector<goG
     }
     *objects = std::move(found);
     return 1;
+}
+
+std::unique_ptr<GeoQuery> MapView::RunClassQuery(GeoDatabase& database, const GeoRect& area, const TClassFilter& flags,
+                                                 HRESULT* fetched) const
+{
+    std::unique_ptr<GeoQuery> query = database.NewQuery();
+    if (!query) return nullptr;
+    IGeoDatabaseQueryFilter* filter = MapFilter::Create(flags);
+    filter->AddRef();  // held across the hand-over so a refusing query still frees it
+    const HRESULT set = query->SetFilter(filter);
+    filter->Release();
+    if (FAILED(set)) return nullptr;
+
+    GeoCover region;
+    GeoCover__asn_GeoRect(&region, &area);
+    const double shown = static_cast<double>(ViewParams.scale) * Magnification[0];
+    const auto scale = static_cast<int32_t>(std::clamp(std::round(shown), 1.0, 2147483647.0));
+    const HRESULT ran = query->Run(region, scale, scale, -1);
+    GeoCover__clear(&region);
+    if (FAILED(ran)) return nullptr;
+    const HRESULT result = query->Fetch();
+    if (FAILED(result)) return nullptr;
+    if (fetched != nullptr) *fetched = result;
+    return query;
 }
