@@ -32,6 +32,7 @@
 #include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "core/ui/VirtualKeys.h"
+#include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
@@ -70,21 +71,7 @@ class ChartMouse : public ::testing::Test, public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        SetRegistryFile({});
-        SetSetupDefaults();
-        SetupImage.Params.MonitorSize = 17;
-        form->ToolBar1->show();
-        form->CM93->setGeometry(0, 30, 800, 600);
-        form->MainViewChanged = 1;
-        form->RecreateChartEngine("");
-        ASSERT_NE(MainMapView, nullptr);
-        const GeoPoint centre = Map(DemoPlaces().centre);
-        MainMapView->SetCenter(&centre);
-        ChartReady = 1;
-        StartupPending = 1;
-        form->ZoomLevel = 7;
-        form->ApplyChartScale();
-        FullRedrawFlag = 0;
+        ASSERT_TRUE(OpenDemoChart(*form, 7));
         RedrawRequest = 0;
 
         fs::create_directories(folder.Path() / "A");

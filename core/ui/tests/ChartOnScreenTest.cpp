@@ -34,6 +34,7 @@
 #include "chart/ui/OverlayPainters.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "navinput/NmeaParser.h"
 #include "platform/chartengine/tools/DemoCells.h"
@@ -54,21 +55,7 @@ class ChartOnScreen : public ::testing::Test, public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        SetRegistryFile({});
-        SetSetupDefaults();
-        SetupImage.Params.MonitorSize = 17;
-        form->ToolBar1->show();
-        form->CM93->setGeometry(0, 30, 800, 600);
-        form->MainViewChanged = 1;
-        form->RecreateChartEngine("");
-        ASSERT_NE(MainMapView, nullptr);
-        const GeoPoint centre = Map(DemoPlaces().centre);
-        MainMapView->SetCenter(&centre);
-        ChartReady = 1;
-        StartupPending = 1;
-        form->ZoomLevel = 16;
-        form->ApplyChartScale();
-        FullRedrawFlag = 0;
+        ASSERT_TRUE(OpenDemoChart(*form, 16));
     }
     void TearDown() override
     {
