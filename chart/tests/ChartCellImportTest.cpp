@@ -8,32 +8,19 @@
 #include <fstream>
 #include <set>
 
+#include "chart/tests/TestCells.h"
 #include "platform/chartengine/CellFiles.h"
 #include "platform/chartengine/tests/TempFolder.h"
 #include "platform/chartengine/tools/S57CellWriter.h"
 
 namespace {
 
+// A base cell carries a landmark besides its coverage.
 CellContent Cell(const std::string& name, int edition, int update, double lon = 5.0)
 {
-    CellContent s;
-    s.name = name;
-    s.edition = edition;
-    s.update = update;
-    s.firstRecordId = 1 + update * 1000;
-    if (update == 0) {
-        const std::vector<LonLat> ring{{lon, 60.0}, {lon + 0.1, 60.0}, {lon + 0.1, 60.1}, {lon, 60.1}};
-        s.features.push_back({"M_COVR", FeatureKind::Area, {ring}, {}, {{"CATCOV", "1"}}});
-        s.features.push_back({"LNDMRK", FeatureKind::Point, {{{lon + 0.05, 60.05}}}, {}, {{"CATLMK", "17"}}});
-    }
-    return s;
-}
-
-std::set<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
+    CellContent c = TestCell(name, edition, update, lon);
+    if (update == 0) c.features.push_back({"LNDMRK", FeatureKind::Point, {{{lon + 0.05, 60.05}}}, {}, {{"CATLMK", "17"}}});
+    return c;
 }
 
 class ChartCellImportTest : public ::testing::Test {

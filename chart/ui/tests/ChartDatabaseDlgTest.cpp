@@ -13,33 +13,13 @@
 
 #include <set>
 
+#include "chart/tests/TestCells.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "platform/chartengine/tests/TempFolder.h"
 #include "platform/chartengine/tools/S57CellWriter.h"
 #include "platform/os/MessageBox.h"
 
 namespace {
-
-CellContent Cell(const std::string& name, int edition, int update, double lon = 5.0)
-{
-    CellContent s;
-    s.name = name;
-    s.edition = edition;
-    s.update = update;
-    s.firstRecordId = 1 + update * 1000;
-    if (update == 0) {
-        const std::vector<LonLat> ring{{lon, 60.0}, {lon + 0.1, 60.0}, {lon + 0.1, 60.1}, {lon, 60.1}};
-        s.features.push_back({"M_COVR", FeatureKind::Area, {ring}, {}, {{"CATCOV", "1"}}});
-    }
-    return s;
-}
-
-std::set<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
 
 class ChartDialogsTest : public ::testing::Test {
 protected:
@@ -48,7 +28,7 @@ protected:
         TestApplication();
         std::filesystem::create_directories(charts / "Test");
         std::filesystem::create_directories(source);
-        Write(charts / "Test" / "AA5TEST1.000", Cell("AA5TEST1", 1, 0));
+        Write(charts / "Test" / "AA5TEST1.000", TestCell("AA5TEST1", 1, 0));
     }
     void Write(const std::filesystem::path& file, const CellContent& description)
     {
@@ -68,9 +48,9 @@ protected:
 
 TEST_F(ChartDialogsTest, TheDatabaseDialogAddsACellAndAnUpdateAndRefusesAWrongEdition)
 {
-    Write(source / "BB5TEST1.000", Cell("BB5TEST1", 2, 0, 6.0));
-    Write(source / "BB5TEST1.001", Cell("BB5TEST1", 2, 1));
-    Write(source / "AA5TEST1.001", Cell("AA5TEST1", 4, 1));  // for an edition the chart does not have
+    Write(source / "BB5TEST1.000", TestCell("BB5TEST1", 2, 0, 6.0));
+    Write(source / "BB5TEST1.001", TestCell("BB5TEST1", 2, 1));
+    Write(source / "AA5TEST1.001", TestCell("AA5TEST1", 4, 1));  // for an edition the chart does not have
     TCm93Database dialog;
     dialog.DBPanelAx1->SetDatabase({charts, "Test"}, Open());
     ASSERT_EQ(dialog.DBPanelAx1->Cells()->topLevelItemCount(), 1);
@@ -120,8 +100,8 @@ TEST_F(ChartDialogsTest, TheUpdateMessageDialogCountsItsCloseBoxAsSkip)
 
 TEST_F(ChartDialogsTest, TheUpdateDialogAsksAtAGapAndReportsWhatHappened)
 {
-    Write(source / "AA5TEST1.001", Cell("AA5TEST1", 1, 1));
-    Write(source / "AA5TEST1.003", Cell("AA5TEST1", 1, 3));
+    Write(source / "AA5TEST1.001", TestCell("AA5TEST1", 1, 1));
+    Write(source / "AA5TEST1.003", TestCell("AA5TEST1", 1, 3));
     TCm93Update dialog;
     dialog.UpdatesPanelAX1->SetDatabase(Open());
     std::vector<QString> asked;
