@@ -25,6 +25,7 @@
 #include "navinput/tests/NmeaTestSupport.h"
 #include "platform/geodesy/cmgbase.h"
 #include "platform/links/NavPub.h"
+#include "platform/weather/tests/GribFixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -271,4 +272,53 @@ TEST_F(ProgramPicture, AnEventMarkIsDrawn)
     EXPECT_TRUE(WaitForPicture(
         [&](const QImage& i) { return ChangedPixels(before, i, ship, 7) >= 12; },
         "no event mark is drawn at the ship"));
+}
+
+TEST_F(ProgramPicture, TheWeatherValueIsDrawnAtAClick)
+{
+    // A forecast of a 10 m/s westerly over the North Atlantic and Europe, from yesterday to
+    // tomorrow.
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::tm yesterday = utc;
+    yesterday.tm_mday -= 1;
+    const std::time_t start = timegm(&yesterday);
+    gmtime_r(&start, &yesterday);
+    std::vector<TGribMessageFields> messages;
+    for (const char* component : {"10u", "10v"})
+        for (long hours = 0; hours <= 48; hours += 6) {
+            TGribMessageFields m;
+            m.shortName = component;
+            m.date = (yesterday.tm_year + 1900) * 10000L + (yesterday.tm_mon + 1) * 100L + yesterday.tm_mday;
+            m.stepHours = hours;
+            m.south = 40;
+            m.north = 80;
+            m.west = -30;
+            m.east = 50;
+            m.ni = 41;
+            m.nj = 21;
+            m.value = [east = component[2] == 'u'](double, double) { return east ? 10.0 : 0.0; };
+            messages.push_back(m);
+        }
+    ASSERT_EQ(WriteGribFile((program.Folder() / "gribdata.grb").string(), messages), "");
+
+    WriteSettings(kHarbour);
+    Start();
+    feed.Repeat([] { return Fix(kHarbour); });
+    ASSERT_TRUE(WaitFixes(2));
+    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, chart.Centre(), 24); },
+                               "the own ship is not drawn in the middle of the chart"));
+
+    // The weather button, by its key on the chart, opens the weather dialog on its first layer,
+    // the wind; then a click on the chart asks for the wind there.
+    const QPoint point = chart.Centre() + QPoint(-200, -200);
+    display.MovePointer(point.x(), point.y());
+    ASSERT_TRUE(display.PressKey('2'));
+    const QImage before = display.Grab();
+    ASSERT_FALSE(RedNear(before, point, 12)) << "red on the chart where the wind is asked";
+    display.Click(point.x(), point.y());
+    // A red arrow of 2 pixels per m/s through the point, its value in a box beside it.
+    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, point + QPoint(-14, 0), 5) && RedNear(i, point + QPoint(14, 0), 5); },
+                               "no wind arrow at the clicked point"));
 }
