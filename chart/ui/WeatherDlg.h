@@ -8,6 +8,8 @@
 #include <string>
 
 class QDateEdit;
+class QPainter;
+class TForm1;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -100,6 +102,16 @@ extern TWeatherDlg* WeatherDlg;
 // nothing while there is no dialog.
 void ShowWeatherDiagram();
 
-// Installs the weather kit, the manager's making with the chart engine, the layer drawing and the
-// dialog; called once before the main window is made.
+// The value at the weather point on the chart's screen bitmap, while the dialog shows a layer: at
+// the pointer while the next chart click sets the point, else at the diagram point under its mark.
+// The dynamic overlay draws it last.
+void PaintWeatherValue(TForm1* form, QPainter& screen);
+// The layer the chart's pointer follows while the dialog picks: the selected one, whose wind, wave
+// or current arrow stands in for the pointer; -1 (the cross) while such an arrow has no value to
+// show, so that the pointer never vanishes.
+int WeatherPointerLayer();
+
+// Installs the weather kit, the manager's making with the chart engine, the layer and value
+// drawing, the chart's clicks for the diagram point and the next layer, and the dialog; called once
+// before the main window is made.
 void InstallWeatherHooks();
