@@ -91,6 +91,8 @@ protected:
 
 private:
     void ShowPanel(QWidget* panel);
+    // The one line of status text: wrapped to the panel's width.
+    void ShowInfo(const QString& text);
     void MoveTrackBarBy(int step);
     bool updatingControls_ = false;
     bool diagramReset_ = true;  // the next diagram takes its axis limits afresh

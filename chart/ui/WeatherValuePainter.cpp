@@ -1,6 +1,7 @@
 // The weather value beside its point on the chart: the layer's value as text with a small drawing
 // (an arrow for wind, waves and current, a bar for temperature, rain and pressure), at the pointer
 // while the next chart click sets the point, else at the diagram point under its mark.
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "chart/ui/WeatherDlg.h"
 #include "core/NavHelpers.h"
 #include "core/ui/Unit1.h"
+#include "platform/os/TextCodec.h"
 
 namespace {
 
@@ -35,11 +37,11 @@ std::string Format(const char* format, double value)
 void Extend(int left, int top, int right, int bottom) { ExtendDirtyRect(left, top, right, bottom); }
 
 // An arrow through the point along a vector (east and north components) of `pixelsPerUnit` a
-// unit, at least 8 pixels; the head at the end the vector points to.
-void Arrow(QPainter& canvas, ScreenPoint at, double east, double north, double pixelsPerUnit, const QColor& colour,
-           float chartRotation)
+// unit, at least 8 pixels; the head at the end the vector points to. Returns the box it covers.
+QRect Arrow(QPainter& canvas, ScreenPoint at, double east, double north, double pixelsPerUnit, const QColor& colour,
+            float chartRotation)
 {
-    if (!std::isfinite(east) || !std::isfinite(north)) return;
+    if (!std::isfinite(east) || !std::isfinite(north)) return {};
     const double length = std::max(8.0, std::min(std::hypot(east, north) * pixelsPerUnit, 2000.0));
     // Screen direction, clockwise from up; the chart turns by its rotation.
     const double a = std::atan2(east, north) - chartRotation * kPi / 180.0;
@@ -47,10 +49,13 @@ void Arrow(QPainter& canvas, ScreenPoint at, double east, double north, double p
     const QPointF tip(at.x + dx, at.y + dy), tail(at.x - dx, at.y - dy);
     canvas.setPen(OverlayPen(colour, 2));
     canvas.drawLine(tail, tip);
+    // The head's strokes open a radian each side; a third of the arrow long, so that a long
+    // arrow keeps a head of an arrow's size.
+    const double head = std::clamp(length / 3.0, 5.0, 12.0);
     QPointF ends[2];
     for (int side = 0; side < 2; ++side) {
         const double back = a + kPi + (side == 0 ? 1.0 : -1.0);
-        ends[side] = QPointF(tip.x() + std::sin(back) * length, tip.y() - std::cos(back) * length);
+        ends[side] = QPointF(tip.x() + std::sin(back) * head, tip.y() - std::cos(back) * head);
         canvas.drawLine(tip, ends[side]);
     }
     if (length > 10) {
@@ -67,7 +72,10 @@ void Arrow(QPainter& canvas, ScreenPoint at, double east, double north, double p
         top = std::min(top, e.y());
         bottom = std::max(bottom, e.y());
     }
-    Extend(static_cast<int>(left) - 3, static_cast<int>(top) - 3, static_cast<int>(right) + 3, static_cast<int>(bottom) + 3);
+    const QRect box(QPoint(static_cast<int>(left) - 3, static_cast<int>(top) - 3),
+                    QPoint(static_cast<int>(right) + 3, static_cast<int>(bottom) + 3));
+    Extend(box.left(), box.top(), box.right(), box.bottom());
+    return box;
 }
 
 // A bar `height` pixels up from the point (down when negative), 6 pixels wide.
@@ -100,6 +108,7 @@ void PaintWeatherValue(TForm1* form, QPainter& screen)
     const TWeatherPointValues& v = WeatherPointValues;
     const float rotation = form->ChartRotation;
     std::string text;
+    QRect arrow;  // what an arrow covers
     switch (layer) {
     case 0:
         if (!v.WindValid) {
@@ -107,7 +116,7 @@ void PaintWeatherValue(TForm1* form, QPainter& screen)
             break;
         }
         text = Format("%.1f m/s", std::hypot(v.WindU, v.WindV));
-        Arrow(screen, at, v.WindU, v.WindV, 2.0, ColourOf(ObjectColour(1)), rotation);
+        arrow = Arrow(screen, at, v.WindU, v.WindV, 2.0, ColourOf(ObjectColour(1)), rotation);
         break;
     case 1:
         if (!v.TemperatureValid) {
@@ -142,8 +151,8 @@ void PaintWeatherValue(TForm1* form, QPainter& screen)
         text = Format("%.1f m.", v.WaveHeight);
         // The direction is where the waves come from; the arrow points where they run.
         const double towards = (v.WaveDirection + 180.0) * kPi / 180.0;
-        Arrow(screen, at, std::sin(towards) * v.WaveHeight, std::cos(towards) * v.WaveHeight, 6.0,
-              ColourOf(ObjectColour(2)), rotation);
+        arrow = Arrow(screen, at, std::sin(towards) * v.WaveHeight, std::cos(towards) * v.WaveHeight, 6.0,
+                      ColourOf(ObjectColour(2)), rotation);
         break;
     }
     default:
@@ -152,12 +161,18 @@ void PaintWeatherValue(TForm1* form, QPainter& screen)
             break;
         }
         text = Format("%.2f kn.", std::hypot(v.CurrentU, v.CurrentV) * kKnotsPerMs);
-        Arrow(screen, at, v.CurrentU, v.CurrentV, 50.0, ColourOf(ObjectColour(3)), rotation);
+        arrow = Arrow(screen, at, v.CurrentU, v.CurrentV, 50.0, ColourOf(ObjectColour(3)), rotation);
         break;
     }
-    const int width = PaintTextBox(form, screen, at.x + 10, text, RefOf(WindowColour()), at.y - 6);
-    Extend(at.x - 100, at.y - 100, std::max(at.x + 100, at.x + 10 + width + 8),
-           std::max(at.y + 100, at.y - 6 + LastTextBoxHeight + 4));
+    // The text goes right of the point; below a mostly level arrow, whose head it would hide.
+    int x = at.x + 10, y = at.y - 6;
+    if (arrow.width() > arrow.height()) {
+        x = at.x - QFontMetrics(screen.font()).horizontalAdvance(QString::fromStdString(Cp1252ToUtf8(text))) / 2 - 4;
+        y = arrow.bottom() + 2;
+    }
+    const int width = PaintTextBox(form, screen, x, text, RefOf(WindowColour()), y);
+    Extend(std::min(at.x - 100, x - 4), at.y - 100, std::max(at.x + 100, x + width + 12),
+           std::max(at.y + 100, y + LastTextBoxHeight + 4));
 }
 
 int WeatherPointerLayer()

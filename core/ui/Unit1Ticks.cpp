@@ -811,7 +811,10 @@ void TForm1::MinuteStep()
     TideDepthOffset = t.depthOffset;
     NearestTideStation = t.station;
     txTide->setText(FromCp1252(t.text));
-    btn3DTide->setText(FromCp1252(t.stationName));
+    // A station's name is often longer than the button: its start shows, the tooltip has it all.
+    const QString station = FromCp1252(t.stationName);
+    btn3DTide->setText(btn3DTide->fontMetrics().elidedText(station, Qt::ElideRight, btn3DTide->width() - 8));
+    btn3DTide->setToolTip(station);
     if (LocalTime.tm_min == 0) {
         DbtSeen = 0;
         if (!FormShown("SetupSensor")) NavRecord.RadarRange = 0;

@@ -127,8 +127,8 @@ protected:
                 if (form->ScreenBitmap.pixel(x, y) != form->OverlayBitmap.pixel(x, y)) ++changed;
         return changed;
     }
-    // The text box right of a point.
-    int TextAt(int x, int y) const { return Drawn(QRect(x + 12, y - 4, 40, 8)); }
+    // Pixels of a value drawn around a point: its text box alone changes a few hundred.
+    int ValueAt(int x, int y) const { return Drawn(QRect(x - 60, y - 40, 140, 80)); }
     QRgb At(int x, int y) const { return form->ScreenBitmap.pixel(x, y) & 0xFFFFFF; }
     static QRgb Rgb(int objectColour) { return ColourOf(ObjectColour(objectColour)).rgb() & 0xFFFFFF; }
 
@@ -156,14 +156,14 @@ TEST_F(WeatherOnChart, EachLayersValueIsDrawnAtThePointerWithThePointerItNeeds)
         {"waves", 4, {6, 0}, 0, Qt::CrossCursor},
     };
     ASSERT_TRUE(form->WeatherPickToggle);  // the next click sets the point: the value follows the pointer
-    int x = 300;
+    int x = 150;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        x += 40;
+        x += 130;
         const int y = 250;
         SelectLayer(c.row);
         MoveTo(x, y);
-        EXPECT_GT(TextAt(x, y), 20);
+        EXPECT_GT(ValueAt(x, y), 250);
         if (c.objectColour != 0) {
             const QPoint p(x + c.probe.x(), y + c.probe.y());
             EXPECT_EQ(At(p.x(), p.y()), Rgb(c.objectColour));
@@ -190,8 +190,8 @@ TEST_F(WeatherOnChart, AClickFixesThePointAndTheRightClickStepsToTheNextLayer)
     // The pointer moves on; the value stays at the point, and the pointer is the arrow again.
     MoveTo(500, 400);
     EXPECT_EQ(At(300, 245), Rgb(6));
-    EXPECT_GT(TextAt(300, 250), 20);
-    EXPECT_EQ(TextAt(500, 400), 0);
+    EXPECT_GT(ValueAt(300, 250), 250);
+    EXPECT_EQ(ValueAt(500, 400), 0);
     form->Timer1Timer();
     EXPECT_EQ(form->CM93->cursor().shape(), Qt::ArrowCursor);
 
