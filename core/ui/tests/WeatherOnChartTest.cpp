@@ -23,6 +23,7 @@
 #include "core/ui/Controls.h"
 #include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "platform/os/MessageBox.h"
 #include "platform/weather/tests/GribFixture.h"
 #include "platform/weather/ui/WeatherTools.h"
 
@@ -198,6 +199,24 @@ TEST_F(WeatherOnChart, AClickFixesThePointAndTheRightClickStepsToTheNextLayer)
     Click(Qt::RightButton, 500, 400);
     EXPECT_EQ(WeatherDlg->SelectedLayer, 4);
     EXPECT_EQ(WeatherDlg->cklItem->currentRow(), 4);
+}
+
+// A weather kit that cannot be made is told once, in the warning style, and the feature is off.
+TEST(WeatherStartUp, AKitThatCannotStartIsReportedOnceAndTheButtonIsOff)
+{
+    WeatherInstalled installed;
+    MainWindowFixture w;
+    WeatherKitFactory = {};
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(OpenDemoChart(*w.form, 7));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Weather Error");
+    EXPECT_EQ(boxes.boxes[0].style, MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
+    EXPECT_EQ(boxes.boxes[0].style, 0x42030u);
+    EXPECT_EQ(TheWeatherManager, nullptr);
+    EXPECT_FALSE(w.form->WeatherBtn->isEnabled());
+    ChartReady = 0;
+    WeatherOverlayEnabled = 1;
 }
 
 }  // namespace
