@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -156,19 +157,23 @@ protected:
     }
 
     // Grabs the screen until `shows` holds for it or `limit` passes; the last picture is kept in
-    // `last`. On failure the picture is saved and its path reported.
+    // `last`. On failure the picture is saved and its path reported; with MARIVO_KEEP_PICTURES set
+    // in the environment the pictures of passing checks are saved too.
     ::testing::AssertionResult WaitForPicture(const std::function<bool(const QImage&)>& shows, const std::string& what,
                                               std::chrono::seconds limit = 15s)
     {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + std::to_string(++checks);
         const auto end = std::chrono::steady_clock::now() + limit;
         do {
             last = display.Grab();
-            if (!last.isNull() && shows(last)) return ::testing::AssertionSuccess();
+            if (!last.isNull() && shows(last)) {
+                if (std::getenv("MARIVO_KEEP_PICTURES")) KeepPicture(last, name);
+                return ::testing::AssertionSuccess();
+            }
             std::this_thread::sleep_for(100ms);
         } while (std::chrono::steady_clock::now() < end);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string file = KeepPicture(last, std::string(info->test_suite_name()) + "." + info->name());
-        return ::testing::AssertionFailure() << what << " (picture: " << file << ")";
+        return ::testing::AssertionFailure() << what << " (picture: " << KeepPicture(last, name) << ")";
     }
 
     PrivateDisplay display{1280, 1024};
@@ -176,6 +181,7 @@ protected:
     FeedServer feed;
     ProgramProcess program{"picture"};
     QImage last;
+    int checks = 0;
 };
 
 // Pixels within `radius` (a square) of `at` that differ between two pictures.
