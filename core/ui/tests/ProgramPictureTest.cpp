@@ -240,8 +240,9 @@ TEST_F(ProgramPicture, TheOwnShipFollowsAPositionJumpAtRest)
     EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, before, 24); },
                                "the own ship is not drawn at its fix"));
 
-    // The receiver jumps 150 m north; the ship still makes no way.
-    const GeoPoint jumped = Offset(kHarbour, 150, 0);
+    // The receiver jumps 70 m north; the ship still makes no way. The jump stays inside the box
+    // within which the chart does not follow a ship at rest.
+    const GeoPoint jumped = Offset(kHarbour, 70, 0);
     feed.Repeat([jumped] { return Fix(jumped); });
     ASSERT_TRUE(WaitFixes(2));
     const QPoint after = chart.ChartPixel(kHarbour, kFreshScale, jumped);
