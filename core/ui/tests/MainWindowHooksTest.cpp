@@ -321,7 +321,7 @@ TEST_F(ProgramWindow, InstallsEveryHook)
     if (ChartInputHooks.queryShow) ChartInputHooks.queryShow();
     std::string missing;
     for (const THook& hook : InstalledHooks())
-        if (!hook.installed) missing += std::string(" ") + hook.name;
+        if (!hook.installed) missing += std::string("\n  ") + hook.name;
     EXPECT_TRUE(missing.empty()) << "not installed by the window:" << missing;
 }
 
