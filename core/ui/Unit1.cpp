@@ -150,6 +150,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     // Ends every running event loop once control returns to it; the box has been closed by then.
     TheLngMessageHooks.terminate = [] { QCoreApplication::exit(0); };
     TheSaveSetupHooks.copyFromDate = [this] { return DateTimeOf(dtCopyFrom->date()); };
+    InstallWindowHooks();
 
     SplashStatus("Building UI");
 }
@@ -158,6 +159,7 @@ TForm1::~TForm1()
 {
     TheLngMessageHooks = {};
     TheSaveSetupHooks.copyFromDate = nullptr;
+    RemoveWindowHooks();
     TheNavInputHooks.beep = nullptr;
     NewPositionHook = nullptr;
     unsetCursor();

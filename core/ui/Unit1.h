@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <array>
@@ -616,6 +617,10 @@ private:
     void LoadSetupControlsAfterClamps();
     void FillScreen();
     bool exiting_ = false;
+    // The hooks through which the settings save and the chart input reach this window.
+    void InstallWindowHooks();
+    void RemoveWindowHooks();
+    QPalette startPalette_;  // the colours found at start, given back at exit
 
     // Parts of the setting handlers and of the tool pictures.
     void ConnectTargetHandlers();

@@ -7,9 +7,11 @@
 
 #include "chart/ui/ChartLightPainter.h"
 #include "chart/ChartEngine.h"
+#include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
 #include "chart/ui/RadarOverlay.h"
 #include "core/RedrawRequests.h"
+#include "core/SaveSetup.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
@@ -68,4 +70,25 @@ void TForm1::RecreateChartEngine(std::string_view tag)
 {
     InstallChartHooks();
     ::RecreateChartEngine(tag);
+}
+
+void TForm1::InstallWindowHooks()
+{
+    // The next start opens the chart where this one left it when no position was recorded.
+    TheSaveSetupHooks.mainViewCentre = []() -> std::optional<GeoPoint> {
+        if (!MainMapView) return std::nullopt;
+        return MainMapView->Centre;
+    };
+    // The night colours change the whole program's palette; the colours found at start come back.
+    startPalette_ = QApplication::palette();
+    TheSaveSetupHooks.restoreColours = [this] {
+        QApplication::setPalette(startPalette_);
+        setPalette(startPalette_);
+    };
+}
+
+void TForm1::RemoveWindowHooks()
+{
+    TheSaveSetupHooks.mainViewCentre = nullptr;
+    TheSaveSetupHooks.restoreColours = nullptr;
 }

@@ -276,6 +276,8 @@ void TForm1::CM93miniPaint(QObject*)
 
 void TForm1::ShowStartChart()
 {
+    // The chart opens where the ship was last recorded.
+    if (OwnShipPos.y != 0 && MainMapView) MainMapView->SetCenter(&OwnShipPos);
     ApplyChartScale();
     // Without a position ever recorded (a fresh installation) the chart opens on the finest chart
     // level covering its centre: the world level holds no chart of its own to show.

@@ -355,7 +355,8 @@ void TForm1::PlaceOwnShip()
     OwnShipPos = p.ownShip;
     DepthSensorPos = p.sounder;
     RadarAntennaPos = p.radar;
-    if (auto screen = OnChart(OwnShipPos)) OwnShipScreen = *screen;
+    // The ship is drawn where the chart puts the fix, also between full repaints.
+    if (MainMapView) MainMapView->GeoToScreen(ChartRect, OwnShipPos, &OwnShipScreen);
 }
 
 void TForm1::CheckLookAhead()
@@ -724,7 +725,10 @@ void TForm1::AutoCentre()
 void TForm1::RunCountdowns()
 {
     Trace("RunCountdowns");
-    if (PaintDeferCount == 1) {
+    // A deferred paint waits for the auto-centre, which has run before this step. When it moved
+    // nothing (the ship was centred already, or no new scale came) no redraw lowered the count:
+    // the paint is due all the same, or the ship would stay frozen where it was drawn last.
+    if (PaintDeferCount > 0) {
         PaintDeferCount = 0;
         CM93Paint(nullptr);
     }
