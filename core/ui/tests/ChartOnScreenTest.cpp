@@ -36,6 +36,8 @@
 #include "core/ui/FormRegistry.h"
 #include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/chartengine/tools/DemoCells.h"
 #include "platform/os/MessageBox.h"
@@ -436,6 +438,66 @@ TEST_F(ChartOnScreen, RepaintRequestsOfTheTicks)
     PaintDeferCount = 0;
     form->CM93Paint(nullptr);
     EXPECT_NE(form->ScreenBitmap.cacheKey(), before);
+}
+
+// Pixels of the shown chart that differ from the chart under the overlays, within `radius` of `p`.
+int DrawnAround(const TForm1& form, ScreenPoint p, int radius)
+{
+    int drawn = 0;
+    for (int y = p.y - radius; y <= p.y + radius; ++y)
+        for (int x = p.x - radius; x <= p.x + radius; ++x)
+            if (x >= 0 && y >= 0 && x < form.ScreenBitmap.width() && y < form.ScreenBitmap.height() &&
+                form.ScreenBitmap.pixel(x, y) != form.OverlayBitmap.pixel(x, y))
+                ++drawn;
+    return drawn;
+}
+
+TEST_F(ChartOnScreen, TheOwnShipFollowsItsFixAtAnchorAfterTheAutomaticChoiceFoundTheChartInPlace)
+{
+    // Each way of asking for the automatic chart with the ship at anchor in the middle of a chart
+    // that already shows it: no new scale, no new centre, so no full redraw follows.
+    const std::pair<const char*, void (TForm1::*)(QObject*)> requests[] = {
+        {"Home", &TForm1::AutoExecute}, {"level button", &TForm1::HarbourExecute}};
+    const LonLat c = DemoPlaces().centre;
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        NavRecord.Latitude = c.lat;
+        NavRecord.Longitude = c.lon;
+        NavRecord.Sog = 0.0f;
+        NavRecord.Cog = 0.0f;
+        OwnShipPos = demoCentre;
+        MainMapView->SetCenter(&demoCentre);
+        form->HarbourExecute(nullptr);
+        form->AutoBtn->setEnabled(true);
+        form->AutoBtn->SetDown(true);
+        PaintDeferCount = 0;
+        form->RedrawChart(true);
+        (form.get()->*request)(nullptr);
+        form->Timer2Timer();
+        EXPECT_EQ(PaintDeferCount, 0) << "the overlay waits for a redraw that never comes";
+
+        // Jumps at 0 kn: a short one is drawn where the fix puts it; a long one brings the chart
+        // along at the next second.
+        for (const double miles : {0.2, 14.0}) {
+            SCOPED_TRACE(miles);
+            NavRecord.Latitude += miles / 60.0;
+            NewPositionFlag = 1;
+            form->Timer1Timer();
+            const GeoPoint fix{deg2nrm(NavRecord.Longitude), deg2nrm(NavRecord.Latitude)};
+            ScreenPoint expected;
+            MainMapView->GeoToScreen(form->ChartRect, fix, &expected);
+            EXPECT_NEAR(OwnShipScreen.x, expected.x, 2);
+            EXPECT_NEAR(OwnShipScreen.y, expected.y, 2);
+            if (miles < 1.0) {
+                EXPECT_GT(DrawnAround(*form, expected, 8), 10) << "no ship drawn at the new fix";
+            } else {
+                form->Timer2Timer();
+                EXPECT_LT(std::abs(OwnShipScreen.y - 300), 40) << "the chart stayed behind";
+                EXPECT_GT(DrawnAround(*form, OwnShipScreen, 8), 10);
+            }
+        }
+        NavRecord = TNavRecord{};
+    }
 }
 
 TEST_F(ChartOnScreen, APaletteLostDuringARenderRestartsTheEngineAfterIt)
