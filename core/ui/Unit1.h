@@ -169,6 +169,11 @@ public:
     TToolButton* LevelButton(int coverageLevel) const;  // Wbtn .. Gbtn; null outside 0..7
     // The start-up's chart at the zoom levels the settings load chose, shown by the first main tick.
     void ShowStartChart();
+    // The update dialog's frame (a cell's coverage extent, map units): its coverage highlighted and
+    // shown at its level's scale, the chart redrawn at the next tick.
+    void ShowUpdateFrame(const GeoRect& frame);
+    // The scale control takes the scale the main view shows now (set behind its back).
+    void SyncScaleToView();
 
     // --- chart actions (Unit1ChartActions.cpp) ---------------------------------------------
     void ConnectChartActions();
@@ -687,6 +692,11 @@ private:
     void ColourZoomPanel(bool warning);
     void MagnifyChartLevel(int32_t scale);
     void SelectChartLevel(int zoomLevel, bool recentre);
+    void BringBackToCharts(int coverageLevel);
+    bool Magnifiable(int32_t scale) const;
+    // The magnifications of a chart level the zoom buttons stay enabled in (above the least, up to
+    // the most).
+    static constexpr double kMinZoomRatio = 0.3, kMaxZoomRatio = 2.0;
     void ShowReliefOrTargetPage(bool relief);
     void ShowTargetPageFor(TToolButton* button);
     void SelectArpaSource(int source);

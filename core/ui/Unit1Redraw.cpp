@@ -17,6 +17,8 @@
 #include "chart/ui/RadarOverlay.h"
 #include "chart/ChartEngine.h"
 #include "chart/ChartExtent.h"
+#include "chart/ChartPlaces.h"
+#include "platform/chartengine/CellLibrary.h"
 #include "chart/ChartScale.h"
 #include "chart/ChartWarnings.h"
 #include "chart/MapManager.h"
@@ -293,6 +295,32 @@ void TForm1::ShowStartChart()
     FullRedrawFlag = 1;
 }
 
+void TForm1::ShowUpdateFrame(const GeoRect& frame)
+{
+    if (!MainMapView || !MainMapView->Initialised || frame == GeoRect{}) return;
+    // The cell's coverage area, highlighted and shown as the inspector shows an object; a cell
+    // whose coverage cannot be read is only centred.
+    std::string id;
+    if (TheMapManager && TheMapManager->Database) id = FrameObjectId(*TheMapManager->Database, frame);
+    if (id.empty() || !MainMapView->ShowObject(id, true)) {
+        const GeoPoint middle = MiddleOf(frame);
+        MainMapView->SetCenter(&middle);
+    }
+    FullRedrawFlag = 1;
+}
+
+void TForm1::SyncScaleToView()
+{
+    if (!MainMapView) return;
+    const int32_t s = MainMapView->Scale;
+    ShowScaleLabel(static_cast<uint32_t>(s), static_cast<uint32_t>(s));
+    ZoomLevel = ChartLevel;
+    // The scale control starts from what is shown, or a level button whose scale it still holds
+    // would find nothing to change.
+    ScaleDenominator = s;
+    ZoomRatio = MainMapView->Magnification[0];
+}
+
 // --- scale control -----------------------------------------------------------------------------------
 
 void TForm1::ApplyChartScale()
@@ -367,7 +395,11 @@ int32_t TForm1::UpdateCoverageButtons(GeoPoint centre)
     std::vector<int32_t> levels;
     if (TheMapManager) TheMapManager->GetCoverage(centre.x, centre.y, &levels);
     const TCoverageButtons buttons = CoverageButtonsOf(levels);
-    for (int i = 0; i < kChartLevelCount; ++i) LevelButton(i)->setEnabled(((buttons.enabled >> i) & 1u) != 0);
+    // Off the charts (nothing but the world chart here) every level button offers the way back.
+    const bool lost = buttons.last <= 0 && TheMapManager && TheMapManager->Database &&
+                      !TheMapManager->Database->Library().Entries().empty();
+    for (int i = 0; i < kChartLevelCount; ++i)
+        LevelButton(i)->setEnabled(lost || ((buttons.enabled >> i) & 1u) != 0);
     if (buttons.coverageLevel) CoverageLevel = *buttons.coverageLevel;
     return buttons.last;
 }

@@ -677,8 +677,8 @@ void TForm1::MonitorRouteWithoutFix()
 void TForm1::EnableToolButtons()
 {
     Trace("EnableToolButtons");
-    ZoomOutBtn->setEnabled(ZoomRatio <= 2.0);
-    ZoomInBtn->setEnabled(ZoomRatio > 0.3 && ScaleDenominator > 1500);
+    ZoomOutBtn->setEnabled(ZoomRatio <= kMaxZoomRatio);
+    ZoomInBtn->setEnabled(ZoomRatio > kMinZoomRatio && ScaleDenominator > 1500);
     QueryBtn->setEnabled(!ObjectToolActive);
     if (!QueryBtn->isEnabled() && QueryBtn->Down()) {
         QueryBtn->SetDown(false);

@@ -57,6 +57,9 @@ class ChartOnScreen : public ::testing::Test, public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        // A paint left deferred by an earlier test would hold every paint of this one.
+        PaintDeferCount = 0;
+        RedrawRequest = 0;
         ASSERT_TRUE(OpenDemoChart(*form, 16));
     }
     void TearDown() override
@@ -207,14 +210,16 @@ TEST_F(ChartOnScreen, MagnifiedLadderStepsKeepTheirMagnificationFromAMagnifiedCh
 
 TEST_F(ChartOnScreen, AFreshInstallationOpensOnTheFinestChartAtTheCentre)
 {
-    // A position recorded before: the world level the settings load chose.
+    // A position recorded before: the world level the settings load chose, centred on it.
     OwnShipPos = Map(DemoPlaces().deepWater);
     form->ZoomLevel = 16;
     form->ShowStartChart();
     EXPECT_EQ(form->ZoomLevel, 16);
     EXPECT_EQ(FullRedrawFlag, 1);
+    EXPECT_EQ(MainMapView->Centre, OwnShipPos);
 
     // None ever: the plan chart at the demo centre.
+    MainMapView->SetCenter(&demoCentre);
     OwnShipPos = {};
     form->ShowStartChart();
     EXPECT_EQ(form->ZoomLevel, 1);
@@ -241,9 +246,10 @@ TEST_F(ChartOnScreen, CoverageEnablesTheButtonsOfTheDemoBands)
     EXPECT_EQ(enabled(), "10011110");
     EXPECT_EQ(form->CoverageLevel, 10);
 
-    // Far from the demo charts only the world chart covers.
+    // Far from the demo charts only the world chart covers: every level button offers the way
+    // back to the charts.
     EXPECT_EQ(form->UpdateCoverageButtons({deg2nrm(-30.0), deg2nrm(40.0)}), 0);
-    EXPECT_EQ(enabled(), "10000000");
+    EXPECT_EQ(enabled(), "11111111");
     EXPECT_EQ(form->CoverageLevel, kChartLevelZoom[0]);
 }
 
