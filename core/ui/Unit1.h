@@ -159,6 +159,9 @@ public:
     // The scale label of a nominal scale, the level button the shown scale pushes down (ChartLevel)
     // and the label's over-zoom colour.
     void ShowScaleLabel(uint32_t nominalScale, uint32_t shownScale);
+    // The magnifications of a chart level the zoom buttons stay enabled in (above the least, up to
+    // the most).
+    static constexpr double kMinZoomRatio = 0.3, kMaxZoomRatio = 2.0;
     // Enables the level buttons the chart coverage offers at `centre` and sets CoverageLevel;
     // returns the last covered level, 0 when none.
     int32_t UpdateCoverageButtons(GeoPoint centre);
@@ -694,9 +697,6 @@ private:
     void SelectChartLevel(int zoomLevel, bool recentre);
     void BringBackToCharts(int coverageLevel);
     bool Magnifiable(int32_t scale) const;
-    // The magnifications of a chart level the zoom buttons stay enabled in (above the least, up to
-    // the most).
-    static constexpr double kMinZoomRatio = 0.3, kMaxZoomRatio = 2.0;
     void ShowReliefOrTargetPage(bool relief);
     void ShowTargetPageFor(TToolButton* button);
     void SelectArpaSource(int source);

@@ -27,6 +27,7 @@
 #include "chart/RedrawState.h"
 #include "chart/Registry.h"
 #include "chart/ScaleLadder.h"
+#include "chart/ui/ChartDatabaseDlg.h"
 #include "core/OwnShipPosition.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
@@ -506,6 +507,45 @@ TEST_F(ChartOnScreen, TheOwnShipFollowsItsFixAtAnchorAfterTheAutomaticChoiceFoun
     }
 }
 
+TEST_F(ChartOnScreen, OffTheChartsTheLevelButtonsAndTheZoomBringTheUserBack)
+{
+    const auto charted = [](GeoPoint p) {
+        std::vector<int32_t> levels;
+        TheMapManager->GetCoverage(p.x, p.y, &levels);
+        return !levels.empty() && levels.back() > 0;
+    };
+    const GeoPoint equator{0, 0};
+    // Zooming in from the world chart on the equator goes on down the ladder, the button enabled.
+    MainMapView->SetCenter(&equator);
+    form->GlobalExecute(nullptr);
+    for (int step = 0; step < 5; ++step) form->ZoomInExecute(nullptr);
+    EXPECT_LE(form->ScaleDenominator, 300000);
+    EXPECT_GT(form->ZoomRatio, TForm1::kMinZoomRatio) << "the zoom-in button goes grey";
+
+    struct Case {
+        const char* name;
+        GeoPoint ownShip;
+        void (TForm1::*level)(QObject*);
+        int32_t scale;
+    };
+    const Case cases[] = {
+        {"no position: the nearest chart", {}, &TForm1::HarbourExecute, 10000},
+        {"a known position: the ship", Map(DemoPlaces().deepWater), &TForm1::CoastalExecute, 100000},
+        {"overview", {}, &TForm1::OverviewExecute, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnShipPos = c.ownShip;
+        MainMapView->SetCenter(&equator);
+        form->GlobalExecute(nullptr);
+        for (int i = 1; i < kChartLevelCount; ++i) EXPECT_TRUE(form->LevelButton(i)->isEnabled()) << i;
+        (form.get()->*c.level)(nullptr);
+        EXPECT_TRUE(charted(MainMapView->Centre)) << "left on the empty world chart";
+        EXPECT_EQ(MainMapView->Scale, c.scale);
+        if (c.ownShip.y != 0) EXPECT_EQ(MainMapView->Centre, c.ownShip);
+    }
+}
+
 TEST_F(ChartOnScreen, APaletteLostDuringARenderRestartsTheEngineAfterIt)
 {
     form->HarbourExecute(nullptr);
@@ -573,6 +613,39 @@ TEST_F(ChartOnScreen, TheChartPictureByDayAndByNight)
         }
         EXPECT_LE(share, 0.005) << "see " << kOutput;
     }
+}
+
+TEST_F(ChartOnScreen, TheUpdateDialogsFrameShowsTheCellItsScaleAndItsHighlight)
+{
+    ASSERT_NE(Cm93Update, nullptr);
+    GeoRect frame{};
+    for (const CellSummary& cell : TheMapManager->Database->Cells())
+        if (cell.name == "ZZ4DEMO1") frame = cell.extent;
+    ASSERT_NE(frame, GeoRect{});
+    form->PlanExecute(nullptr);
+
+    Cm93Update->show();
+    Cm93Update->UpdatesPanelAX1GoToFrame(frame.west, frame.south, frame.east, frame.north);
+    EXPECT_FALSE(MainMapView->SelectedObject.IsNull()) << "no object shown";
+    EXPECT_NE(MainMapView->Scale, 3000);
+    EXPECT_EQ(FullRedrawFlag, 1);
+    form->Timer1Timer();
+    // The scale control follows the scale the frame is shown at.
+    EXPECT_EQ(Cm93Update->FrameShown, 0);
+    EXPECT_EQ(form->ScaleDenominator, MainMapView->Scale);
+    EXPECT_EQ(form->ZoomLevel, form->ChartLevel);
+    EXPECT_EQ(Label().toStdString(), ScaleLabelText(MainMapView->Scale));
+    // The cell's coverage is highlighted while the dialog shows.
+    const QImage highlighted = form->OverlayBitmap.copy();
+    Cm93Update->hide();
+    form->StaticOverlayDirty = 1;
+    form->CM93Paint(nullptr);
+    QImage difference;
+    EXPECT_GT(DifferingShare(highlighted, form->OverlayBitmap, &difference), 0.001) << "no highlight";
+
+    // A level button whose scale the control held before the frame still acts.
+    form->PlanExecute(nullptr);
+    EXPECT_EQ(MainMapView->Scale, 3000);
 }
 
 }  // namespace
