@@ -705,6 +705,7 @@ private:
     void Trace(const char* step);
     void ApplyNoticeLook(TNoticeLook look);
     void FitNoticeFont();
+    void FitHintFont();
 public:
     // Where the message line's text may stand in a font: inside the frame, clear of both edges.
     QSize NoticeTextRoom(const QFont& font) const;

@@ -25,6 +25,7 @@
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
 #include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
 #include "chart/ReliefExport.h"
 #include "chart/ReliefLink.h"
 #include "chart/ui/ReliefPictureImage.h"
@@ -265,6 +266,8 @@ void TForm1::StartRequestedRoute()
     if (ObjectEditAction != 2) {
         WpPanel->show();
         ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
+        // The mini chart gives up the route read-outs' room at once.
+        ApplyPresentation(false, true, kApplyPalette);
     }
     const TStartRouteResult r = StartRoute(ObjectEditAction);
     // A route picked for deletion is deleted (after the question) instead of started.
@@ -538,6 +541,23 @@ void TForm1::FitNoticeFont()
     if (fitted != designed) Notice->setFont(fitted);
 }
 
+// A hint wraps over the lines of the message box; a long one gets a smaller size rather than
+// losing its last words below the box.
+void TForm1::FitHintFont()
+{
+    if (noticeLook_ != TNoticeLook::Idle) return;
+    QFont f = Notice->font();
+    f.setPointSize(8);
+    const QSize room = NoticeTextRoom(f);
+    const QString text = Notice->text();
+    for (qreal pt = 8.0; pt >= 5.0; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        const QRect needed = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, text);
+        if (needed.height() <= room.height()) break;
+    }
+    if (f != Notice->font()) Notice->setFont(f);
+}
+
 void TForm1::ApplyNoticeLook(TNoticeLook look)
 {
     QPalette pal = Notice->palette();
@@ -600,6 +620,7 @@ void TForm1::SetChartPointer()
     if (choice.hint != LastHintNumber && !AlarmActive && !AreaWarning && !RouteTurnError) {
         Notice->setText(FromCp1252(HintText(choice.hint)));
         LastHintNumber = choice.hint;
+        FitHintFont();
     }
 }
 
