@@ -34,7 +34,7 @@ struct LonLatDeg {
     double lon = 0.0, lat = 0.0;
 };
 
-class ChartStart : public ::testing::Test {
+class ProgramChartStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ChartStart, TheChartOpensWhereTheShipWasLastRecorded)
+TEST_F(ProgramChartStart, TheChartOpensWhereTheShipWasLastRecorded)
 {
     WriteImage(LonLatDeg{12.0, 55.0});
     const pid_t pid = program.Start({"/NOSPLASH"});
@@ -92,7 +92,7 @@ TEST_F(ChartStart, TheChartOpensWhereTheShipWasLastRecorded)
     EXPECT_EQ(program.WaitExit(pid, 10s), 0);
 }
 
-TEST_F(ChartStart, WithoutARecordedPositionExitKeepsTheChartCentreForTheNextStart)
+TEST_F(ProgramChartStart, WithoutARecordedPositionExitKeepsTheChartCentreForTheNextStart)
 {
     WriteImage(std::nullopt);
     const pid_t pid = program.Start({"/NOSPLASH"});
