@@ -94,7 +94,20 @@ protected:
         program.LinkRunData();
         program.SetEnvironment("QT_QPA_PLATFORM", "xcb");
         program.SetEnvironment("DISPLAY", display.Name());
+        program.SetEnvironment("TZ", ZoneAwayFromTheFullHour());
         ::setenv("MARIVO_NAVPUB_NAME", program.LinkName("navpub").c_str(), 1);
+    }
+
+    // The program moves its chart onto the ship during every full hour of its local time: its time
+    // zone is chosen so that its clock reads half past when the test starts.
+    static std::string ZoneAwayFromTheFullHour()
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char zone[16];
+        std::snprintf(zone, sizeof zone, "UTC-0:%02d", (90 - utc.tm_min) % 60);
+        return zone;
     }
 
     // The shipped settings, changed by `change`, with the TCP input on, from the feed; with
