@@ -18,7 +18,8 @@ public:
     // Installs the weather hooks (the weather manager is made with the chart engine the main window
     // makes), then makes the main window and the dialogs; each is stored in its global.
     TProgramWindows();
-    // The dialogs go in the reverse order, the main window last.
+    // The dialogs go in the reverse order, the main window last; the globals of the dialogs go with
+    // them, also of those the main window made when the user first asked for them.
     ~TProgramWindows();
     TProgramWindows(const TProgramWindows&) = delete;
     TProgramWindows& operator=(const TProgramWindows&) = delete;
