@@ -10,6 +10,9 @@
 #include <QTimer>
 
 #include <array>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -312,28 +315,15 @@ void EditASounding(TForm1& form)
     form.Show2DBtn->SetDown(false);
 }
 
-}  // namespace
-
-TEST_F(ProgramWindow, InstallsEveryHook)
+// The forms the program opens, each by the name the program finds it with; a form made when the
+// user first asks for it is asked for through the window's own controls.
+struct TForm {
+    const char* name;
+    std::function<void(TForm1&)> ask;  // empty: made with the window
+};
+std::vector<TForm> ProgramForms()
 {
-    // The anchor watch's guard comes with the query dialog, the only place a guard is set: the
-    // window is asked for the dialog first, as the chart click asks for it.
-    if (ChartInputHooks.queryShow) ChartInputHooks.queryShow();
-    std::string missing;
-    for (const THook& hook : InstalledHooks())
-        if (!hook.installed) missing += std::string("\n  ") + hook.name;
-    EXPECT_TRUE(missing.empty()) << "not installed by the window:" << missing;
-}
-
-TEST_F(ProgramWindow, ReachesEveryForm)
-{
-    // The forms the program opens, each by the name the program finds it with; a form made when
-    // the user first asks for it is asked for through the window's own controls.
-    struct TForm {
-        const char* name;
-        std::function<void(TForm1&)> ask;  // empty: made with the window
-    };
-    const TForm forms[] = {
+    return {
         {"Form1", {}},
         {"OffDlg", {}},
         {"SymbDlg", [](TForm1& f) { f.SymbolBtn->click(); }},
@@ -364,12 +354,50 @@ TEST_F(ProgramWindow, ReachesEveryForm)
         {"ChartDatabase", {}},
         {"ChartUpdate", {}},
     };
+}
+
+}  // namespace
+
+TEST_F(ProgramWindow, InstallsEveryHook)
+{
+    // The anchor watch's guard comes with the query dialog, the only place a guard is set: the
+    // window is asked for the dialog first, as the chart click asks for it.
+    if (ChartInputHooks.queryShow) ChartInputHooks.queryShow();
+    std::string missing;
+    for (const THook& hook : InstalledHooks())
+        if (!hook.installed) missing += std::string("\n  ") + hook.name;
+    EXPECT_TRUE(missing.empty()) << "not installed by the window:" << missing;
+}
+
+TEST_F(ProgramWindow, ReachesEveryForm)
+{
     const auto reached = [this](const char* name) {
         const QString objectName = QString::fromLatin1(name);
         return FindForm(objectName) != nullptr || Form().findChild<QWidget*>(objectName) != nullptr;
     };
-    for (const TForm& form : forms) {
+    for (const TForm& form : ProgramForms()) {
         if (form.ask && !reached(form.name)) form.ask(Form());
         EXPECT_TRUE(reached(form.name)) << form.name;
     }
+}
+
+// The program looks its forms up by name: a name that is no form's finds nothing, silently.
+TEST(ProgramForms, EveryNameTheProgramLooksUpIsAForm)
+{
+    std::set<std::string> names;
+    for (const TForm& form : ProgramForms()) names.insert(form.name);
+    const std::regex lookUp(R"re((?:FindForm|FormShown)\((?:QStringLiteral\()?"(\w+)")re");
+    int found = 0;
+    for (const char* folder : {"core", "chart", "navinput", "userdata"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(MARIVO_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".cpp" || entry.path().string().find("/tests/") != std::string::npos) continue;
+            std::ifstream in(entry.path());
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            for (std::sregex_iterator m(text.begin(), text.end(), lookUp), end; m != end; ++m) {
+                ++found;
+                EXPECT_TRUE(names.contains((*m)[1].str())) << (*m)[1].str() << " in " << entry.path().filename().string();
+            }
+        }
+    }
+    EXPECT_GT(found, 10);
 }
