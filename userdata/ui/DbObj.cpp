@@ -30,7 +30,19 @@ TDbObj::TDbObj(QWidget* parent) : QDialog(parent, Qt::Tool)
     connect(OK, &QPushButton::clicked, this, [this] { OKClick(OK); });
     connect(Retour, &QPushButton::clicked, this, [this] { RetourClick(nullptr); });
     connect(lbListObj, qOverload<int>(&QComboBox::activated), this, [this](int) { lbListObjChange(); });
+    if (!DbObj) {
+        DbObj = this;
+        // The walk that lists the objects runs with the next chart paint after the form is shown.
+        ObjectListFilled = [this] { FillList(); };
+    }
     RegisterForm(this);
+}
+
+TDbObj::~TDbObj()
+{
+    if (DbObj != this) return;
+    DbObj = nullptr;
+    ObjectListFilled = nullptr;
 }
 
 void TDbObj::FillList()
