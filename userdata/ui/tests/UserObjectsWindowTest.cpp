@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <sys/ioctl.h>
 
 #include <chrono>
@@ -175,6 +177,16 @@ protected:
         ++NowSeconds;
         for (int i = 0; i < 3; ++i) form->Timer1Timer();
     }
+    // The echo sounder's depth, read by the next main ticks.
+    void Depth(double metres)
+    {
+        char dpt[64];
+        std::snprintf(dpt, sizeof dpt, "SDDPT,%.1f,0.0", metres);
+        const std::string text = Nmea(dpt);
+        pty.Send(text);
+        for (int i = 0; i < 200 && Waiting() < static_cast<int>(text.size()); ++i) std::this_thread::sleep_for(5ms);
+        for (int i = 0; i < 3; ++i) form->Timer1Timer();
+    }
     int Waiting()
     {
         int n = 0;
@@ -301,6 +313,39 @@ TEST_F(UserObjectsWindow, EventMarksAndPlacedSymbolsAreDrawnWhereTheyStand)
         EXPECT_GE(Count(form->OverlayBitmap, red, QRect(at.x - 8, at.y - 8, 16, 16)), 16)
             << "the symbol is drawn at its point";
     }
+}
+
+TEST_F(UserObjectsWindow, TheQueryDialogShowsAnEventMarksWholePositionAndDepth)
+{
+    const GeoPoint centre = DemoCentre();
+    Fix(centre, 0.0, 6.0);
+    Depth(23.4);
+    form->EventMarkBtn->setEnabled(true);
+    form->EventMarkBtn->click();
+    ASSERT_EQ(AllObjects().size(), 1u);
+    Second();
+    form->QueryBtn->click();
+    Click(OnChart(centre));
+    ASSERT_NE(QueryDlg, nullptr);
+    ASSERT_TRUE(QueryDlg->isVisible());
+    // The depth under the keel as the mark stored it, in tenths of a metre.
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "Depth: %.1f mtr.", std::trunc(NavRecord.Depth * 10.0) * 0.1);
+    const QString text = QueryDlg->ObjData->toPlainText();
+    EXPECT_TRUE(text.contains(depth)) << text.toStdString();
+    EXPECT_EQ(QueryDlg->ObjData->horizontalScrollBar()->maximum(), 0) << "nothing of it out of sight";
+}
+
+TEST_F(UserObjectsWindow, TheTrackButtonStaysInSightWhenTheDepthReadOutAppears)
+{
+    Fix(DemoCentre(), 0.0, 6.0);
+    Depth(17.2);
+    Second();
+    ASSERT_TRUE(form->DepthPanel->isVisible());
+    EXPECT_LT(form->TrackPanel->y(), form->DepthPanel->y()) << "the track read-out keeps its place under the cursor's";
+    EXPECT_FALSE(form->TrackPanel->geometry().intersects(form->DepthPanel->geometry()));
+    EXPECT_FALSE(form->TrackPanel->geometry().intersects(form->CM93mini->geometry()))
+        << "the mini chart lies below the read-outs";
 }
 
 TEST_F(UserObjectsWindow, TheSymbolCursorFollowsThePointerWhileASymbolIsMoved)
@@ -469,10 +514,13 @@ TEST_F(UserObjectsWindow, ATrackStartedWithTheButtonHoldsThePointsTheShipRan)
     const int run = start.y - OnChart(at).y;
     ASSERT_GT(run, 3 * 80) << "the ship ran three straight track steps on the chart";
     const auto points = PointsOf(track);
-    EXPECT_GE(points.size(), 4u);
-    if (!points.empty()) {
-        EXPECT_EQ(points.back().Lat, RecordLat(TrackRecorder.LastPoint));
-    }
+    ASSERT_GE(points.size(), 4u);
+    // The chart shows the track the ship left behind.
+    const ScreenPoint first = OnChart(RecordToMapPoint(points.front().Lat, points.front().Lon));
+    const ScreenPoint last = OnChart(RecordToMapPoint(points.back().Lat, points.back().Lon));
+    const QRgb trackColour = ObjectRgb(SetupImage.Params.TrackColour);
+    EXPECT_GE(Count(form->OverlayBitmap, trackColour, QRect(first.x - 1, last.y, 3, first.y - last.y)), first.y - last.y - 2);
+    EXPECT_EQ(points.back().Lat, RecordLat(TrackRecorder.LastPoint));
     EXPECT_EQ(SetupImage.Params.CurrentTrackNext, (ringBefore + 1) % kCurrentTrackRingSize)
         << "the ring takes the recording's first point";
 
