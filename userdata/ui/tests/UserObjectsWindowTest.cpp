@@ -407,7 +407,9 @@ TEST_F(UserObjectsWindow, EachSelectButtonOpensTheListOfItsObjects)
              form->btnPickRt->click();
          },
          "Harbour approach", [&] { form->btnRtOk->click(); },
-         [] { return RouteId == 7 && WaypointCount == 3 && RouteMode == kRouteModeFollowing; }},
+         [&] {
+             return RouteId == 7 && WaypointCount == 3 && RouteMode == kRouteModeFollowing && !form->btnPickRt->Down();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
