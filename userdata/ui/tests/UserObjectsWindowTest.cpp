@@ -259,14 +259,19 @@ TEST_F(UserObjectsWindow, EverySymbolCodeAndTheHighlightHaveAPictureInEveryColou
             EXPECT_GE(changed, 12) << "code " << code << " colour " << colour;
             EXPECT_EQ(Count(canvas, qRgb(10, 200, 10), QRect(0, 0, 40, 12)), 40 * 12) << "only the cell at the point";
         }
-    // The colours follow the object colours of the palette: red shapes are red.
-    QImage canvas(40, 40, QImage::Format_RGB32);
-    canvas.fill(Qt::white);
-    {
-        QPainter p(&canvas);
-        PaintSymbolCell(form.get(), p, 5, 1, 20, 20);
+    // The colours follow the object colours of the palette, by day and by night.
+    for (const int palette : {0, 3}) {
+        SCOPED_TRACE(palette);
+        form->Daylight->setCurrentIndex(palette);
+        form->DaylightChange(form->Daylight);
+        QImage canvas(40, 40, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter p(&canvas);
+            PaintSymbolCell(form.get(), p, 5, 1, 20, 20);
+        }
+        EXPECT_GT(Count(canvas, ObjectRgb(1), canvas.rect()), 20);
     }
-    EXPECT_GT(Count(canvas, ObjectRgb(1), canvas.rect()), 20);
 }
 
 TEST_F(UserObjectsWindow, AShippedSymbolsBitmapIsTakenAsItIs)
