@@ -171,27 +171,27 @@ protected:
                       NmeaAngle(nrm2deg(at.y), 2, 'N', 'S').c_str(), NmeaAngle(nrm2deg(at.x), 3, 'E', 'W').c_str());
         char vtg[96];
         std::snprintf(vtg, sizeof vtg, "GPVTG,%05.1f,T,%05.1f,M,%05.1f,N,%05.1f,K", cog, cog, sog, sog * 1.852);
-        const std::string text = Nmea(body) + Nmea(vtg);
-        pty.Send(text);
-        for (int i = 0; i < 200 && Waiting() < static_cast<int>(text.size()); ++i) std::this_thread::sleep_for(5ms);
         ++NowSeconds;
-        for (int i = 0; i < 3; ++i) form->Timer1Timer();
+        Receive(Nmea(body) + Nmea(vtg));
     }
     // The echo sounder's depth, read by the next main ticks.
     void Depth(double metres)
     {
         char dpt[64];
         std::snprintf(dpt, sizeof dpt, "SDDPT,%.1f,0.0", metres);
-        const std::string text = Nmea(dpt);
-        pty.Send(text);
-        for (int i = 0; i < 200 && Waiting() < static_cast<int>(text.size()); ++i) std::this_thread::sleep_for(5ms);
-        for (int i = 0; i < 3; ++i) form->Timer1Timer();
+        Receive(Nmea(dpt));
     }
-    int Waiting()
+    // Sentences on COM1, read by the next main ticks.
+    void Receive(const std::string& text)
     {
-        int n = 0;
-        ::ioctl(PortHandle[0].Handle(), FIONREAD, &n);
-        return n;
+        pty.Send(text);
+        const auto waiting = [] {
+            int n = 0;
+            ::ioctl(PortHandle[0].Handle(), FIONREAD, &n);
+            return n;
+        };
+        for (int i = 0; i < 200 && waiting() < static_cast<int>(text.size()); ++i) std::this_thread::sleep_for(5ms);
+        for (int i = 0; i < 3; ++i) form->Timer1Timer();
     }
     // A second of the program: the housekeeping tick and the main ticks.
     void Second()
