@@ -199,6 +199,7 @@ void TForm1::RedrawChart(bool full)
 
     // The radar picture takes the new chart: its range and its layer.
     RefreshRadarOverlay(this);
+    if (full) ReleaseShow3DWithoutViewer(*this);  // no relief area for a viewer that is gone
     if (full && (Show2DBtn->Down() || Show3DBtn->Down()) && ZoomLevel <= 12)
         ExportClip3D(ReliefViewStateOf(*this), ChartGeoRect, TheMapManager, MainMapView);
     UpdateCoverageButtons(MainMapView->Centre);

@@ -28,6 +28,7 @@
 #include "chart/ReliefExport.h"
 #include "chart/ReliefLink.h"
 #include "chart/ui/ReliefPictureImage.h"
+#include "chart/ui/WeatherDlg.h"
 #include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/HousekeepingTick.h"
@@ -411,8 +412,9 @@ void TForm1::ExchangeMarkers()
     in.courseVectorEnd = CourseVectorEnd;
     in.origin = {ChartGeoRect.west, ChartGeoRect.south};
     in.factor = AreaCosFactor;
-    // The 3D cursor's position goes to the cursor read-outs once the chart shows them.
-    ExchangeReliefMarkers(in, Marker3D);
+    // The viewer's 3D cursor shows in the cursor read-outs, marked "3D".
+    if (const std::optional<GeoPoint> cursor = ExchangeReliefMarkers(in, Marker3D))
+        ShowCursorPosition(this, true, *cursor);
 }
 
 void TForm1::ShowArpaSourceButtons()
@@ -589,6 +591,7 @@ void TForm1::SetChartPointer()
     in.drawLineDown = btnLiDraw->Down();
     in.weatherDialogShown = FormShown("WeatherDlg");
     in.weatherPickToggle = WeatherPickToggle != 0;
+    in.weatherLayer = WeatherPointerLayer();
     in.drawPointCount = DrawPointCount;
     in.routeMode = RouteMode;
     in.lineMode = LineMode;
@@ -736,6 +739,7 @@ void TForm1::RunCountdowns()
     // A relief program that ended leaves no lock behind; at 0 the relief countdown sends the
     // changed 3D settings.
     ClearStaleReliefBits();
+    ReleaseShow3DWithoutViewer(*this);
     if (CountDown(ReliefRefreshCountdown) && (Show2DBtn->Down() || Show3DBtn->Down()) && TheShLink) {
         SendStateTo3D(ReliefViewStateOf(*this), false);
         TheShLink->OrStatA(saParameters);
@@ -810,7 +814,10 @@ void TForm1::MinuteStep()
     TideDepthOffset = t.depthOffset;
     NearestTideStation = t.station;
     txTide->setText(FromCp1252(t.text));
-    btn3DTide->setText(FromCp1252(t.stationName));
+    // A station's name is often longer than the button: its start shows, the tooltip has it all.
+    const QString station = FromCp1252(t.stationName);
+    btn3DTide->setText(btn3DTide->fontMetrics().elidedText(station, Qt::ElideRight, btn3DTide->width() - 8));
+    btn3DTide->setToolTip(station);
     if (LocalTime.tm_min == 0) {
         DbtSeen = 0;
         if (!FormShown("SetupSensor")) NavRecord.RadarRange = 0;
