@@ -1,8 +1,9 @@
 // The user's objects as the main window shows them: the symbol pictures the window loads at its
-// start, event marks and symbols drawn where they stand and the symbol cursor at the pointer, the
-// "Select by name/id" list opened by each Select button, a tide station's box opening its tide
-// window, the route bar's buttons around an appended route, the route panel while a route is
-// followed, the own track recorded while the ship runs, and the query dialog that names a new track.
+// start, event marks and symbols drawn where they stand and the symbol cursor at the pointer, an
+// event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
+// box opening its tide window, the route bar's buttons around an appended route, the route panel
+// while a route is followed, the own track recorded while the ship runs with its button in sight,
+// and the query dialog that names a new track.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
 #include <gtest/gtest.h>
