@@ -25,6 +25,7 @@
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
 #include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
 #include "chart/ReliefExport.h"
 #include "chart/ReliefLink.h"
 #include "chart/ui/ReliefPictureImage.h"
@@ -267,6 +268,8 @@ void TForm1::StartRequestedRoute()
     if (ObjectEditAction != 2) {
         WpPanel->show();
         ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
+        // The mini chart gives up the route read-outs' room at once.
+        ApplyPresentation(false, true, kApplyPalette);
     }
     const TStartRouteResult r = StartRoute(ObjectEditAction);
     // A route picked for deletion is deleted (after the question) instead of started.
@@ -357,7 +360,8 @@ void TForm1::PlaceOwnShip()
     OwnShipPos = p.ownShip;
     DepthSensorPos = p.sounder;
     RadarAntennaPos = p.radar;
-    if (auto screen = OnChart(OwnShipPos)) OwnShipScreen = *screen;
+    // The ship is drawn where the chart puts the fix, also between full repaints.
+    if (MainMapView) MainMapView->GeoToScreen(ChartRect, OwnShipPos, &OwnShipScreen);
 }
 
 void TForm1::CheckLookAhead()
@@ -541,6 +545,23 @@ void TForm1::FitNoticeFont()
     if (fitted != designed) Notice->setFont(fitted);
 }
 
+// A hint wraps over the lines of the message box; a long one gets a smaller size rather than
+// losing its last words below the box.
+void TForm1::FitHintFont()
+{
+    if (noticeLook_ != TNoticeLook::Idle) return;
+    QFont f = Notice->font();
+    f.setPointSize(8);
+    const QSize room = NoticeTextRoom(f);
+    const QString text = Notice->text();
+    for (qreal pt = 8.0; pt >= 5.0; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        const QRect needed = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, text);
+        if (needed.height() <= room.height()) break;
+    }
+    if (f != Notice->font()) Notice->setFont(f);
+}
+
 void TForm1::ApplyNoticeLook(TNoticeLook look)
 {
     QPalette pal = Notice->palette();
@@ -604,6 +625,7 @@ void TForm1::SetChartPointer()
     if (choice.hint != LastHintNumber && !AlarmActive && !AreaWarning && !RouteTurnError) {
         Notice->setText(FromCp1252(HintText(choice.hint)));
         LastHintNumber = choice.hint;
+        FitHintFont();
     }
 }
 
@@ -682,8 +704,8 @@ void TForm1::MonitorRouteWithoutFix()
 void TForm1::EnableToolButtons()
 {
     Trace("EnableToolButtons");
-    ZoomOutBtn->setEnabled(ZoomRatio <= 2.0);
-    ZoomInBtn->setEnabled(ZoomRatio > 0.3 && ScaleDenominator > 1500);
+    ZoomOutBtn->setEnabled(ZoomRatio <= kMaxZoomRatio);
+    ZoomInBtn->setEnabled(ZoomRatio > kMinZoomRatio && ScaleDenominator > 1500);
     QueryBtn->setEnabled(!ObjectToolActive);
     if (!QueryBtn->isEnabled() && QueryBtn->Down()) {
         QueryBtn->SetDown(false);
@@ -730,7 +752,10 @@ void TForm1::AutoCentre()
 void TForm1::RunCountdowns()
 {
     Trace("RunCountdowns");
-    if (PaintDeferCount == 1) {
+    // A deferred paint waits for the auto-centre, which has run before this step. When it moved
+    // nothing (the ship was centred already, or no new scale came) no redraw lowered the count:
+    // the paint is due all the same, or the ship would stay frozen where it was drawn last.
+    if (PaintDeferCount > 0) {
         PaintDeferCount = 0;
         CM93Paint(nullptr);
     }
