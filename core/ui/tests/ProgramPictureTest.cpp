@@ -210,6 +210,28 @@ int ChangedPixels(const QImage& before, const QImage& after, QPoint at, int radi
 // Red of the overlays within `radius` of `at`.
 bool RedNear(const QImage& image, QPoint at, int radius = 16) { return CountPixels(image, at, radius, IsOverlayRed) >= 6; }
 
+// The own ship's symbol, a red ring of radius 14 drawn 4 pixels wide, centred within 4 pixels of
+// `at`: red all round it, which a track or a vector line through the point is not.
+bool OwnShipAt(const QImage& image, QPoint at)
+{
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx) {
+            int sectors = 0;
+            for (int k = 0; k < 16; ++k) {
+                const double a = k * M_PI / 8;
+                bool red = false;
+                for (int r = 12; r <= 16 && !red; ++r) {
+                    const QPoint p(at.x() + dx + static_cast<int>(std::lround(r * std::cos(a))),
+                                   at.y() + dy + static_cast<int>(std::lround(r * std::sin(a))));
+                    red = image.valid(p) && IsOverlayRed(image.pixel(p));
+                }
+                if (red) ++sectors;
+            }
+            if (sectors >= 14) return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 TEST_F(ProgramPicture, AnAisVesselIsDrawnWhereTheChartPutsItAndFollowsItsReports)
@@ -222,7 +244,7 @@ TEST_F(ProgramPicture, AnAisVesselIsDrawnWhereTheChartPutsItAndFollowsItsReports
     Start();
     feed.Repeat([] { return Fix(kHarbour); });
     ASSERT_TRUE(WaitFixes(2));
-    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, chart.Centre(), 24); },
+    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return OwnShipAt(i, chart.Centre()); },
                                "the own ship is not drawn in the middle of the chart"));
 
     // The AIS button, by its key on the chart.
@@ -250,7 +272,7 @@ TEST_F(ProgramPicture, TheOwnShipFollowsAPositionJumpAtRest)
     feed.Repeat([] { return Fix(kHarbour); });
     ASSERT_TRUE(WaitFixes(2));
     const QPoint before = chart.ChartPixel(kHarbour, kFreshScale, kHarbour);
-    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, before, 24); },
+    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return OwnShipAt(i, before); },
                                "the own ship is not drawn at its fix"));
 
     // The receiver jumps 70 m north; the ship still makes no way. The jump stays inside the box
@@ -259,7 +281,7 @@ TEST_F(ProgramPicture, TheOwnShipFollowsAPositionJumpAtRest)
     feed.Repeat([jumped] { return Fix(jumped); });
     ASSERT_TRUE(WaitFixes(2));
     const QPoint after = chart.ChartPixel(kHarbour, kFreshScale, jumped);
-    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, after, 24) && !RedNear(i, before, 24); },
+    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return OwnShipAt(i, after) && !OwnShipAt(i, before); },
                                "the own ship is not drawn at its new fix"));
 }
 
@@ -271,7 +293,7 @@ TEST_F(ProgramPicture, TheChartOpensWhereTheShipWasLast)
     Start();
     feed.Repeat([last] { return Fix(last); });
     ASSERT_TRUE(WaitFixes(2));
-    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, chart.Centre(), 24); },
+    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return OwnShipAt(i, chart.Centre()); },
                                "the own ship is not in the middle of the chart"));
 }
 
@@ -282,7 +304,7 @@ TEST_F(ProgramPicture, AnEventMarkIsDrawn)
     feed.Repeat([] { return Fix(kHarbour); });
     ASSERT_TRUE(WaitFixes(2));
     const QPoint ship = chart.Centre();
-    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, ship, 24); },
+    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return OwnShipAt(i, ship); },
                                "the own ship is not drawn in the middle of the chart"));
     const QImage before = last;
 
@@ -327,7 +349,7 @@ TEST_F(ProgramPicture, TheWeatherValueIsDrawnAtAClick)
     Start();
     feed.Repeat([] { return Fix(kHarbour); });
     ASSERT_TRUE(WaitFixes(2));
-    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, chart.Centre(), 24); },
+    ASSERT_TRUE(WaitForPicture([&](const QImage& i) { return OwnShipAt(i, chart.Centre()); },
                                "the own ship is not drawn in the middle of the chart"));
 
     // The weather button, by its key on the chart, opens the weather dialog on its first layer,
