@@ -217,6 +217,7 @@ void TForm1::Timer1Timer()
     EndRouteAlarmsWithoutRoute();
     ShowReplayOnNotice();
     ShowNotice();
+    ShowAisSendNotice();
     SetChartPointer();
     FollowPlaceNameLink();
     TakeReliefPictureOf(*this);
