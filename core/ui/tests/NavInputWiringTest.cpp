@@ -259,6 +259,8 @@ std::string OwnVdoHeading(int heading)
     return AisSentence("!AIVDO", 1, 1, "", "A", r.Payload(), 0) + "\r\n";
 }
 
+void PrintTo(const DeadReckoningCase& c, std::ostream* out) { *out << c.what; }
+
 class DeadReckoning : public NavWindow, public ::testing::WithParamInterface<DeadReckoningCase> {};
 
 // Positions stop: the ship goes on by dead reckoning, on the gyro's heading and at the log's speed
