@@ -13,6 +13,7 @@
 #include "navinput/tests/NmeaTestSupport.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -34,8 +35,10 @@
 #include "chart/ChartEngine.h"
 #include "chart/MapView.h"
 #include "core/AlarmState.h"
+#include "core/Language.h"
 #include "core/ProgramClock.h"
 #include "core/StartupState.h"
+#include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "navinput/AisDecode.h"
 #include "navinput/ComOutThread.h"
@@ -48,6 +51,7 @@
 #include "navinput/TargetUpdate.h"
 #include "navinput/ui/AisDbDlg.h"
 #include "navinput/ui/ArpaDlg.h"
+#include "navinput/ui/PositionDlg.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/Clock.h"
 #include "platform/os/MessageBox.h"
@@ -388,6 +392,34 @@ TEST_F(NavWindow, AnAisTextWaitsForATransponder)
     const std::vector<std::string> sent = TakeOneShotMessages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].rfind("!AIABM,1,1,", 0), 0u) << sent[0];
+}
+
+// --- the pointer and the position dialog -----------------------------------------------------------
+
+// Before asking whether to copy the route the pointer is parked by the box's OK button, so a user
+// with a trackball finds it there.
+TEST_F(NavWindow, ThePointerIsParkedWhereTheWindowAsks)
+{
+    QCursor::setPos(0, 0);
+    boxes.answers.push_back(IDCANCEL);
+    form->RtCopyExecute(nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(QCursor::pos(), form->CM93->mapToGlobal(QPoint(form->CM93->width() / 2 + 30, form->CM93->height() / 2 + 55)));
+}
+
+// After a point was placed or moved on the chart the position dialog, when it shows, takes the keys.
+TEST_F(NavWindow, ThePositionDialogTakesTheFocusWhenShown)
+{
+    TPositionDlg positionDlg(form);  // as the program entry makes it
+    ASSERT_TRUE(ChartInputHooks.focusPositionDialog);
+    positionDlg.show();
+    QApplication::setActiveWindow(form);
+    ChartInputHooks.focusPositionDialog();
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &positionDlg; }, 2000));
+    positionDlg.hide();
+    QApplication::setActiveWindow(form);
+    ChartInputHooks.focusPositionDialog();
+    EXPECT_EQ(QApplication::activeWindow(), form) << "a hidden dialog takes nothing";
 }
 
 // --- the vessel browser ----------------------------------------------------------------------------
