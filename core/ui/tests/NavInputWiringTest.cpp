@@ -347,6 +347,23 @@ TEST_F(NavWindow, TheDepthReadoutComesBackWithTheSounder)
     EXPECT_EQ(form->txDpt->text(), "12.3");
 }
 
+// Track, depth and wind read-outs stand one below the other, the mini chart below the lowest.
+TEST_F(NavWindow, TheReadoutsStandAboveTheMiniChart)
+{
+    ReceiveAndTick(Nmea("SDDPT,12.3,0.0") + Nmea("WIMWV,045.0,T,12.5,N,A"));
+    Second();
+    ASSERT_FALSE(form->DepthPanel->isHidden());
+    ASSERT_FALSE(form->WindPanel->isHidden());
+    int bottom = form->CursPanel->geometry().bottom();
+    for (const QWidget* panel : {static_cast<QWidget*>(form->TrackPanel), static_cast<QWidget*>(form->DepthPanel),
+                                 static_cast<QWidget*>(form->WindPanel)}) {
+        if (panel->isHidden()) continue;
+        EXPECT_GT(panel->y(), bottom) << panel->objectName().toStdString() << " below the one above";
+        bottom = panel->geometry().bottom();
+    }
+    EXPECT_GT(form->CM93mini->y(), bottom) << "the mini chart covers no read-out";
+}
+
 // The transponder reports a message it could not deliver: the user is told once the tick is over.
 TEST_F(NavWindow, AFailedAisDeliveryIsReported)
 {
