@@ -659,6 +659,14 @@ void TArpaDlg::btnConfirmClick()
     hide();
 }
 
+// The selected target's MMSI as the AIS panel shows it; taken from the target itself, since that panel
+// is filled only while it is open and may still show the target looked at before.
+QString TArpaDlg::SelectedMmsiText() const
+{
+    const int s = Selected();
+    return s >= 0 ? QString::number(TargetTable[s].TargetId) : QString();
+}
+
 void TArpaDlg::btnNewClick()
 {
     SetMemoEditable(true);
@@ -666,7 +674,7 @@ void TArpaDlg::btnNewClick()
     memoTxt->setFocus();
     const bool broadcast = Selected() == kOwnTransponderSlot;
     cmbMess->setEditable(true);
-    cmbMess->setEditText(broadcast ? QStringLiteral("Broadcast message") : QStringLiteral("Message to ") + pnMmsi->text());
+    cmbMess->setEditText(broadcast ? QStringLiteral("Broadcast message") : QStringLiteral("Message to ") + SelectedMmsiText());
     cmbMess->lineEdit()->setReadOnly(true);
 }
 
@@ -679,7 +687,7 @@ void TArpaDlg::btnSendClick()
     const bool broadcast = s == kOwnTransponderSlot;
     const std::tm local = CurrentClock().LocalTimeOf(NowSeconds);
     std::string header = AisMessageTimeText(local);
-    header += broadcast ? "  Broadcast   " : "  " + Bytes(pnMmsi->text()) + "  ";
+    header += broadcast ? "  Broadcast   " : "  " + Bytes(SelectedMmsiText()) + "  ";
     header += rbSafety->isChecked() ? "Tx Safe" : "Tx";
     StoreAisMessage(NowSeconds, header, text);  // a copy for the message list; a failure changes nothing
 

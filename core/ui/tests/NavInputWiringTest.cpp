@@ -392,6 +392,7 @@ TEST_F(NavWindow, AnAisTextWaitsForATransponder)
     arpaDlg.btnMess->SetDown(true);
     arpaDlg.btnMessClick();
     arpaDlg.btnNewClick();
+    EXPECT_EQ(arpaDlg.cmbMess->currentText(), "Message to 257000001") << "the target's MMSI, its AIS panel never opened";
     arpaDlg.memoTxt->setPlainText("KEEP CLEAR");
 
     arpaDlg.btnSendClick();
