@@ -9,6 +9,7 @@
 #include "core/ui/tests/EventLoopWait.h"
 #include "core/ui/tests/ProgramProcess.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "core/ui/tests/WindowTicks.h"
 #include "navinput/tests/AisTestPayload.h"
 #include "navinput/tests/NmeaTestSupport.h"
 
@@ -23,7 +24,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -109,15 +109,9 @@ class NavWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        clock.now = 1797325500;  // 15 Dec 2026 09:05:00
-        clock.monotonicMs = 1000;
-        SetClock(&clock);
-        NowSeconds = clock.now;
         form = w.form.get();
-        form->Timer1->stop();
-        form->Timer2->stop();
+        ticks.Start(1797325500);  // 15 Dec 2026 09:05:00
+        NowSeconds = clock.now;
         ResetNmeaParser();
         NavRecord = TNavRecord{};
         ResetNavRecord();
@@ -151,36 +145,13 @@ protected:
         SetClock(nullptr);
     }
 
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) form->Timer1Timer();
-    }
-    void Second(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            clock.Advance(1);
-            NowSeconds = clock.now;
-            form->Timer2Timer();
-            Tick(10);
-        }
-    }
-    // Sends from the instruments and waits until COM1 holds it.
-    void Receive(const std::string& text)
-    {
-        const int before = Waiting();
-        pty.Send(text);
-        ASSERT_TRUE(WaitUntil([&] { return Waiting() >= before + static_cast<int>(text.size()); }));
-    }
+    void Tick(int n = 1) { ticks.Tick(n); }
+    void Second(int n = 1) { ticks.Second(n); }
+    void Receive(const std::string& text) { ticks.Receive(text); }
     void ReceiveAndTick(const std::string& text)
     {
         Receive(text);
         Tick(3);
-    }
-    int Waiting()
-    {
-        int n = 0;
-        ::ioctl(PortHandle[0].Handle(), FIONREAD, &n);
-        return n;
     }
     void FixesArrive(const std::string& extra = {})
     {
@@ -193,6 +164,7 @@ protected:
     TForm1* form = nullptr;
     FakeClock clock;
     PseudoTerminal pty;
+    WindowTicks ticks{[this] { return form; }, clock, pty};
     MessageBoxRecorder boxes;
 };
 
