@@ -312,11 +312,11 @@ TEST_F(NavWindow, DirectionFinderBearingsTurnWithTheChart)
 TEST_F(NavWindow, TheDepthReadoutComesBackWithTheSounder)
 {
     ReceiveAndTick(Nmea("SDDPT,12.3,0.0"));
-    ASSERT_EQ(form->txDpt->text(), "12.3");
+    ASSERT_EQ(form->txDpt->text().toStdString(), "12.3");
     Second(21);
-    ASSERT_EQ(form->txDpt->text(), "---");
+    ASSERT_EQ(form->txDpt->text().toStdString(), "---");
     ReceiveAndTick(Nmea("SDDPT,12.3,0.0"));
-    EXPECT_EQ(form->txDpt->text(), "12.3");
+    EXPECT_EQ(form->txDpt->text().toStdString(), "12.3");
 }
 
 // Track, depth and wind read-outs stand one below the other, the mini chart below the lowest.
@@ -364,7 +364,7 @@ TEST_F(NavWindow, AnAisTextWaitsForATransponder)
     arpaDlg.btnMess->SetDown(true);
     arpaDlg.btnMessClick();
     arpaDlg.btnNewClick();
-    EXPECT_EQ(arpaDlg.cmbMess->currentText(), "Message to 257000001") << "the target's MMSI, its AIS panel never opened";
+    EXPECT_EQ(arpaDlg.cmbMess->currentText().toStdString(), "Message to 257000001") << "the target's MMSI, its AIS panel never opened";
     arpaDlg.memoTxt->setPlainText("KEEP CLEAR");
 
     arpaDlg.btnSendClick();
@@ -372,7 +372,7 @@ TEST_F(NavWindow, AnAisTextWaitsForATransponder)
     EXPECT_EQ(boxes.boxes[0].caption, "Send AIS message");
     EXPECT_NE(boxes.boxes[0].text.find("transponder"), std::string::npos) << boxes.boxes[0].text;
     EXPECT_EQ(OneShotMessagesPending(), 0u);
-    EXPECT_EQ(arpaDlg.memoTxt->toPlainText(), "KEEP CLEAR");
+    EXPECT_EQ(arpaDlg.memoTxt->toPlainText().toStdString(), "KEEP CLEAR");
     EXPECT_EQ(arpaDlg.height(), arpaDlg.FullHeight) << "the message panel stays open";
 
     ReceiveAndTick(OwnVdoHeading(90));
