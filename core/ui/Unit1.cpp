@@ -3,6 +3,7 @@
 #include "core/AutoSoundings.h"
 #include "navinput/ComOutThread.h"
 #include "userdata/UserDatabase.h"
+#include "userdata/ui/SymbolStrip.h"
 #include "navinput/ComPorts.h"
 #include "navinput/ui/TcpInputClient.h"
 
@@ -275,6 +276,8 @@ void TForm1::LoadSetup()
             TheDeccaConverter->SetCorrections(id, p.DeccaRedCorr * 0.01, p.DeccaGreenCorr * 0.01,
                                               p.DeccaPurpleCorr * 0.01);
     }
+    // The pictures every user symbol, event mark and the symbol cursor are drawn from.
+    SymbolsBitmap = LoadSymbolStrip(ProgramFolder, PaletteIndex);
 
     MainViewChanged = 1;
     RecreateChartEngine("");

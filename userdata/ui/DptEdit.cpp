@@ -39,6 +39,11 @@ TDptEdit::TDptEdit(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::FramelessW
     RegisterForm(this);
 }
 
+TDptEdit::~TDptEdit()
+{
+    if (DptEdit == this) DptEdit = nullptr;
+}
+
 void TDptEdit::SetDepth(int depth) { csDpt->setValue(std::clamp(depth, 0, 999)); }
 
 void TDptEdit::btnOKClick()

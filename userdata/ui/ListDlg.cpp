@@ -104,6 +104,11 @@ TListDlg::TListDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+TListDlg::~TListDlg()
+{
+    if (ListDlg == this) ListDlg = nullptr;
+}
+
 void TListDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -104,6 +104,11 @@ TSarDlg::TSarDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+TSarDlg::~TSarDlg()
+{
+    if (SarDlg == this) SarDlg = nullptr;
+}
+
 TSarPatternSettings TSarDlg::Settings() const
 {
     TSarPatternSettings s;

@@ -171,6 +171,11 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     if (soundingControlWanted) ShowSoundingPanel();
 }
 
+TSymbDlg::~TSymbDlg()
+{
+    if (SymbDlg == this) SymbDlg = nullptr;
+}
+
 void TSymbDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -163,6 +163,11 @@ TTrackDlg::TTrackDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+TTrackDlg::~TTrackDlg()
+{
+    if (TrackDlg == this) TrackDlg = nullptr;
+}
+
 void TTrackDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
