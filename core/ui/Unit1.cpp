@@ -144,6 +144,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     ConnectChartActions();
     ConnectLogPage();
     ConnectTides();
+    InstallNavInputHooks();
 
     TheLngMessageHooks.stopTimers = [this] {
         Timer1->stop();
@@ -163,6 +164,7 @@ TForm1::~TForm1()
     TheSaveSetupHooks.copyFromDate = nullptr;
     RemoveWindowHooks();
     TheNavInputHooks.beep = nullptr;
+    RemoveNavInputHooks();
     NewPositionHook = nullptr;
     unsetCursor();
     DeleteChartEngine();
@@ -255,6 +257,8 @@ void TForm1::LoadSetup()
         SetSetupDefaults();
     }
     ReadSetupIni();
+    // The address the ini holds: a fresh installation has no stored one to connect to.
+    ClientSocket1->ApplySettings();
     ReadAutoSoundingSetting();
     ClampSetupParams();
     ComputeShipOutline();
@@ -295,7 +299,7 @@ void TForm1::LoadSetupPushControls()
 {
     TSetupParams& p = SetupImage.Params;
 
-    // The TCP address as stored; MarivoV3.ini's address reaches the client at the next start.
+    // The TCP address as stored (MarivoV3.ini's, read next, goes over it).
     ClientSocket1->ApplySettings();
     SelectItem(cmbAisRange, p.AisRangeIndex);
     SelectItem(cmbAisTrack, p.AisTrackIndex);

@@ -634,6 +634,13 @@ private:
 
     // Parts of the setting handlers and of the tool pictures.
     void ConnectTargetHandlers();
+    // What the navigation input asks of the window: the chart's screen points and rotation, the
+    // dead-reckoning controls; and the pointer and position dialog the chart input moves.
+    void InstallNavInputHooks();
+    void RemoveNavInputHooks();
+    // A failed AIS delivery the transponder reported, shown once the tick has ended.
+    void ShowAisSendNotice();
+    bool aisNoticeOpen_ = false;
     void ShowChainPanel(int height);
     void SelectDeccaChain(int index);
     void ColourDeccaLanes();

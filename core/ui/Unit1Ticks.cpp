@@ -220,6 +220,7 @@ void TForm1::Timer1Timer()
     EndRouteAlarmsWithoutRoute();
     ShowReplayOnNotice();
     ShowNotice();
+    ShowAisSendNotice();
     SetChartPointer();
     FollowPlaceNameLink();
     TakeReliefPictureOf(*this);
