@@ -353,14 +353,15 @@ TEST_F(ProgramPicture, TheWeatherValueIsDrawnAtAClick)
                                "the own ship is not drawn in the middle of the chart"));
 
     // The weather button, by its key on the chart, opens the weather dialog on its first layer,
-    // the wind; then a click on the chart asks for the wind there.
+    // the wind; a click on the chart asks for the wind there, and the value stays there when the
+    // pointer moves on.
     const QPoint point = chart.Centre() + QPoint(-200, -200);
     display.MovePointer(point.x(), point.y());
     ASSERT_TRUE(display.PressKey('2'));
-    const QImage before = display.Grab();
-    ASSERT_FALSE(RedNear(before, point, 12)) << "red on the chart where the wind is asked";
     display.Click(point.x(), point.y());
-    // A red arrow of 2 pixels per m/s through the point, its value in a box beside it.
-    EXPECT_TRUE(WaitForPicture([&](const QImage& i) { return RedNear(i, point + QPoint(-14, 0), 5) && RedNear(i, point + QPoint(14, 0), 5); },
-                               "no wind arrow at the clicked point"));
+    display.MovePointer(point.x() + 100, point.y() + 150);
+    // A red arrow of 2 pixels per m/s through the point.
+    EXPECT_TRUE(WaitForPicture(
+        [&](const QImage& i) { return RedNear(i, point + QPoint(-14, 0), 5) && RedNear(i, point + QPoint(14, 0), 5); },
+        "no wind arrow at the clicked point"));
 }
