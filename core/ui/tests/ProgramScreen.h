@@ -3,8 +3,6 @@
 // NMEA multiplexer, and the screen pixel where the program's chart shows a map point.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QImage>
 
 #include <xcb/xcb.h>
@@ -53,6 +51,13 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        // The server is told to write to its descriptor 3; a pipe end that is 3 here already would
+        // keep its close-on-exec flag through the copy, so it moves first.
+        if (ready[1] == 3) {
+            const int moved = ::fcntl(ready[1], F_DUPFD_CLOEXEC, 4);
+            ::close(ready[1]);
+            ready[1] = moved;
+        }
         posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
