@@ -38,6 +38,7 @@ public:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        KillReliefPrograms();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
         // A killed program leaves its segments behind; these names were the test's own.
@@ -129,6 +130,26 @@ public:
     std::vector<std::string> environment;  // what the program is started with
 
 private:
+    // The relief programs a killed program started run in sessions of their own and would live on,
+    // holding the test's output open; they are known by the link name they inherited.
+    void KillReliefPrograms() const
+    {
+        const std::string mark = "MARIVO_SHLINK_NAME=" + LinkName("shlink");
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream file(entry.path() / "environ", std::ios::binary);
+            std::string variable;
+            while (std::getline(file, variable, '\0')) {
+                if (variable == mark) {
+                    ::kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
+                    break;
+                }
+            }
+        }
+    }
+
     std::string tag_, id_;
     std::filesystem::path folder_;
     std::vector<pid_t> running_;
