@@ -46,7 +46,7 @@ struct TLayerItem {
 const TLayerItem kItems[6] = {
     {"Wind", 2, 0x200, " (m/s)", QColor(255, 0, 0)},
     {"Temperature", 1, 0x300, " (\u00baC)", QColor(255, 0, 255)},
-    {"Percipitation", 5, 0x700, " (mm/h)", QColor(0, 160, 0)},
+    {"Precipitation", 5, 0x700, " (mm/h)", QColor(0, 160, 0)},
     {"Pressure", 0, 0x100, " (hPa)", QColor(0, 0, 0)},
     {"Waves", 4, 0x500, " (m)", QColor(0, 0, 255)},
     {"Current", 3, 0x400, "", QColor()},
@@ -92,7 +92,7 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     setFixedSize(468, 263);
 
     cklItem = new TCheckListBox(this, "cklItem", QRect(4, 4, 110, 100),
-                                {"Wind", "Temperature", "Percipitation", "Pressure", "Waves", "Current"});
+                                {"Wind", "Temperature", "Precipitation", "Pressure", "Waves", "Current"});
     for (int i = 0; i < 5; ++i) cklItem->SetChecked(i, true);
     cklItem->SetChecked(5, false);
     cklItem->setCurrentRow(0);

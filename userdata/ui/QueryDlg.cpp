@@ -89,7 +89,7 @@ TQueryDlg::TQueryDlg(QWidget* parent)
     ObjData->setLineWrapMode(QPlainTextEdit::NoWrap);
     ObjInfo = new QPlainTextEdit(this);
     ObjInfo->setObjectName("ObjInfo");
-    SetHint(ObjInfo, "Additonal text");
+    SetHint(ObjInfo, "Additional text");
     OKBtn = Button("OK", this, "OKBtn");
     QueryBtn = Button("Query chart", this, "QueryBtn");
     FileBtn = Button("Info file", this, "FileBtn");
