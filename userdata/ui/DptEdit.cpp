@@ -39,6 +39,12 @@ TDptEdit::TDptEdit(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::FramelessW
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TDptEdit::~TDptEdit()
+{
+    if (DptEdit == this) DptEdit = nullptr;
+}
+
 void TDptEdit::SetDepth(int depth) { csDpt->setValue(std::clamp(depth, 0, 999)); }
 
 void TDptEdit::btnOKClick()

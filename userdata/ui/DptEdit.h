@@ -15,6 +15,7 @@ class TDptEdit : public QDialog {
     Q_OBJECT
 public:
     explicit TDptEdit(QWidget* parent = nullptr);
+    ~TDptEdit() override;
 
     void btnOKClick();
     void btnDelClick();

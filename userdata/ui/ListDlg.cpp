@@ -104,6 +104,12 @@ TListDlg::TListDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TListDlg::~TListDlg()
+{
+    if (ListDlg == this) ListDlg = nullptr;
+}
+
 void TListDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

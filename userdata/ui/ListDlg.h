@@ -14,6 +14,7 @@ class TListDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TListDlg(QWidget* parent = nullptr);
+    ~TListDlg() override;
 
     void FormShow();  // headers, and the rows of the object being drawn or edited
     QString GridGetEditMask(int column) const;

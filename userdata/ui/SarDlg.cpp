@@ -104,6 +104,12 @@ TSarDlg::TSarDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TSarDlg::~TSarDlg()
+{
+    if (SarDlg == this) SarDlg = nullptr;
+}
+
 TSarPatternSettings TSarDlg::Settings() const
 {
     TSarPatternSettings s;

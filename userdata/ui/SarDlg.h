@@ -18,6 +18,7 @@ class TSarDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TSarDlg(QWidget* parent = nullptr);
+    ~TSarDlg() override;
 
     // 0 route, 1 line. The stored object's id, 0 when nothing was stored.
     int32_t MakePattern(int asLine);

@@ -19,6 +19,7 @@ class TSymbDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TSymbDlg(QWidget* parent = nullptr);
+    ~TSymbDlg() override;
 
     void FormShow();
     void FormHide();

@@ -163,6 +163,12 @@ TTrackDlg::TTrackDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TTrackDlg::~TTrackDlg()
+{
+    if (TrackDlg == this) TrackDlg = nullptr;
+}
+
 void TTrackDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

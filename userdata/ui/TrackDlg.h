@@ -18,6 +18,7 @@ class TTrackDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TTrackDlg(QWidget* parent = nullptr);
+    ~TTrackDlg() override;
 
     void FormShow();
     void FormHide();
