@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chart/ChartPlaces.h"
 #include "chart/MapManager.h"
 
 MapView* MainMapView = nullptr;
@@ -19,19 +20,6 @@ void Check(bool ok)
 
 // Scales at which ShowObject shows an object of each chart level.
 constexpr int32_t kLevelScale[8] = {10000000, 3000000, 1000000, 300000, 100000, 30000, 10000, 3000};
-
-int32_t MidLongitude(int32_t west, int32_t east)
-{
-    // Two's-complement arithmetic on purpose: across 180° (west > east) the span wraps to the
-    // short way round and the middle lands on the right side of the date line.
-    const auto span = static_cast<int32_t>(static_cast<uint32_t>(east) - static_cast<uint32_t>(west));
-    return static_cast<int32_t>(static_cast<uint32_t>(west) + static_cast<uint32_t>(span / 2));
-}
-
-int32_t MidLatitude(int32_t south, int32_t north)
-{
-    return static_cast<int32_t>((static_cast<int64_t>(south) + north) / 2);
-}
 
 }  // namespace
 
@@ -326,8 +314,8 @@ int MapView::ShowObject(std::string_view idText, bool centre)
     const std::vector<int32_t> place = object.PlacementRecord();
     if (place.size() < kPlacementWords) return 1;
     if (place[kPlaceExtentPresent] != 0) {
-        const GeoPoint middle{MidLongitude(place[kPlaceExtent], place[kPlaceExtent + 2]),
-                              MidLatitude(place[kPlaceExtent + 1], place[kPlaceExtent + 3])};
+        const GeoPoint middle = MiddleOf({place[kPlaceExtent], place[kPlaceExtent + 1], place[kPlaceExtent + 2],
+                                          place[kPlaceExtent + 3]});
         SetCenter(&middle);
     }
     bool centred = true;
@@ -337,12 +325,12 @@ int MapView::ShowObject(std::string_view idText, bool centre)
         at = {place[kPlacePoint], place[kPlacePoint + 1]};
         break;
     case kGeometryLine:
-        at = {MidLongitude(place[kPlaceLineExtent], place[kPlaceLineExtent + 2]),
-              MidLatitude(place[kPlaceLineExtent + 1], place[kPlaceLineExtent + 3])};
+        at = MiddleOf({place[kPlaceLineExtent], place[kPlaceLineExtent + 1], place[kPlaceLineExtent + 2],
+                       place[kPlaceLineExtent + 3]});
         break;
     case kGeometryArea:
-        at = {MidLongitude(place[kPlaceAreaExtent], place[kPlaceAreaExtent + 2]),
-              MidLatitude(place[kPlaceAreaExtent + 1], place[kPlaceAreaExtent + 3])};
+        at = MiddleOf({place[kPlaceAreaExtent], place[kPlaceAreaExtent + 1], place[kPlaceAreaExtent + 2],
+                       place[kPlaceAreaExtent + 3]});
         break;
     default:
         centred = false;

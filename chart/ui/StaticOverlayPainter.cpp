@@ -19,6 +19,7 @@
 #include "chart/OverlayGeometry.h"
 #include "chart/RedrawState.h"
 #include "chart/StaticOverlay.h"
+#include "chart/ui/ChartDatabaseDlg.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/Language.h"
@@ -460,8 +461,13 @@ void PaintStaticOverlay(TForm1* form)
 
     form->StaticOverlayDirty = 0;
     QWidget* inspector = FindForm(QStringLiteral("CM93Inspector"));
-    QWidget* updates = FindForm(QStringLiteral("ChartUpdateDlg"));
+    QWidget* updates = FindForm(QStringLiteral("ChartUpdate"));
     if ((inspector != nullptr && inspector->isVisible()) || (updates != nullptr && updates->isVisible())) PaintObjectHighlight(form);
+    // The update dialog's frame was shown at its own scale: the scale control follows.
+    if (Cm93Update != nullptr && Cm93Update->FrameShown) {
+        Cm93Update->FrameShown = 0;
+        form->SyncScaleToView();
+    }
 }
 
 void PaintObjectHighlight(TForm1* form)

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "chart/TidePorts.h"
+#include "core/Language.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "platform/os/TextCodec.h"
@@ -22,6 +23,8 @@
 TTideWin* TideWin = nullptr;
 
 namespace {
+
+constexpr size_t kTideTitleSlot = 29;  // the language's word after the port name ("tide")
 
 QLabel* Panel(QWidget* parent, const char* name, QRect g)
 {
@@ -130,7 +133,7 @@ void TTideWin::ShowPort(std::shared_ptr<ITidesPort> port)
     m_axTide->SetPortA(port_);
     std::string name;
     if (SUCCEEDED(port_->get_PortName(&name)))
-        setWindowTitle(QString::asprintf(" %s  ", Cp1252ToUtf8(name).c_str()));
+        setWindowTitle(QString::fromStdString(Cp1252ToUtf8(" " + name + "  " + NoticeTexts[kTideTitleSlot])));
     CalculateDay();
 }
 

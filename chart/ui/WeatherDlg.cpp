@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -162,7 +163,13 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     txInfo = new QLabel(pnUpdate);
     txInfo->setObjectName(QStringLiteral("txInfo"));
     txInfo->setTextFormat(Qt::PlainText);  // the source's own words are never markup
-    txInfo->setGeometry(4, 32, 336, 18);
+    // Three lines: an error names the source, and a folder's path is long.
+    txInfo->setWordWrap(true);
+    txInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont plain = txInfo->font();
+    plain.setBold(false);
+    txInfo->setFont(plain);
+    txInfo->setGeometry(4, 30, 336, 43);
     rbMax = new QRadioButton(QStringLiteral("Max"), pnUpdate);
     rbMax->setObjectName(QStringLiteral("rbMax"));
     rbMax->setToolTip(QStringLiteral("Get all available predictions (Best quality)"));
@@ -176,22 +183,22 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
     connect(rbMin, &QRadioButton::clicked, this, [this] { rbMinClick(); });
     txSelUpd = new QLabel(QStringLiteral("<-- Update include"), pnUpdate);
     txSelUpd->setObjectName(QStringLiteral("txSelUpd"));
-    txSelUpd->setGeometry(4, 54, 130, 18);
+    txSelUpd->setGeometry(4, 77, 124, 18);
     txDays = new QLabel(QStringLiteral("Days"), pnUpdate);
     txDays->setObjectName(QStringLiteral("txDays"));
-    txDays->setGeometry(140, 54, 40, 18);
+    txDays->setGeometry(130, 77, 32, 18);
     csDays = new QSpinBox(pnUpdate);
     csDays->setObjectName(QStringLiteral("csDays"));
     csDays->setRange(1, 10);
     csDays->setValue(10);
-    csDays->setGeometry(180, 52, 50, 22);
+    csDays->setGeometry(162, 75, 46, 22);
     ProgressBar = new QProgressBar(pnUpdate);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
-    ProgressBar->setGeometry(4, 78, 280, 16);
+    ProgressBar->setGeometry(212, 77, 74, 18);
     btnOk = new QPushButton(QStringLiteral("OK"), pnUpdate);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(290, 74, 50, 22);
+    btnOk->setGeometry(290, 75, 50, 22);
     connect(btnOk, &QPushButton::clicked, this, [this] { FormShow(); });
 
     pnHelp = new TPanel(this, "pnHelp", panelRect);
@@ -222,6 +229,24 @@ TWeatherDlg::TWeatherDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Windo
 TWeatherDlg::~TWeatherDlg()
 {
     if (WeatherDlg == this) WeatherDlg = nullptr;
+}
+
+void TWeatherDlg::ShowInfo(const QString& text)
+{
+    // A path may break after each of its slashes. A text longer than the label holds loses its
+    // middle (a path's inner folders), so that the end of the message still shows; the tooltip
+    // keeps it whole.
+    txInfo->setToolTip(text);
+    const QFontMetrics metrics(txInfo->font());
+    const int width = txInfo->width();
+    QString shown = text;
+    for (int room = 3 * width;; room -= width / 4) {
+        QString wrappable = shown;
+        wrappable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        txInfo->setText(wrappable);
+        if (room <= 0 || txInfo->heightForWidth(width) <= txInfo->height()) break;
+        shown = metrics.elidedText(text, Qt::ElideMiddle, room);
+    }
 }
 
 void TWeatherDlg::ShowPanel(QWidget* panel)
@@ -381,7 +406,7 @@ void TWeatherDlg::btnUpdateClick()
 {
     ShowPanel(pnUpdate);
     btnGetUpdate->setText(Caption(35, "Get Update"));
-    txInfo->setText(QStringLiteral("Ready"));
+    ShowInfo(QStringLiteral("Ready"));
     updatingControls_ = true;
     for (int i = 0; i < 6; ++i) {
         QListWidgetItem* item = cklItem->item(i);
@@ -501,7 +526,7 @@ void TWeatherDlg::btnGetStatusClick()
         btnGetStatus->setText(Caption(36, "Cancel"));
         if (!m->StartStatusRequest()) {
             btnGetStatus->setText(Caption(34, "Get Status"));
-            txInfo->setText(QString::fromStdString(m->LastError));
+            ShowInfo(QString::fromStdString(m->LastError));
         }
     }
 }
@@ -514,7 +539,7 @@ void TWeatherDlg::btnGetUpdateClick()
     if (m->WeatherRequestPending) {
         btnGetUpdate->setText(Caption(35, "Get Update"));
         m->CancelWeatherRequest();
-        txInfo->setText(QStringLiteral("Cancelled"));
+        ShowInfo(QStringLiteral("Cancelled"));
         return;
     }
     btnGetUpdate->setText(Caption(36, "Cancel"));
@@ -524,10 +549,10 @@ void TWeatherDlg::btnGetUpdateClick()
     m->RequestPrecipitation = cklItem->Checked(2);
     m->RequestPressure = cklItem->Checked(3);
     m->RequestWave = cklItem->Checked(4);
-    txInfo->setText(QStringLiteral("Open Comm"));
+    ShowInfo(QStringLiteral("Open Comm"));
     if (!m->StartWeatherRequest() || !m->WeatherRequestPending) {
         btnGetUpdate->setText(Caption(35, "Get Update"));
-        txInfo->setText(QString::fromStdString(m->StatusText.empty() ? m->LastError : m->StatusText));
+        ShowInfo(QString::fromStdString(m->StatusText.empty() ? m->LastError : m->StatusText));
     }
 }
 
@@ -558,13 +583,13 @@ void TWeatherDlg::OnWeatherEvent(int kind, int a, int b, int c, const std::strin
         // The error once, in the source's own words when it gave some.
         btnGetStatus->setText(Caption(34, "Get Status"));
         btnGetUpdate->setText(Caption(35, "Get Update"));
-        txInfo->setText(QString::fromStdString(text + (m && !m->UpdateErrorText().empty() ? " " + m->UpdateErrorText() : "")));
+        ShowInfo(QString::fromStdString(text + (m && !m->UpdateErrorText().empty() ? " " + m->UpdateErrorText() : "")));
         break;
     case 1:
-        txInfo->setText(a == 8 ? QStringLiteral("Model used: ") + QString::fromStdString(WeatherModelDateText)
-                               : QString::fromStdString(text));
+        ShowInfo(a == 8 ? QStringLiteral("Model used: ") + QString::fromStdString(WeatherModelDateText)
+                        : QString::fromStdString(text));
         if (c > b) {
-            txInfo->setText(QStringLiteral("ERROR !"));
+            ShowInfo(QStringLiteral("ERROR !"));
         } else {
             ProgressBar->setMaximum(std::max(b, 1));
             ProgressBar->setValue(c);
@@ -574,7 +599,7 @@ void TWeatherDlg::OnWeatherEvent(int kind, int a, int b, int c, const std::strin
     case 2:
         if (m && m->LastWeatherDate > 0)
             WeatherModelDateText = ToDateTime(m->LastWeatherDate).toString(QStringLiteral("dd MMM yy  hh:mm")).toStdString();
-        txInfo->setText(QStringLiteral("Model available: ") + QString::fromStdString(WeatherModelDateText));
+        ShowInfo(QStringLiteral("Model available: ") + QString::fromStdString(WeatherModelDateText));
         break;
     case 4:
         btnGetStatus->setText(Caption(34, "Get Status"));

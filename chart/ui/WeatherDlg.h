@@ -8,6 +8,8 @@
 #include <string>
 
 class QDateEdit;
+class QPainter;
+class TForm1;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -89,6 +91,8 @@ protected:
 
 private:
     void ShowPanel(QWidget* panel);
+    // The one line of status text: wrapped to the panel's width.
+    void ShowInfo(const QString& text);
     void MoveTrackBarBy(int step);
     bool updatingControls_ = false;
     bool diagramReset_ = true;  // the next diagram takes its axis limits afresh
@@ -100,6 +104,16 @@ extern TWeatherDlg* WeatherDlg;
 // nothing while there is no dialog.
 void ShowWeatherDiagram();
 
-// Installs the weather kit, the manager's making with the chart engine, the layer drawing and the
-// dialog; called once before the main window is made.
+// The value at the weather point on the chart's screen bitmap, while the dialog shows a layer: at
+// the pointer while the next chart click sets the point, else at the diagram point under its mark.
+// The dynamic overlay draws it last.
+void PaintWeatherValue(TForm1* form, QPainter& screen);
+// The layer the chart's pointer follows while the dialog picks: the selected one, whose wind, wave
+// or current arrow stands in for the pointer; -1 (the cross) while such an arrow has no value to
+// show, so that the pointer never vanishes.
+int WeatherPointerLayer();
+
+// Installs the weather kit, the manager's making with the chart engine, the layer and value
+// drawing, the chart's clicks for the diagram point and the next layer, and the dialog; called once
+// before the main window is made.
 void InstallWeatherHooks();

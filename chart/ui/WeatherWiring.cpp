@@ -7,9 +7,11 @@
 #include "chart/ChartEngine.h"
 #include "chart/MapView.h"
 #include "chart/WeatherManager.h"
+#include "chart/WeatherPoint.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/WeatherDlg.h"
 #include "core/StartupState.h"
+#include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
 #include "platform/os/IniFile.h"
@@ -31,7 +33,7 @@ void InstallWeatherHooks()
     ChartEngineHooks.createWeatherManager = [] {
         auto* manager = new WeatherManager;
         if (manager->Init(MainMapView) == 1) {
-            ShowMessageBox(manager->LastError, "Weather Error", MB_ICONSTOP | 0x42000);
+            ShowMessageBox(manager->LastError, "Weather Error", MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
             WeatherOverlayEnabled = 0;
             if (Form1 && Form1->WeatherBtn) Form1->WeatherBtn->setEnabled(false);
             delete manager;
@@ -49,5 +51,15 @@ void InstallWeatherHooks()
     };
     OverlayHooks.drawWeather = [](QPainter& canvas) {
         if (TheWeatherManager) TheWeatherManager->Draw(&canvas);
+    };
+    OverlayHooks.paintWeatherValue = [](TForm1* form, QPainter& screen) { PaintWeatherValue(form, screen); };
+    // The chart's right click steps through the layers; every second left click sets the point
+    // whose diagram and value show.
+    ChartInputHooks.weatherNextLayer = [] {
+        if (WeatherDlg) WeatherDlg->AdvanceLayer();
+    };
+    ChartInputHooks.weatherDiagramAt = [](GeoPoint point) {
+        WeatherDiagramPoint = point;
+        ShowWeatherDiagram();
     };
 }

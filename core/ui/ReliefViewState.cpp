@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 
+#include "core/Links.h"
 #include "core/OwnShipPosition.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
 #include "navinput/NmeaParser.h"
+#include "platform/os/Process.h"
 
 TReliefViewState ReliefViewStateOf(const TForm1& f)
 {
@@ -21,4 +23,13 @@ TReliefViewState ReliefViewStateOf(const TForm1& f)
     s.vectorEnd = f.CourseVectorEnd;
     s.zoomLevel = f.ZoomLevel;
     return s;
+}
+
+bool ReleaseShow3DWithoutViewer(TForm1& f)
+{
+    if (!f.Show3DBtn || !f.Show3DBtn->Down() || ProcessIsRunning(ViewerProcess)) return false;
+    ViewerProcess = -1;
+    f.Show3DBtn->SetDown(false);
+    f.Show3DExecute(nullptr);
+    return true;
 }

@@ -6,3 +6,8 @@
 class TForm1;
 
 TReliefViewState ReliefViewStateOf(const TForm1& form);
+
+// Sets the 3D button up, as its click would, once the relief viewer has ended (its window was
+// closed, or it never started), so that redraws stop writing the relief area for a viewer that is
+// gone. True when the button went up.
+bool ReleaseShow3DWithoutViewer(TForm1& form);

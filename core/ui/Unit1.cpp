@@ -30,6 +30,7 @@
 
 #include "chart/ChartEngine.h"
 #include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
 #include "chart/RadarManager2.h"
 #include "core/Links.h"
 #include "core/NavHelpers.h"
@@ -150,6 +151,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     // Ends every running event loop once control returns to it; the box has been closed by then.
     TheLngMessageHooks.terminate = [] { QCoreApplication::exit(0); };
     TheSaveSetupHooks.copyFromDate = [this] { return DateTimeOf(dtCopyFrom->date()); };
+    InstallWindowHooks();
 
     SplashStatus("Building UI");
 }
@@ -158,6 +160,7 @@ TForm1::~TForm1()
 {
     TheLngMessageHooks = {};
     TheSaveSetupHooks.copyFromDate = nullptr;
+    RemoveWindowHooks();
     TheNavInputHooks.beep = nullptr;
     NewPositionHook = nullptr;
     unsetCursor();
@@ -183,6 +186,8 @@ void TForm1::FillScreen()
     MainPanel->raise();
     ToolBar1->raise();
     ArrangeDialogs();
+    // The mini chart takes its room in the maximised window at once.
+    if (MiniMapView) ApplyPresentation(false, true, kApplyPalette);
 }
 
 void TForm1::RunFirstTick()
@@ -196,6 +201,8 @@ void TForm1::RunFirstTick()
     SplashStatus("Initialize");
     ShowStartChart();
     ChartReady = 1;
+    // The Data page's controls follow the stored choices, now that the chart is there to act on.
+    UpdateDataControls();
     // The log interval the settings pushed into its box, and the log date's buttons.
     cbLogIntervalChange(nullptr);
     dtLogDateChange(nullptr);

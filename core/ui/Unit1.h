@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include <array>
@@ -158,6 +159,9 @@ public:
     // The scale label of a nominal scale, the level button the shown scale pushes down (ChartLevel)
     // and the label's over-zoom colour.
     void ShowScaleLabel(uint32_t nominalScale, uint32_t shownScale);
+    // The magnifications of a chart level the zoom buttons stay enabled in (above the least, up to
+    // the most).
+    static constexpr double kMinZoomRatio = 0.3, kMaxZoomRatio = 2.0;
     // Enables the level buttons the chart coverage offers at `centre` and sets CoverageLevel;
     // returns the last covered level, 0 when none.
     int32_t UpdateCoverageButtons(GeoPoint centre);
@@ -168,6 +172,11 @@ public:
     TToolButton* LevelButton(int coverageLevel) const;  // Wbtn .. Gbtn; null outside 0..7
     // The start-up's chart at the zoom levels the settings load chose, shown by the first main tick.
     void ShowStartChart();
+    // The update dialog's frame (a cell's coverage extent, map units): its coverage highlighted and
+    // shown at its level's scale, the chart redrawn at the next tick.
+    void ShowUpdateFrame(const GeoRect& frame);
+    // The scale control takes the scale the main view shows now (set behind its back).
+    void SyncScaleToView();
 
     // --- chart actions (Unit1ChartActions.cpp) ---------------------------------------------
     void ConnectChartActions();
@@ -616,6 +625,10 @@ private:
     void LoadSetupControlsAfterClamps();
     void FillScreen();
     bool exiting_ = false;
+    // The hooks through which the settings save and the chart input reach this window.
+    void InstallWindowHooks();
+    void RemoveWindowHooks();
+    QPalette startPalette_;  // the colours found at start, given back at exit
 
     // Parts of the setting handlers and of the tool pictures.
     void ConnectTargetHandlers();
@@ -682,6 +695,8 @@ private:
     void ColourZoomPanel(bool warning);
     void MagnifyChartLevel(int32_t scale);
     void SelectChartLevel(int zoomLevel, bool recentre);
+    void BringBackToCharts(int coverageLevel);
+    bool Magnifiable(int32_t scale) const;
     void ShowReliefOrTargetPage(bool relief);
     void ShowTargetPageFor(TToolButton* button);
     void SelectArpaSource(int source);
@@ -690,6 +705,7 @@ private:
     void Trace(const char* step);
     void ApplyNoticeLook(TNoticeLook look);
     void FitNoticeFont();
+    void FitHintFont();
 public:
     // Where the message line's text may stand in a font: inside the frame, clear of both edges.
     QSize NoticeTextRoom(const QFont& font) const;

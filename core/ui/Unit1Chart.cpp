@@ -7,9 +7,15 @@
 
 #include "chart/ui/ChartLightPainter.h"
 #include "chart/ChartEngine.h"
+#include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
 #include "chart/ui/RadarOverlay.h"
 #include "core/RedrawRequests.h"
+#include "core/Links.h"
+#include "core/SaveSetup.h"
+#include "core/StartupState.h"
+#include "core/ui/ChartInputHooks.h"
+#include "core/ui/DesktopWindows.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
@@ -68,4 +74,40 @@ void TForm1::RecreateChartEngine(std::string_view tag)
 {
     InstallChartHooks();
     ::RecreateChartEngine(tag);
+}
+
+void TForm1::InstallWindowHooks()
+{
+    // The next start opens the chart where this one left it when no position was recorded.
+    TheSaveSetupHooks.mainViewCentre = []() -> std::optional<GeoPoint> {
+        if (!MainMapView) return std::nullopt;
+        return MainMapView->Centre;
+    };
+    // The night colours change the whole program's palette; the colours found at start come back.
+    startPalette_ = QApplication::palette();
+    TheSaveSetupHooks.restoreColours = [this] {
+        QApplication::setPalette(startPalette_);
+        setPalette(startPalette_);
+    };
+
+    // The place-name program: its window by its title, its state and the clicked positions
+    // through its link while the link is on.
+    ChartInputHooks.placeNameRaise = [] { return RaiseTopLevelWindow("vendloc"); };
+    ChartInputHooks.placeNameActive = [] { return PlaceNameLinkEnabled && ThePlcLink ? ThePlcLink->_TGetActive() : 0; };
+    ChartInputHooks.placeNameCursor = [](int32_t lon, int32_t lat) {
+        if (PlaceNameLinkEnabled && ThePlcLink) ThePlcLink->_TPut_Cursor(lon, lat);
+    };
+    ChartInputHooks.placeNamePutActive = [](int active) {
+        if (PlaceNameLinkEnabled && ThePlcLink) ThePlcLink->_TPutActive(active);
+    };
+}
+
+void TForm1::RemoveWindowHooks()
+{
+    TheSaveSetupHooks.mainViewCentre = nullptr;
+    TheSaveSetupHooks.restoreColours = nullptr;
+    ChartInputHooks.placeNameRaise = nullptr;
+    ChartInputHooks.placeNameActive = nullptr;
+    ChartInputHooks.placeNameCursor = nullptr;
+    ChartInputHooks.placeNamePutActive = nullptr;
 }

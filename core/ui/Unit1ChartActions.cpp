@@ -18,6 +18,7 @@
 
 #include "chart/ui/RadarOverlay.h"
 #include "chart/ChartExtent.h"
+#include "chart/ChartPlaces.h"
 #include "chart/ChartWarnings.h"
 #include "chart/ClickState.h"
 #include "chart/MapManager.h"
@@ -262,7 +263,7 @@ void TForm1::ZoomInExecute(QObject*)
     const int i = ZoomInIndex(ScaleDenominator);
     if (AutoBtn->Down()) PaintDeferCount = 2;
     --ZoomLevel;
-    if (ChartLevel == CoverageLevel || ChartLevel == ZoomLevel) {
+    if (ChartLevel == CoverageLevel || ChartLevel == ZoomLevel || !Magnifiable(ChartScaleTable[i])) {
         ApplyChartScale();
         return;
     }
@@ -290,7 +291,21 @@ void TForm1::ZoomOutExecute(QObject*)
         if (MainMapView->SetMagnification(1.0, 1.0)) RedrawChart(true);
         return;
     }
+    if (!Magnifiable(ChartScaleTable[i])) {
+        ApplyChartScale();
+        return;
+    }
     MagnifyChartLevel(ChartScaleTable[i]);
+}
+
+// Whether the chart of the current chart level shows `scale` magnified within the range the zoom
+// buttons stay enabled in. Beyond it (the world chart seen at a harbour's scale) the step goes
+// along the ladder at true scale instead: a magnification there would grey out the zoom button
+// and leave the user on an empty chart.
+bool TForm1::Magnifiable(int32_t scale) const
+{
+    const double ratio = static_cast<double>(scale) / ZoomLevelScale(ChartLevel);
+    return ratio > kMinZoomRatio && ratio <= kMaxZoomRatio;
 }
 
 // The chart of the current chart level at its own scale, magnified to show `scale`.
@@ -307,10 +322,32 @@ void TForm1::MagnifyChartLevel(int32_t scale)
 void TForm1::SelectChartLevel(int zoomLevel, bool recentre)
 {
     if (recentre && AutoBtn->Down()) PaintDeferCount = 2;
+    for (int level = 1; level < kChartLevelCount; ++level)
+        if (kChartLevelZoom[level] == zoomLevel) BringBackToCharts(level);
     ZoomLevel = zoomLevel;
     ApplyChartScale();
     if (recentre) RecentrePending = 1;
     ChartLevel = zoomLevel;
+}
+
+// A chart level chosen with no chart under the centre (the user zoomed out and panned away, or
+// the chart was left on the equator) brings the chart back: to the own ship when a chart covers
+// it, else to the nearest chart of that level.
+void TForm1::BringBackToCharts(int coverageLevel)
+{
+    if (!MainMapView || !TheMapManager || !TheMapManager->Database) return;
+    const auto charted = [](GeoPoint p) {
+        std::vector<int32_t> levels;
+        TheMapManager->GetCoverage(p.x, p.y, &levels);
+        return !levels.empty() && levels.back() > 0;
+    };
+    if (charted(MainMapView->Centre)) return;
+    std::optional<GeoPoint> target;
+    if (OwnShipPos.y != 0 && charted(OwnShipPos)) target = OwnShipPos;
+    else target = NearestChartMiddle(TheMapManager->Database->Cells(), MainMapView->Centre, coverageLevel);
+    if (!target) return;
+    MainMapView->SetCenter(&*target);
+    UpdateCoverageButtons(*target);
 }
 
 void TForm1::GlobalExecute(QObject*) { SelectChartLevel(16, false); }

@@ -578,6 +578,9 @@ void TForm1::BuildToolPages()
     QStringList layers;
     for (int i = 0; i < 16; ++i) layers << ".";
     cklChart = new TCheckListBox(p, "cklChart", QRect(4, 152, 146, 190), layers);
+    // A layer name wider than the list goes on over a second line instead of being cut off.
+    cklChart->setWordWrap(true);
+    cklChart->setTextElideMode(Qt::ElideNone);
     gbPres = Group(p, "gbPres", "Display", QRect(4, 346, 146, 40));
     rbBase = Radio(gbPres, "rbBase", "Base", QRect(4, 16, 50, 18));
     rbStd = Radio(gbPres, "rbStd", "Std", QRect(54, 16, 44, 18));

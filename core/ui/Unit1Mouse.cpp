@@ -468,8 +468,8 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             PaintDynamicOverlay(this, false);
             return;
         }
-        if (PlaceNameLinkEnabled && ThePlcLink && ThePlcLink->_TGetActive() == 2) {
-            ThePlcLink->_TPut_Cursor(RecordUnits(CursorMapPoint.x), RecordUnits(CursorMapPoint.y));
+        if (ChartInputHooks.placeNameActive && ChartInputHooks.placeNameActive() == 2 && ChartInputHooks.placeNameCursor) {
+            ChartInputHooks.placeNameCursor(RecordUnits(CursorMapPoint.x), RecordUnits(CursorMapPoint.y));
             return;
         }
         const auto& params = SetupImage.Params;
@@ -1113,7 +1113,7 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
 void TForm1::StartPlaceNameProgram()
 {
     if (ChartInputHooks.placeNameRaise && ChartInputHooks.placeNameRaise()) return;
-    if (ThePlcLink) ThePlcLink->_TPutActive(3);
+    if (ChartInputHooks.placeNamePutActive) ChartInputHooks.placeNamePutActive(3);
     // The command comes from the start-up file, split like a command line but never given to a shell.
     const IniFile ini(ProgramFolder / "Startup.ini");
     const QString command = QString::fromStdString(ini.ReadString("Programs", "PlaceNames", ""));

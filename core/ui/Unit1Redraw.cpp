@@ -17,6 +17,8 @@
 #include "chart/ui/RadarOverlay.h"
 #include "chart/ChartEngine.h"
 #include "chart/ChartExtent.h"
+#include "chart/ChartPlaces.h"
+#include "platform/chartengine/CellLibrary.h"
 #include "chart/ChartScale.h"
 #include "chart/ChartWarnings.h"
 #include "chart/MapManager.h"
@@ -199,6 +201,7 @@ void TForm1::RedrawChart(bool full)
 
     // The radar picture takes the new chart: its range and its layer.
     RefreshRadarOverlay(this);
+    if (full) ReleaseShow3DWithoutViewer(*this);  // no relief area for a viewer that is gone
     if (full && (Show2DBtn->Down() || Show3DBtn->Down()) && ZoomLevel <= 12)
         ExportClip3D(ReliefViewStateOf(*this), ChartGeoRect, TheMapManager, MainMapView);
     UpdateCoverageButtons(MainMapView->Centre);
@@ -276,6 +279,8 @@ void TForm1::CM93miniPaint(QObject*)
 
 void TForm1::ShowStartChart()
 {
+    // The chart opens where the ship was last recorded.
+    if (OwnShipPos.y != 0 && MainMapView) MainMapView->SetCenter(&OwnShipPos);
     ApplyChartScale();
     // Without a position ever recorded (a fresh installation) the chart opens on the finest chart
     // level covering its centre: the world level holds no chart of its own to show.
@@ -289,6 +294,32 @@ void TForm1::ShowStartChart()
     }
     if (MiniMapView) ApplyMiniChartScale();
     FullRedrawFlag = 1;
+}
+
+void TForm1::ShowUpdateFrame(const GeoRect& frame)
+{
+    if (!MainMapView || !MainMapView->Initialised || frame == GeoRect{}) return;
+    // The cell's coverage area, highlighted and shown as the inspector shows an object; a cell
+    // whose coverage cannot be read is only centred.
+    std::string id;
+    if (TheMapManager && TheMapManager->Database) id = FrameObjectId(*TheMapManager->Database, frame);
+    if (id.empty() || !MainMapView->ShowObject(id, true)) {
+        const GeoPoint middle = MiddleOf(frame);
+        MainMapView->SetCenter(&middle);
+    }
+    FullRedrawFlag = 1;
+}
+
+void TForm1::SyncScaleToView()
+{
+    if (!MainMapView) return;
+    const int32_t s = MainMapView->Scale;
+    ShowScaleLabel(static_cast<uint32_t>(s), static_cast<uint32_t>(s));
+    ZoomLevel = ChartLevel;
+    // The scale control starts from what is shown, or a level button whose scale it still holds
+    // would find nothing to change.
+    ScaleDenominator = s;
+    ZoomRatio = MainMapView->Magnification[0];
 }
 
 // --- scale control -----------------------------------------------------------------------------------
@@ -365,7 +396,11 @@ int32_t TForm1::UpdateCoverageButtons(GeoPoint centre)
     std::vector<int32_t> levels;
     if (TheMapManager) TheMapManager->GetCoverage(centre.x, centre.y, &levels);
     const TCoverageButtons buttons = CoverageButtonsOf(levels);
-    for (int i = 0; i < kChartLevelCount; ++i) LevelButton(i)->setEnabled(((buttons.enabled >> i) & 1u) != 0);
+    // Off the charts (nothing but the world chart here) every level button offers the way back.
+    const bool lost = buttons.last <= 0 && TheMapManager && TheMapManager->Database &&
+                      !TheMapManager->Database->Library().Entries().empty();
+    for (int i = 0; i < kChartLevelCount; ++i)
+        LevelButton(i)->setEnabled(lost || ((buttons.enabled >> i) & 1u) != 0);
     if (buttons.coverageLevel) CoverageLevel = *buttons.coverageLevel;
     return buttons.last;
 }

@@ -25,9 +25,11 @@
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
 #include "chart/MapView.h"
+#include "chart/PresentationSwitch.h"
 #include "chart/ReliefExport.h"
 #include "chart/ReliefLink.h"
 #include "chart/ui/ReliefPictureImage.h"
+#include "chart/ui/WeatherDlg.h"
 #include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/HousekeepingTick.h"
@@ -265,6 +267,8 @@ void TForm1::StartRequestedRoute()
     if (ObjectEditAction != 2) {
         WpPanel->show();
         ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
+        // The mini chart gives up the route read-outs' room at once.
+        ApplyPresentation(false, true, kApplyPalette);
     }
     const TStartRouteResult r = StartRoute(ObjectEditAction);
     // A route picked for deletion is deleted (after the question) instead of started.
@@ -355,7 +359,8 @@ void TForm1::PlaceOwnShip()
     OwnShipPos = p.ownShip;
     DepthSensorPos = p.sounder;
     RadarAntennaPos = p.radar;
-    if (auto screen = OnChart(OwnShipPos)) OwnShipScreen = *screen;
+    // The ship is drawn where the chart puts the fix, also between full repaints.
+    if (MainMapView) MainMapView->GeoToScreen(ChartRect, OwnShipPos, &OwnShipScreen);
 }
 
 void TForm1::CheckLookAhead()
@@ -409,8 +414,9 @@ void TForm1::ExchangeMarkers()
     in.courseVectorEnd = CourseVectorEnd;
     in.origin = {ChartGeoRect.west, ChartGeoRect.south};
     in.factor = AreaCosFactor;
-    // The 3D cursor's position goes to the cursor read-outs once the chart shows them.
-    ExchangeReliefMarkers(in, Marker3D);
+    // The viewer's 3D cursor shows in the cursor read-outs, marked "3D".
+    if (const std::optional<GeoPoint> cursor = ExchangeReliefMarkers(in, Marker3D))
+        ShowCursorPosition(this, true, *cursor);
 }
 
 void TForm1::ShowArpaSourceButtons()
@@ -537,6 +543,23 @@ void TForm1::FitNoticeFont()
     if (fitted != designed) Notice->setFont(fitted);
 }
 
+// A hint wraps over the lines of the message box; a long one gets a smaller size rather than
+// losing its last words below the box.
+void TForm1::FitHintFont()
+{
+    if (noticeLook_ != TNoticeLook::Idle) return;
+    QFont f = Notice->font();
+    f.setPointSize(8);
+    const QSize room = NoticeTextRoom(f);
+    const QString text = Notice->text();
+    for (qreal pt = 8.0; pt >= 5.0; pt -= 0.5) {
+        f.setPointSizeF(pt);
+        const QRect needed = QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, text);
+        if (needed.height() <= room.height()) break;
+    }
+    if (f != Notice->font()) Notice->setFont(f);
+}
+
 void TForm1::ApplyNoticeLook(TNoticeLook look)
 {
     QPalette pal = Notice->palette();
@@ -587,6 +610,7 @@ void TForm1::SetChartPointer()
     in.drawLineDown = btnLiDraw->Down();
     in.weatherDialogShown = FormShown("WeatherDlg");
     in.weatherPickToggle = WeatherPickToggle != 0;
+    in.weatherLayer = WeatherPointerLayer();
     in.drawPointCount = DrawPointCount;
     in.routeMode = RouteMode;
     in.lineMode = LineMode;
@@ -599,6 +623,7 @@ void TForm1::SetChartPointer()
     if (choice.hint != LastHintNumber && !AlarmActive && !AreaWarning && !RouteTurnError) {
         Notice->setText(FromCp1252(HintText(choice.hint)));
         LastHintNumber = choice.hint;
+        FitHintFont();
     }
 }
 
@@ -676,8 +701,8 @@ void TForm1::MonitorRouteWithoutFix()
 void TForm1::EnableToolButtons()
 {
     Trace("EnableToolButtons");
-    ZoomOutBtn->setEnabled(ZoomRatio <= 2.0);
-    ZoomInBtn->setEnabled(ZoomRatio > 0.3 && ScaleDenominator > 1500);
+    ZoomOutBtn->setEnabled(ZoomRatio <= kMaxZoomRatio);
+    ZoomInBtn->setEnabled(ZoomRatio > kMinZoomRatio && ScaleDenominator > 1500);
     QueryBtn->setEnabled(!ObjectToolActive);
     if (!QueryBtn->isEnabled() && QueryBtn->Down()) {
         QueryBtn->SetDown(false);
@@ -724,7 +749,10 @@ void TForm1::AutoCentre()
 void TForm1::RunCountdowns()
 {
     Trace("RunCountdowns");
-    if (PaintDeferCount == 1) {
+    // A deferred paint waits for the auto-centre, which has run before this step. When it moved
+    // nothing (the ship was centred already, or no new scale came) no redraw lowered the count:
+    // the paint is due all the same, or the ship would stay frozen where it was drawn last.
+    if (PaintDeferCount > 0) {
         PaintDeferCount = 0;
         CM93Paint(nullptr);
     }
@@ -733,6 +761,7 @@ void TForm1::RunCountdowns()
     // A relief program that ended leaves no lock behind; at 0 the relief countdown sends the
     // changed 3D settings.
     ClearStaleReliefBits();
+    ReleaseShow3DWithoutViewer(*this);
     if (CountDown(ReliefRefreshCountdown) && (Show2DBtn->Down() || Show3DBtn->Down()) && TheShLink) {
         SendStateTo3D(ReliefViewStateOf(*this), false);
         TheShLink->OrStatA(saParameters);
@@ -807,7 +836,10 @@ void TForm1::MinuteStep()
     TideDepthOffset = t.depthOffset;
     NearestTideStation = t.station;
     txTide->setText(FromCp1252(t.text));
-    btn3DTide->setText(FromCp1252(t.stationName));
+    // A station's name is often longer than the button: its start shows, the tooltip has it all.
+    const QString station = FromCp1252(t.stationName);
+    btn3DTide->setText(btn3DTide->fontMetrics().elidedText(station, Qt::ElideRight, btn3DTide->width() - 8));
+    btn3DTide->setToolTip(station);
     if (LocalTime.tm_min == 0) {
         DbtSeen = 0;
         if (!FormShown("SetupSensor")) NavRecord.RadarRange = 0;

@@ -34,17 +34,7 @@ void TForm1::ConnectTides()
     auto* update = new TCm93Update(this);
     update->ChartWidth = [this] { return CM93->width(); };
     update->MainHeight = [this] { return height(); };
-    update->ShowFrame = [](int west, int south, int east, int north) {
-        if (!MainMapView || !MainMapView->Initialised) return;
-        // The middle of the updated cell; a cell across 180° has west > east.
-        const int64_t e = east >= west ? east : static_cast<int64_t>(east) + 2 * static_cast<int64_t>(kMaxLonUnits);
-        int64_t x = (static_cast<int64_t>(west) + e) / 2;
-        if (x > kMaxLonUnits) x -= 2 * static_cast<int64_t>(kMaxLonUnits);
-        const GeoPoint centre{static_cast<int32_t>(x),
-                              static_cast<int32_t>((static_cast<int64_t>(south) + north) / 2)};
-        MainMapView->SetCenter(&centre);
-        FullRedrawFlag = 1;
-    };
+    update->ShowFrame = [this](int west, int south, int east, int north) { ShowUpdateFrame({west, south, east, north}); };
     new TUpdateMsgDlg(this);
 }
 

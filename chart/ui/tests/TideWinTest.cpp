@@ -19,6 +19,7 @@
 
 #include "chart/MapManager.h"
 #include "chart/TidePorts.h"
+#include "core/Language.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "platform/chartengine/tests/TempFolder.h"
 #include "platform/chartengine/tools/TideFileWriter.h"
@@ -57,7 +58,9 @@ protected:
         ASSERT_EQ(manager.TidesDatabase_->Open(temp.Path()), S_OK);
         manager.TidePorts = {{deg2nrm(0.0), deg2nrm(0.0), 0, 0, 0}, {deg2nrm(80.0), deg2nrm(10.0), 1, 0, 0}};
         window.Clock = [this] { return now; };
+        NoticeTexts[29] = "tide";
     }
+    void TearDown() override { NoticeTexts[29].clear(); }
     std::shared_ptr<ITidesPort> Port(int32_t index)
     {
         std::shared_ptr<ITidesPort> port;
@@ -75,7 +78,8 @@ TEST_F(TideWinTest, ADayOf49HalfHoursWithItsHighAndLowWaterAndTheNextHalfHourNow
 {
     window.ShowPort(Port(0));
     ASSERT_TRUE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), " Harbour  ");
+    // The port's name and the language's word after it.
+    EXPECT_EQ(window.windowTitle(), " Harbour  tide");
     EXPECT_EQ(window.m_dtpDate->date(), QDate(2026, 1, 1));
     ASSERT_EQ(window.m_axTide->Heights().size(), static_cast<size_t>(kTideDaySteps));
     for (int i = 0; i < kTideDaySteps; ++i)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -197,4 +198,30 @@ TEST_F(WeatherDlgTest, EveryLayerHasALegendWithoutTheLegendPictures)
         for (const QImage& other : legends) EXPECT_NE(image, other);
         legends.push_back(image);
     }
+}
+
+TEST_F(WeatherDlgTest, AnUpdateErrorNamingALongFolderWrapsInsideThePanel)
+{
+    const fs::path source = dir_ / "a-folder-with-a-long-name-for-the-weather-updates" / "that-does-not-exist-here";
+    InstallWeatherKit({source.string()});
+    TheWeatherManager = new WeatherManager;
+    ASSERT_EQ(TheWeatherManager->Init(&view), 0);
+    TWeatherDlg dlg;
+    dlg.show();
+    dlg.btnUpdateClick();
+    dlg.btnGetStatusClick();
+    for (int i = 0; i < 50 && TheWeatherManager->UpdateErrorText().empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The manager's error event, as it reaches the dialog.
+    dlg.OnWeatherEvent(0, static_cast<int>(0x80010008u), 0, 0, "Update error occurred.");
+    const QString shown = dlg.txInfo->toolTip();
+    ASSERT_TRUE(shown.contains(QString::fromStdString(source.string()))) << shown.toStdString();
+    // The text fits the label with the end of the message, and the label the panel above the
+    // controls below it.
+    EXPECT_TRUE(dlg.txInfo->text().endsWith(QStringLiteral("does not exist."))) << dlg.txInfo->text().toStdString();
+    EXPECT_TRUE(dlg.txInfo->wordWrap());
+    EXPECT_LE(dlg.txInfo->heightForWidth(dlg.txInfo->width()), dlg.txInfo->height());
+    EXPECT_TRUE(dlg.pnUpdate->rect().contains(dlg.txInfo->geometry()));
+    for (QWidget* below : {static_cast<QWidget*>(dlg.txSelUpd), static_cast<QWidget*>(dlg.ProgressBar)})
+        EXPECT_GT(below->y(), dlg.txInfo->geometry().bottom());
 }

@@ -27,6 +27,7 @@
 #include "chart/RedrawState.h"
 #include "chart/Registry.h"
 #include "chart/ScaleLadder.h"
+#include "chart/ui/ChartDatabaseDlg.h"
 #include "core/OwnShipPosition.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
@@ -36,6 +37,8 @@
 #include "core/ui/FormRegistry.h"
 #include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/chartengine/tools/DemoCells.h"
 #include "platform/os/MessageBox.h"
@@ -55,6 +58,9 @@ class ChartOnScreen : public ::testing::Test, public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        // A paint left deferred by an earlier test would hold every paint of this one.
+        PaintDeferCount = 0;
+        RedrawRequest = 0;
         ASSERT_TRUE(OpenDemoChart(*form, 16));
     }
     void TearDown() override
@@ -205,14 +211,16 @@ TEST_F(ChartOnScreen, MagnifiedLadderStepsKeepTheirMagnificationFromAMagnifiedCh
 
 TEST_F(ChartOnScreen, AFreshInstallationOpensOnTheFinestChartAtTheCentre)
 {
-    // A position recorded before: the world level the settings load chose.
+    // A position recorded before: the world level the settings load chose, centred on it.
     OwnShipPos = Map(DemoPlaces().deepWater);
     form->ZoomLevel = 16;
     form->ShowStartChart();
     EXPECT_EQ(form->ZoomLevel, 16);
     EXPECT_EQ(FullRedrawFlag, 1);
+    EXPECT_EQ(MainMapView->Centre, OwnShipPos);
 
     // None ever: the plan chart at the demo centre.
+    MainMapView->SetCenter(&demoCentre);
     OwnShipPos = {};
     form->ShowStartChart();
     EXPECT_EQ(form->ZoomLevel, 1);
@@ -239,9 +247,10 @@ TEST_F(ChartOnScreen, CoverageEnablesTheButtonsOfTheDemoBands)
     EXPECT_EQ(enabled(), "10011110");
     EXPECT_EQ(form->CoverageLevel, 10);
 
-    // Far from the demo charts only the world chart covers.
+    // Far from the demo charts only the world chart covers: every level button offers the way
+    // back to the charts.
     EXPECT_EQ(form->UpdateCoverageButtons({deg2nrm(-30.0), deg2nrm(40.0)}), 0);
-    EXPECT_EQ(enabled(), "10000000");
+    EXPECT_EQ(enabled(), "11111111");
     EXPECT_EQ(form->CoverageLevel, kChartLevelZoom[0]);
 }
 
@@ -438,6 +447,105 @@ TEST_F(ChartOnScreen, RepaintRequestsOfTheTicks)
     EXPECT_NE(form->ScreenBitmap.cacheKey(), before);
 }
 
+// Pixels of the shown chart that differ from the chart under the overlays, within `radius` of `p`.
+int DrawnAround(const TForm1& form, ScreenPoint p, int radius)
+{
+    int drawn = 0;
+    for (int y = p.y - radius; y <= p.y + radius; ++y)
+        for (int x = p.x - radius; x <= p.x + radius; ++x)
+            if (x >= 0 && y >= 0 && x < form.ScreenBitmap.width() && y < form.ScreenBitmap.height() &&
+                form.ScreenBitmap.pixel(x, y) != form.OverlayBitmap.pixel(x, y))
+                ++drawn;
+    return drawn;
+}
+
+TEST_F(ChartOnScreen, TheOwnShipFollowsItsFixAtAnchorAfterTheAutomaticChoiceFoundTheChartInPlace)
+{
+    // Each way of asking for the automatic chart with the ship at anchor in the middle of a chart
+    // that already shows it: no new scale, no new centre, so no full redraw follows.
+    const std::pair<const char*, void (TForm1::*)(QObject*)> requests[] = {
+        {"Home", &TForm1::AutoExecute}, {"level button", &TForm1::HarbourExecute}};
+    const LonLat c = DemoPlaces().centre;
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        NavRecord.Latitude = c.lat;
+        NavRecord.Longitude = c.lon;
+        NavRecord.Sog = 0.0f;
+        NavRecord.Cog = 0.0f;
+        OwnShipPos = demoCentre;
+        MainMapView->SetCenter(&demoCentre);
+        form->HarbourExecute(nullptr);
+        form->AutoBtn->setEnabled(true);
+        form->AutoBtn->SetDown(true);
+        PaintDeferCount = 0;
+        form->RedrawChart(true);
+        (form.get()->*request)(nullptr);
+        form->Timer2Timer();
+        EXPECT_EQ(PaintDeferCount, 0) << "the overlay waits for a redraw that never comes";
+
+        // Jumps at 0 kn: a short one is drawn where the fix puts it; a long one brings the chart
+        // along at the next second.
+        for (const double miles : {0.2, 14.0}) {
+            SCOPED_TRACE(miles);
+            NavRecord.Latitude += miles / 60.0;
+            NewPositionFlag = 1;
+            form->Timer1Timer();
+            const GeoPoint fix{deg2nrm(NavRecord.Longitude), deg2nrm(NavRecord.Latitude)};
+            ScreenPoint expected;
+            MainMapView->GeoToScreen(form->ChartRect, fix, &expected);
+            EXPECT_NEAR(OwnShipScreen.x, expected.x, 2);
+            EXPECT_NEAR(OwnShipScreen.y, expected.y, 2);
+            if (miles < 1.0) {
+                EXPECT_GT(DrawnAround(*form, expected, 8), 10) << "no ship drawn at the new fix";
+            } else {
+                form->Timer2Timer();
+                EXPECT_LT(std::abs(OwnShipScreen.y - 300), 40) << "the chart stayed behind";
+                EXPECT_GT(DrawnAround(*form, OwnShipScreen, 8), 10);
+            }
+        }
+        NavRecord = TNavRecord{};
+    }
+}
+
+TEST_F(ChartOnScreen, OffTheChartsTheLevelButtonsAndTheZoomBringTheUserBack)
+{
+    const auto charted = [](GeoPoint p) {
+        std::vector<int32_t> levels;
+        TheMapManager->GetCoverage(p.x, p.y, &levels);
+        return !levels.empty() && levels.back() > 0;
+    };
+    const GeoPoint equator{0, 0};
+    // Zooming in from the world chart on the equator goes on down the ladder, the button enabled.
+    MainMapView->SetCenter(&equator);
+    form->GlobalExecute(nullptr);
+    for (int step = 0; step < 5; ++step) form->ZoomInExecute(nullptr);
+    EXPECT_LE(form->ScaleDenominator, 300000);
+    EXPECT_GT(form->ZoomRatio, TForm1::kMinZoomRatio) << "the zoom-in button goes grey";
+
+    struct Case {
+        const char* name;
+        GeoPoint ownShip;
+        void (TForm1::*level)(QObject*);
+        int32_t scale;
+    };
+    const Case cases[] = {
+        {"no position: the nearest chart", {}, &TForm1::HarbourExecute, 10000},
+        {"a known position: the ship", Map(DemoPlaces().deepWater), &TForm1::CoastalExecute, 100000},
+        {"overview", {}, &TForm1::OverviewExecute, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnShipPos = c.ownShip;
+        MainMapView->SetCenter(&equator);
+        form->GlobalExecute(nullptr);
+        for (int i = 1; i < kChartLevelCount; ++i) EXPECT_TRUE(form->LevelButton(i)->isEnabled()) << i;
+        (form.get()->*c.level)(nullptr);
+        EXPECT_TRUE(charted(MainMapView->Centre)) << "left on the empty world chart";
+        EXPECT_EQ(MainMapView->Scale, c.scale);
+        if (c.ownShip.y != 0) EXPECT_EQ(MainMapView->Centre, c.ownShip);
+    }
+}
+
 TEST_F(ChartOnScreen, APaletteLostDuringARenderRestartsTheEngineAfterIt)
 {
     form->HarbourExecute(nullptr);
@@ -505,6 +613,39 @@ TEST_F(ChartOnScreen, TheChartPictureByDayAndByNight)
         }
         EXPECT_LE(share, 0.005) << "see " << kOutput;
     }
+}
+
+TEST_F(ChartOnScreen, TheUpdateDialogsFrameShowsTheCellItsScaleAndItsHighlight)
+{
+    ASSERT_NE(Cm93Update, nullptr);
+    GeoRect frame{};
+    for (const CellSummary& cell : TheMapManager->Database->Cells())
+        if (cell.name == "ZZ4DEMO1") frame = cell.extent;
+    ASSERT_NE(frame, GeoRect{});
+    form->PlanExecute(nullptr);
+
+    Cm93Update->show();
+    Cm93Update->UpdatesPanelAX1GoToFrame(frame.west, frame.south, frame.east, frame.north);
+    EXPECT_FALSE(MainMapView->SelectedObject.IsNull()) << "no object shown";
+    EXPECT_NE(MainMapView->Scale, 3000);
+    EXPECT_EQ(FullRedrawFlag, 1);
+    form->Timer1Timer();
+    // The scale control follows the scale the frame is shown at.
+    EXPECT_EQ(Cm93Update->FrameShown, 0);
+    EXPECT_EQ(form->ScaleDenominator, MainMapView->Scale);
+    EXPECT_EQ(form->ZoomLevel, form->ChartLevel);
+    EXPECT_EQ(Label().toStdString(), ScaleLabelText(MainMapView->Scale));
+    // The cell's coverage is highlighted while the dialog shows.
+    const QImage highlighted = form->OverlayBitmap.copy();
+    Cm93Update->hide();
+    form->StaticOverlayDirty = 1;
+    form->CM93Paint(nullptr);
+    QImage difference;
+    EXPECT_GT(DifferingShare(highlighted, form->OverlayBitmap, &difference), 0.001) << "no highlight";
+
+    // A level button whose scale the control held before the frame still acts.
+    form->PlanExecute(nullptr);
+    EXPECT_EQ(MainMapView->Scale, 3000);
 }
 
 }  // namespace

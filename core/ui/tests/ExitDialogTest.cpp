@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 
@@ -61,6 +62,16 @@ TEST_F(ExitDialog, ExitSavesTheSettingsAndEndsTheProgram)
     EXPECT_FALSE(form->Timer2->isActive());
     EXPECT_FALSE(offDlg->isVisible());
     EXPECT_EQ(powerOffs, 0);
+}
+
+TEST_F(ExitDialog, ExitGivesBackTheColoursFoundAtStart)
+{
+    const QPalette start = QApplication::palette();
+    form->RecolourToolImages(4);  // the darkest night colours
+    ASSERT_NE(QApplication::palette().color(QPalette::Window), start.color(QPalette::Window));
+    form->ExitProgram();  // what Exit runs
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), start.color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), start.color(QPalette::WindowText));
 }
 
 TEST_F(ExitDialog, CancelOnlyHidesTheDialog)

@@ -1,0 +1,163 @@
+// The main window's side of the relief viewer over a real shared record: the viewer's 3D cursor
+// shows in the cursor read-outs, and the 3D button goes up once the viewer has ended (or never
+// started), after which redraws no longer write the relief area. A child process that waits
+// stands in for the viewer.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "chart/ChartExtent.h"
+#include "chart/ReliefExport.h"
+#include "chart/ReliefLink.h"
+#include "core/Links.h"
+#include "core/MainTick.h"
+#include "core/NavHelpers.h"
+#include "core/ReliefMarkers.h"
+#include "core/StartupState.h"
+#include "core/ui/Controls.h"
+#include "core/ui/tests/DemoChartWindow.h"
+#include "core/ui/tests/UiTestSupport.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "platform/os/TextCodec.h"
+#include "relief/link/StatusBits.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ReliefViewerLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = w.form.get();
+        form->Timer1->stop();
+        form->Timer2->stop();
+        name = "/marivo-viewer-link-" + std::to_string(::getpid());
+        ::setenv("MARIVO_SHLINK_NAME", name.c_str(), 1);
+        TheShLink = ShLink::Open();
+        ASSERT_TRUE(TheShLink);
+        ReliefLinkEnabled = 1;
+        ReliefPictureShown = 0;
+        MarkerExchangeCount = 0;
+        Shared3D = TShared3DRecord{};
+        ASSERT_TRUE(OpenDemoChart(*form, 10));
+        form->RedrawChart(true);
+    }
+    void TearDown() override
+    {
+        EndViewer();
+        ViewerProcess = -1;
+        ChartReady = 0;
+        ReliefLinkEnabled = 0;
+        ReliefPictureShown = 0;
+        TheShLink.reset();
+        ShLink::Unlink();
+        ::unsetenv("MARIVO_SHLINK_NAME");
+    }
+
+    // The 3D button pressed; the viewer it starts is a waiting child of ours.
+    void Press3D()
+    {
+        form->Show3DBtn->click();
+        ASSERT_TRUE(form->Show3DBtn->Down());
+        viewer = ::fork();
+        if (viewer == 0) {
+            for (;;) ::pause();
+        }
+        ASSERT_GT(viewer, 0);
+        ViewerProcess = viewer;
+    }
+    void EndViewer()
+    {
+        if (viewer <= 0) return;
+        ::kill(viewer, SIGKILL);
+        ::waitpid(viewer, nullptr, 0);
+        viewer = -1;
+    }
+    QLabel* Readout(QLabel* panel, QLabel* alone) const { return form->MainPanel->isVisible() ? panel : alone; }
+    bool ClipWritten() const { return fs::exists(ProgramFolder / "Clip3D.vtk"); }
+
+    MainWindowFixture w;
+    TForm1* form = nullptr;
+    std::string name;
+    pid_t viewer = -1;
+};
+
+TEST_F(ReliefViewerLink, TheViewersCursorShowsInTheCursorReadouts)
+{
+    Press3D();
+    ReliefPictureShown = 1;  // the generator has delivered a relief
+    // The viewer puts its cursor on the chart's centre.
+    const GeoPoint centre = MainMapView->Centre;
+    TShared3DRecord record;
+    Shared3DRecordBytes bytes{};
+    TheShLink->_tGetRec(bytes.data(), static_cast<int>(bytes.size()));
+    DecodeShared3DRecord(bytes, record);
+    ASSERT_EQ(record.ViewerFlags & 0x100, 0);  // the cursor is the user's, not the ship's
+    record.CursorX = ReliefAreaX(centre.x, ChartGeoRect.west, AreaCosFactor);
+    record.CursorY = ReliefAreaY(centre.y, ChartGeoRect.south);
+    bytes = EncodeShared3DRecord(record);
+    TheShLink->_tPutRec(bytes.data(), static_cast<int>(bytes.size()));
+
+    // The cursor is read back from the third exchange on; one exchange per fix.
+    for (int fix = 0; fix < 3; ++fix) {
+        NavRecord.Latitude = nrm2deg(centre.y);
+        NavRecord.Longitude = nrm2deg(centre.x);
+        NewPositionFlag = 1;
+        form->Timer1Timer();
+    }
+    ASSERT_NE(form->Marker3D.x, 0);
+    EXPECT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "3D");
+    const GeoPoint shown = form->Marker3D;
+    EXPECT_EQ(Readout(form->txCursLat, form->txCursLat2)->text().toStdString(),
+              Cp1252ToUtf8(FormatLatLon(static_cast<int32_t>(nrm2deg(shown.y) * 600000), false)));
+    EXPECT_NEAR(shown.y, centre.y, 2);
+    EXPECT_NEAR(shown.x, centre.x, 1.0 / AreaCosFactor + 2);
+}
+
+TEST_F(ReliefViewerLink, The3DButtonGoesUpWhenTheViewerIsGoneAndRedrawsStopWritingTheArea)
+{
+    struct Case {
+        const char* name;
+        bool viewerStarts;  // false: no viewer program beside the chart program
+        bool byRedraw;      // found by a full redraw, else by the one-second tick
+    } cases[] = {
+        {"viewer closed, next redraw", true, true},
+        {"viewer closed, next second", true, false},
+        {"viewer missing", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.viewerStarts) {
+            Press3D();
+            // While the viewer runs the button stays down and redraws keep its relief area fresh.
+            fs::remove(ProgramFolder / "Clip3D.vtk");
+            form->RedrawChart(true);
+            form->Timer2Timer();
+            EXPECT_TRUE(form->Show3DBtn->Down());
+            EXPECT_TRUE(ClipWritten());
+            EndViewer();
+        } else {
+            form->Show3DBtn->click();
+            ASSERT_EQ(ViewerProcess, -1);
+        }
+        fs::remove(ProgramFolder / "Clip3D.vtk");
+        if (c.byRedraw) form->RedrawChart(true);
+        else form->Timer2Timer();
+        EXPECT_FALSE(form->Show3DBtn->Down());
+        EXPECT_NE(TheShLink->_tGetStatA() & saCloseViewer, 0u);
+        form->RedrawChart(true);
+        EXPECT_FALSE(ClipWritten());
+    }
+}
+
+}  // namespace
