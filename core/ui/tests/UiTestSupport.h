@@ -37,6 +37,13 @@ inline QApplication& TestApplication()
     return *app;
 }
 
+// The colours Qt gave the application before any window recoloured it.
+inline const QPalette& StartPalette()
+{
+    static const QPalette palette = TestApplication().palette();
+    return palette;
+}
+
 class TempProgramFolder {
 public:
     TempProgramFolder()
@@ -64,6 +71,7 @@ private:
 // counters, the replay, the alarms and the route. The window tests share one process.
 inline void ResetProgramState()
 {
+    QApplication::setPalette(StartPalette());
     FatalError = 0;
     ResetNmeaParser();
     RestoreNavStartState();
