@@ -101,6 +101,12 @@ void CloseComPorts()
     // No settling wait: a closed descriptor is free again at once.
 }
 
+bool AisTransponderReachable()
+{
+    if (AisPort >= 0 && AisPort < kComPortCount) return PortOpen[AisPort] != 0;
+    return AisPort == kTcpInputPort && TcpConnected != 0;
+}
+
 void OpenConfiguredPorts()
 {
     ReadNavInputSettings(ProgramFolder);

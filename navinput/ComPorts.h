@@ -56,6 +56,9 @@ void ReadNavInputSettings(const std::filesystem::path& programFolder);
 bool OpenComPort(int port);
 // Closes all twelve ports (output enabling and the AIS port are forgotten).
 void CloseComPorts();
+// Whether a message for the own AIS transponder can go out: its port has been heard and is still
+// open (or, on the TCP input, connected). The output thread drops messages for no port.
+bool AisTransponderReachable();
 // The start-up opening of the ports in use: PortUsable per port, PortOpenFailed on a failure.
 void OpenConfiguredPorts();
 // Forgets the position source (GPS time-out).

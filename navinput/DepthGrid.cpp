@@ -8,6 +8,7 @@
 #include "core/StartupState.h"
 #include "core/Tide.h"
 #include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
 #include "userdata/DepthTile.h"
 
 std::array<TDepthLevelState, kDepthLevelCount> DepthLevelState;
@@ -170,6 +171,8 @@ int ProcessDepthReading(float depth) {
     }
     const float d = static_cast<float>(depth - TideDepthOffset);
 
+    // Back after the read-out went to "---": it is written again even when the depth is unchanged.
+    if (NavRecord.DepthValid == 0) LastDepthShown = -1.0f;
     NavRecord.DepthValid = kValidityCount;
 
     if (NavRecord.HeadingValid != 0 &&

@@ -341,8 +341,10 @@ int AddEventMark(const TEventMark& mark, uint32_t now)
     TObjectIdRecord record;
     record.Type = otSymbol;
     record.Id = id;
-    record.Lat = record.Lat2 = RecordUnits(mark.at.y);
-    record.Lon = record.Lon2 = RecordUnits(mark.at.x);
+    // The anchor only: a symbol's depth value reads in tenths of a metre while its second position
+    // is not its anchor (hundredths when it is).
+    record.Lat = RecordUnits(mark.at.y);
+    record.Lon = RecordUnits(mark.at.x);
     record.Time = now;
     int colour = mark.colour;
     char depthName[32];
@@ -486,8 +488,13 @@ bool MoveStoredSymbol(int32_t id, GeoPoint geo, uint16_t colour, uint16_t symbol
     if (!record) return false;
     const int32_t lat = RecordUnits(geo.y), lon = RecordUnits(geo.x);
     if (record->Type == otSymbol) {
-        record->Lat = record->Lat2 = lat;
-        record->Lon = record->Lon2 = lon;
+        // A second position equal to the anchor moves with it, so that the depth value keeps its unit.
+        if (record->Lat2 == record->Lat && record->Lon2 == record->Lon) {
+            record->Lat2 = lat;
+            record->Lon2 = lon;
+        }
+        record->Lat = lat;
+        record->Lon = lon;
         record->PointCount = symbolCode;
     } else {
         // A circle or rectangle moves as a whole: its second position keeps its offset.

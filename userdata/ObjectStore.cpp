@@ -6,11 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "chart/ChartMouseModes.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
 #include "navinput/ByteOrder.h"
 #include "navinput/TargetTable.h"
 #include "platform/isam/ctree.h"
+#include "userdata/ObjectEditing.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/WaypointTable.h"
 
@@ -25,6 +27,12 @@ int32_t RecordingSequence = 0;
 uint8_t TrackSegmentBreak = 0;
 
 namespace {
+
+// The query dialog opens on PickedObjectRecord for the user to name it.
+void AskObjectName()
+{
+    if (EditingHooks.openQueryOnPicked) EditingHooks.openQueryOnPicked();
+}
 
 template <size_t N>
 bool Transform(int key, std::array<uint8_t, N>& value)
@@ -229,6 +237,8 @@ bool StartTrackRecording(GeoPoint position, uint32_t now)
     RecordingSequence = 0;
     RecordedPointCount = 0;
     PickedObjectRecord = record;
+    // Started from the keyboard at hand (not by its track key), the new track is named at once.
+    if (KeyboardInUse && SetupImage.Params.SymbolKind < 100) AskObjectName();
     return true;
 }
 
@@ -324,6 +334,7 @@ bool SaveCurrentTrack(uint32_t now)
     SetupImage.Params.CurrentTrackDistance = 0.0f;
     RedrawRequest = 1;
     PickedObjectRecord = record;
+    if (KeyboardInUse) AskObjectName();
     return true;
 }
 

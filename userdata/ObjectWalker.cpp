@@ -36,6 +36,7 @@ std::string AppendedRouteName;
 std::vector<int32_t> HighlightedTracks;
 int32_t ListObjectType = 0;
 std::vector<TObjectListLine> ObjectListLines;
+std::function<void()> ObjectListFilled;
 
 namespace {
 
@@ -866,6 +867,7 @@ TWalkResult ForEachObject(int code, const TObjectWalkView& view)
         std::stable_sort(ObjectListLines.begin(), ObjectListLines.end(),
                          [](const TObjectListLine& a, const TObjectListLine& b) { return a.text < b.text; });
         ListObjectType = type + 100;
+        if (ObjectListFilled) ObjectListFilled();
     }
     if (result.invisibleRemoved > 0) {
         char text[64];

@@ -93,6 +93,8 @@ struct TObjectListLine {
     std::string name;  // the name a selection gives the object: its name, or "id:<n>" when it has none
 };
 extern std::vector<TObjectListLine> ObjectListLines;
+// Called once a walk has filled ObjectListLines; the "Select by name/id" form shows them.
+extern std::function<void()> ObjectListFilled;
 
 // --- the walk -------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "core/AutoSoundings.h"
 #include "navinput/ComOutThread.h"
 #include "userdata/UserDatabase.h"
+#include "userdata/ui/SymbolStrip.h"
 #include "navinput/ComPorts.h"
 #include "navinput/ui/TcpInputClient.h"
 
@@ -143,6 +144,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     ConnectChartActions();
     ConnectLogPage();
     ConnectTides();
+    InstallNavInputHooks();
 
     TheLngMessageHooks.stopTimers = [this] {
         Timer1->stop();
@@ -162,6 +164,7 @@ TForm1::~TForm1()
     TheSaveSetupHooks.copyFromDate = nullptr;
     RemoveWindowHooks();
     TheNavInputHooks.beep = nullptr;
+    RemoveNavInputHooks();
     NewPositionHook = nullptr;
     unsetCursor();
     DeleteChartEngine();
@@ -254,6 +257,8 @@ void TForm1::LoadSetup()
         SetSetupDefaults();
     }
     ReadSetupIni();
+    // The address the ini holds: a fresh installation has no stored one to connect to.
+    ClientSocket1->ApplySettings();
     ReadAutoSoundingSetting();
     ClampSetupParams();
     ComputeShipOutline();
@@ -271,6 +276,8 @@ void TForm1::LoadSetup()
             TheDeccaConverter->SetCorrections(id, p.DeccaRedCorr * 0.01, p.DeccaGreenCorr * 0.01,
                                               p.DeccaPurpleCorr * 0.01);
     }
+    // The pictures every user symbol, event mark and the symbol cursor are drawn from.
+    SymbolsBitmap = LoadSymbolStrip(ProgramFolder, PaletteIndex);
 
     MainViewChanged = 1;
     RecreateChartEngine("");
@@ -292,7 +299,7 @@ void TForm1::LoadSetupPushControls()
 {
     TSetupParams& p = SetupImage.Params;
 
-    // The TCP address as stored; MarivoV3.ini's address reaches the client at the next start.
+    // The TCP address as stored (MarivoV3.ini's, read next, goes over it).
     ClientSocket1->ApplySettings();
     SelectItem(cmbAisRange, p.AisRangeIndex);
     SelectItem(cmbAisTrack, p.AisTrackIndex);

@@ -224,6 +224,8 @@ public:
     void ConnectObjectBars();
     // The windows the chart input reaches: query, inspector, lights, tides, weather, dialogs.
     void InstallChartInputHooks();
+    // The route panel shows what the route monitoring last computed.
+    void ShowRoutePanel();
     void RouteExecute(QObject* Sender);
     void TrackExecute(QObject* Sender);
     void SymbolExecute(QObject* Sender);
@@ -632,6 +634,13 @@ private:
 
     // Parts of the setting handlers and of the tool pictures.
     void ConnectTargetHandlers();
+    // What the navigation input asks of the window: the chart's screen points and rotation, the
+    // dead-reckoning controls; and the pointer and position dialog the chart input moves.
+    void InstallNavInputHooks();
+    void RemoveNavInputHooks();
+    // A failed AIS delivery the transponder reported, shown once the tick has ended.
+    void ShowAisSendNotice();
+    bool aisNoticeOpen_ = false;
     void ShowChainPanel(int height);
     void SelectDeccaChain(int index);
     void ColourDeccaLanes();
@@ -645,6 +654,8 @@ private:
     void ShowEditTexts();
     void FillSwatches(const std::array<uint32_t, 7>& colours);
     QObject* captionTip_ = nullptr;  // shows a pictured button's caption as its tooltip
+    // The Data tab's folder buttons act once the start-up has read the folders and the settings.
+    bool dataTabLive_ = false;
 
     // Steps of the main tick, in their order.
     void EdgePan();

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "chart/ChartMouseModes.h"
+#include "chart/ui/OverlaySupport.h"
 #include "core/Language.h"
 #include "core/OwnShipPosition.h"
 #include "core/ProgramClock.h"
@@ -31,7 +32,6 @@
 #include "core/ui/Controls.h"
 #include "core/ui/DlgFileEdit.h"
 #include "navinput/DepthGrid.h"
-#include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/os/MessageBox.h"
@@ -50,10 +50,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder buttons act only once the start-up has read the folders and the settings: before that
-// a button set by the designed defaults must not open (and create) files anywhere.
-bool DataTabLive = false;
-
 int FolderOfMask(uint32_t mask)
 {
     for (int i = 5; i >= 1; --i)
@@ -71,24 +67,20 @@ void StoreDirtyDepthTile()
     DepthTileDirty = 0;
 }
 
-// The chart's transform for the walks of the main window.
-std::function<bool(GeoPoint, ScreenPoint*)> ChartTransform()
+// The main chart's own transform for the walks and the track recorder of the main window.
+std::function<bool(GeoPoint, ScreenPoint*)> ChartTransform(const TForm1* form)
 {
-    return [](GeoPoint p, ScreenPoint* s) {
-        if (!TheNavInputHooks.geoToScreen) return false;
-        const auto screen = TheNavInputHooks.geoToScreen(p);
-        if (!screen) return false;
-        *s = *screen;
-        return true;
-    };
+    return [form](GeoPoint p, ScreenPoint* s) { return GeoToChart(form, p, s); };
 }
 
 }  // namespace
 
 void TForm1::OpenSelectedDatabase()
 {
-    if (!DataTabLive) {
-        DataTabLive = true;
+    // Before the start-up has read the folders and the settings, a folder button set by the designed
+    // defaults must not open (and create) files anywhere.
+    if (!dataTabLive_) {
+        dataTabLive_ = true;
         ConnectDataTab();
     }
     if (OpenDataFolder != 0) return;
@@ -129,7 +121,7 @@ bool TForm1::OpenUserDatabase(int folder)
 
 void TForm1::ckDbAClick(QObject*)
 {
-    if (!DataTabLive) return;
+    if (!dataTabLive_) return;
     int folder = 1;
     for (int i = 5; i >= 0; --i) {
         if (ckDb[i]->isChecked()) {
@@ -264,7 +256,7 @@ void TForm1::btnDataExecuteClick(QObject*)
     depthView.reliefDepthFrom = SetupImage.Params.ReliefDepthFrom;
     depthView.reliefDepthTo = SetupImage.Params.ReliefDepthTo;
     depthView.depthFactor = SetupImage.Params.DepthFactor;
-    depthView.geoToScreen = ChartTransform();
+    depthView.geoToScreen = ChartTransform(this);
     const GeoRect depthArea = (SetupImage.Params.DataScope & 4) != 0
                                   ? DataAreaExtent
                                   : GeoRect{-kMaxLonUnits, -kMaxLatUnits, kMaxLonUnits, kMaxLatUnits};
@@ -374,9 +366,9 @@ void TForm1::RecordTrackFix()
     const TTrackFix fix{OwnShipPos, static_cast<uint32_t>(NowSeconds), NavRecord.Sog, NavRecord.Cog,
                         NavRecord.WaterTemp, NavRecord.Depth};
     ScreenPoint own{};
-    if (!ChartTransform()(OwnShipPos, &own)) return;
+    if (!ChartTransform(this)(OwnShipPos, &own)) return;
     ScreenPoint last{};
-    if (ChartTransform()(TrackRecorder.LastPoint, &last)) TrackRecorder.LastScreenPoint = last;
+    if (ChartTransform(this)(TrackRecorder.LastPoint, &last)) TrackRecorder.LastScreenPoint = last;
     TrackRecorderStep(fix, own);
 }
 
@@ -385,7 +377,7 @@ void TForm1::LoadRequestedRoute()
     if (!RouteLoadRequest || RouteId == 0 || RouteId == kTemporaryRouteId) return;
     TObjectWalkView view;
     view.viewRect = ChartRect;
-    view.geoToScreen = ChartTransform();
+    view.geoToScreen = ChartTransform(this);
     view.zoomLevel = ZoomLevel;
     DrawObject(2, RouteId, view);
     // A route that is not stored (anymore) leaves nothing to wait for.

@@ -740,11 +740,12 @@ void TForm1::StackSidePanel()
 {
     if (!MainPanel || !ToolDlg) return;
     int y = 22;
+    // The wind read-out is the lowest: the mini chart starts below the lowest read-out shown.
     for (QWidget* item : {static_cast<QWidget*>(Bevel1), static_cast<QWidget*>(GpsPanel),
                           static_cast<QWidget*>(Bevel2), static_cast<QWidget*>(CursPanel), static_cast<QWidget*>(Bevel5),
-                          static_cast<QWidget*>(WindPanel), static_cast<QWidget*>(WindBevel),
+                          static_cast<QWidget*>(TrackPanel), static_cast<QWidget*>(TrackBevel),
                           static_cast<QWidget*>(DepthPanel), static_cast<QWidget*>(DepthBevel),
-                          static_cast<QWidget*>(TrackPanel), static_cast<QWidget*>(TrackBevel)}) {
+                          static_cast<QWidget*>(WindPanel), static_cast<QWidget*>(WindBevel)}) {
         if (item->isHidden()) continue;
         item->move(item->x(), y);
         y += item->height();

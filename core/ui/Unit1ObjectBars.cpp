@@ -2,12 +2,16 @@
 // picking or deleting, and their OK buttons finish what was drawn. Every point is already stored
 // by the chart click that placed it; the finish only tidies up.
 #include <QCursor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 
 #include "chart/ChartLights.h"
 #include "chart/ChartMouseModes.h"
 #include "chart/MapManager.h"
 #include "chart/OverlayGeometry.h"
+#include "chart/RedrawState.h"
 #include "chart/ui/CM93Inspector.h"
 #include "chart/ui/ChartLightPainter.h"
 #include "chart/ui/OverlayPainters.h"
@@ -36,6 +40,9 @@
 #include "userdata/WaypointTable.h"
 #include "userdata/LineSimplify.h"
 #include "userdata/ObjectQuery.h"
+#include "userdata/RouteMonitor.h"
+#include "userdata/ui/RoutePanelPaint.h"
+#include "platform/os/TextCodec.h"
 #include "userdata/ui/DbObj.h"
 #include "userdata/ui/ListDlg.h"
 #include "userdata/ui/QueryDlg.h"
@@ -104,6 +111,15 @@ void TForm1::ConnectObjectBars()
         if (TToolButton* b = SymbBar->Button(23 + c)) connect(b, &QAbstractButton::clicked, this, [this, c] { SyColourExecute(c); });
     }
     InstallChartInputHooks();
+    if (!DbObj) new TDbObj(this);
+    connect(paintXTE, &TPaintBox::Paint, this, [this] {
+        QPainter painter(paintXTE);
+        ::paintXTE(painter, paintXTE->size(), CrossTrackError, SetupImage.Params.WaypointLane, palette());
+    });
+    connect(PaintCrs, &TPaintBox::Paint, this, [this] {
+        QPainter painter(PaintCrs);
+        ::PaintCrs(painter, RoutePanelTexts.CourseDeviation, palette());
+    });
     // The writers open the query dialog on a new object when a keyboard is at hand.
     EditingHooks.openQueryOnPicked = [] {
         if (ChartInputHooks.queryShow) ChartInputHooks.queryShow();
@@ -148,7 +164,8 @@ void TForm1::InstallChartInputHooks()
     };
     h.showTideStationAt = [](ScreenPoint at) {
         if (!TheMapManager) return false;
-        for (const TMapTidePort& port : TheMapManager->TidePorts) {
+        // The stations as the last redraw drew them, with their screen points.
+        for (const TMapTidePort& port : TidePortList) {
             if (std::abs(port.screenX - at.x) > 6 || std::abs(port.screenY - at.y) > 6) continue;
             if (port.portIndex == kNoTidePort) return true;
             std::shared_ptr<ITidesPort> tides;
@@ -183,6 +200,26 @@ void TForm1::InstallChartInputHooks()
         if (shown) ListDlg->move(topLeft);
     };
     h.exportAisTable = [] { ExportAisTable(); };
+}
+
+void TForm1::ShowRoutePanel()
+{
+    const TRoutePanelTexts& t = RoutePanelTexts;
+    const auto show = [](QLabel* label, const std::string& text) { label->setText(QString::fromStdString(Cp1252ToUtf8(text))); };
+    boxETA->setTitle(QString::fromStdString(Cp1252ToUtf8(t.boxETA)));
+    boxCTS->setTitle(QString::fromStdString(Cp1252ToUtf8(t.boxCTS)));
+    txWpEta->setText(QStringLiteral("ETA:"));
+    txDTG->setText(QStringLiteral("DTG:"));
+    show(txETA, t.txETA);
+    show(txDTGend, t.txDTGend);
+    show(txCTS, t.txCTS);
+    show(txCTS2, t.txCTS2);
+    show(txDTGwp, t.txDTGwp);
+    show(txTTG, t.txTTG);
+    show(txXTE, t.txXTE);
+    show(txDev, t.txDev);
+    paintXTE->update();
+    PaintCrs->update();
 }
 
 // --- the main tool buttons -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // symbol picker.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,9 +12,11 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <functional>
 
+#include "chart/MapView.h"
 #include "core/AlarmState.h"
 #include "core/Language.h"
 #include "core/OwnShipPosition.h"
@@ -23,13 +26,18 @@
 #include "core/StartupState.h"
 #include "core/ToolPalettes.h"
 #include "core/ToolSettings.h"
+#include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "core/ui/ToolImages.h"
 #include "core/ui/Unit1.h"
 #include "navinput/ComPorts.h"
 #include "navinput/DepthGrid.h"
+#include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
+#include "navinput/SentenceHandlers.h"
+#include "navinput/ui/PositionDlg.h"
+#include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/RouteMonitor.h"
@@ -301,4 +309,56 @@ void TForm1::ConnectTargetHandlers()
     for (QObject* child : SymbSelection->children())
         if (auto* button = qobject_cast<TToolButton*>(child))
             connect(button, &QAbstractButton::clicked, this, [this, button] { SymbToolBtnClick(button); });
+}
+
+// --- what the navigation input asks of the window ------------------------------------------------------
+
+void TForm1::InstallNavInputHooks()
+{
+    NavInputHooks& h = TheNavInputHooks;
+    // Targets are placed on the main chart as it is drawn now; before the chart view exists there is
+    // no screen point and the target keeps the one it had.
+    h.geoToScreen = [this](GeoPoint p) -> std::optional<ScreenPoint> {
+        ScreenPoint screen{};
+        if (!MainMapView || MainMapView->GeoToScreen(ChartRect, p, &screen) != 1) return std::nullopt;
+        return screen;
+    };
+    // The gyro and the log feed the dead-reckoning controls; these move the ship only while the
+    // dead-reckoning panel shows.
+    h.setDeadReckoningCourse = [this](int degrees) { csDRcrs->setValue(degrees); };
+    h.setDeadReckoningSpeed = [this](int knots) { csDRspd->setValue(knots); };
+    h.chartRotation = [this] { return ChartRotation; };
+
+    TChartInputHooks& c = ChartInputHooks;
+    c.focusPositionDialog = [] {
+        if (!PositionDlg || !PositionDlg->isVisible()) return;
+        PositionDlg->raise();
+        PositionDlg->activateWindow();
+        PositionDlg->setFocus();
+    };
+    c.movePointer = [](QPoint at) { QCursor::setPos(at); };
+}
+
+void TForm1::RemoveNavInputHooks()
+{
+    NavInputHooks& h = TheNavInputHooks;
+    h.geoToScreen = nullptr;
+    h.setDeadReckoningCourse = nullptr;
+    h.setDeadReckoningSpeed = nullptr;
+    h.chartRotation = nullptr;
+    ChartInputHooks.focusPositionDialog = nullptr;
+    ChartInputHooks.movePointer = nullptr;
+}
+
+void TForm1::ShowAisSendNotice()
+{
+    // The box waits for the user; shown from inside the tick it would hold up the input until then.
+    if (!AisSendNotice.Pending || aisNoticeOpen_) return;
+    const TNoticeRequest notice = AisSendNotice;
+    AisSendNotice.Pending = 0;
+    aisNoticeOpen_ = true;
+    QTimer::singleShot(0, this, [this, notice] {
+        ShowMessageBox(notice.Text, notice.Caption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
+        aisNoticeOpen_ = false;
+    });
 }

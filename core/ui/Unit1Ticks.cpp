@@ -61,6 +61,7 @@
 #include "navinput/ui/TcpInputClient.h"
 #include "platform/os/Sound.h"
 #include "platform/os/TextCodec.h"
+#include "userdata/ObjectWalker.h"
 #include "userdata/RouteMonitor.h"
 #include "userdata/WaypointTable.h"
 #include "userdata/ui/SymbDlg.h"
@@ -219,6 +220,7 @@ void TForm1::Timer1Timer()
     EndRouteAlarmsWithoutRoute();
     ShowReplayOnNotice();
     ShowNotice();
+    ShowAisSendNotice();
     SetChartPointer();
     FollowPlaceNameLink();
     TakeReliefPictureOf(*this);
@@ -402,6 +404,7 @@ void TForm1::FollowRouteOnFix()
     if (!RouteIsFollowed()) return;
     Trace("MonitorRoute");
     if (MonitorRoute(RedrawRequest > 0)) RedrawRequest = 1;
+    ShowRoutePanel();
 }
 
 void TForm1::ExchangeMarkers()
@@ -696,6 +699,7 @@ void TForm1::MonitorRouteWithoutFix()
     Trace("MonitorRouteWithoutFix");
     if (PositionAlive || !RouteIsFollowed()) return;
     if (MonitorRoute(RedrawRequest > 0)) RedrawRequest = 1;
+    ShowRoutePanel();
 }
 
 void TForm1::EnableToolButtons()
@@ -710,8 +714,8 @@ void TForm1::EnableToolButtons()
     }
     if (TrackCutMode && chartPointer_ != TChartPointer::Cut) TrackCutMode = 0;
 
-    // A route appended to the one in memory and waypoints marked for stops come with route editing.
-    const bool routeMerged = false;
+    // A route appended to the one in memory can be neither deleted nor changed as one route.
+    const bool routeMerged = RouteAppendMode != 0;
     if (Shown(RouteBar)) {
         if (ObjectToolActive) {
             RouteBarIdle = 60;

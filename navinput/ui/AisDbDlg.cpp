@@ -1,6 +1,8 @@
 #include "navinput/ui/AisDbDlg.h"
 
 #include <QDateEdit>
+
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,8 @@ TAisDbDlg* AisDbDlg = nullptr;
 
 namespace {
 
+constexpr int kWidth = 292;
+
 std::string Cp1252Of(const QLineEdit* e) { return Utf8ToCp1252(e->text().toStdString()); }
 QString TextOf(const std::string& cp1252) { return QString::fromStdString(Cp1252ToUtf8(cp1252)); }
 
@@ -46,7 +50,7 @@ TAisDbDlg::TAisDbDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle("Ais data");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
-    setFixedSize(292, 92);
+    setFixedSize(kWidth, 122);
     auto edit = [this](const char* name, QRect g, int maxLength) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
@@ -57,19 +61,20 @@ TAisDbDlg::TAisDbDlg(QWidget* parent) : QDialog(parent)
     edName = edit("edName", QRect(6, 6, 180, 22), 20);
     edName->setValidator(new UpperCase(edName));
     SetHint(edName, "Target info text");
-    MakeLabel("MMSI", this, "lbMmsi", QRect(6, 36, 34, 16));
-    edMmsi = edit("edMmsi", QRect(40, 34, 80, 22), 9);
+    MakeLabel("MMSI", this, "lbMmsi", QRect(6, 36, 40, 16));
+    edMmsi = edit("edMmsi", QRect(48, 34, 86, 22), 9);
     edMmsi->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edMmsi));
-    MakeLabel("IMO", this, "lbImo", QRect(126, 36, 28, 16));
-    edImo = edit("edImo", QRect(154, 34, 80, 22), 9);
+    MakeLabel("IMO", this, "lbImo", QRect(142, 36, 30, 16));
+    edImo = edit("edImo", QRect(174, 34, 86, 22), 9);
     edImo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), edImo));
-    MakeLabel("CALL:", this, "lbCall", QRect(6, 64, 34, 16));
-    edCall = edit("edCall", QRect(40, 62, 80, 22), 7);
+    MakeLabel("CALL:", this, "lbCall", QRect(6, 64, 40, 16));
+    edCall = edit("edCall", QRect(48, 62, 86, 22), 7);
     edCall->setValidator(new UpperCase(edCall));
     udSeek = new TUpDown(this, "udSeek", QRect(192, 4, 20, 26), -32000, 32000);
+    // The recording time in the long date form needs a row of its own.
     btnShow = new QPushButton(this);
     btnShow->setObjectName("btnShow");
-    btnShow->setGeometry(126, 62, 160, 24);
+    btnShow->setGeometry(6, 92, kWidth - 12, 24);
     btnShow->setAutoDefault(false);
 
     connect(udSeek, &TUpDown::changingEx, this, [this](int, int direction) { udSeekChangingEx(direction); });
@@ -153,7 +158,19 @@ void TAisDbDlg::udSeekChangingEx(int direction)
     RecordTime = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(CurrentClock().Now()) - ago);
     btnShow->setText(QLocale().toString(RecordTime.date(), "dddd d MMMM yyyy") + "  " +
                      QLocale().toString(RecordTime.time(), "HH:mm"));
+    FitShowButton();
     NewSearch = false;
+}
+
+// Names of days and months differ in length from language to language: the dialog widens for a
+// date its row cannot hold.
+void TAisDbDlg::FitShowButton()
+{
+    const int needed = btnShow->fontMetrics().horizontalAdvance(btnShow->text()) + 24;
+    const int width = std::max(kWidth, needed + 12);
+    if (width == this->width()) return;
+    setFixedWidth(width);
+    btnShow->setFixedWidth(width - 12);
 }
 
 void TAisDbDlg::btnShowClick()

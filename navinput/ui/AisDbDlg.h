@@ -46,6 +46,7 @@ protected:
 
 private:
     void MoveKeyField(int step);
+    void FitShowButton();
     QLineEdit* FieldOf(int keyNumber) const;
 };
 

@@ -27,11 +27,13 @@
 #include "navinput/AisMessages.h"
 #include "navinput/AisSend.h"
 #include "navinput/ComOutThread.h"
+#include "navinput/ComPorts.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/SentenceHandlers.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetTexts.h"
 #include "platform/os/Clock.h"
+#include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"
 #include "userdata/ObjectStore.h"
 
@@ -82,6 +84,16 @@ QComboBox* Combo(QWidget* parent, const char* name, QRect g, const char* const* 
 }
 
 void SetRed(QWidget* w, bool red) { w->setStyleSheet(red ? QStringLiteral("color: red") : QString()); }
+
+// Nothing would go out without a transponder to hand it to: the user is told, and what was typed
+// stays for when one is heard.
+bool TransponderAtHand()
+{
+    if (AisTransponderReachable()) return true;
+    ShowMessageBox("No AIS transponder heard: nothing can be sent.", "Send AIS message",
+                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
+    return false;
+}
 
 }  // namespace
 
@@ -647,6 +659,14 @@ void TArpaDlg::btnConfirmClick()
     hide();
 }
 
+// The selected target's MMSI as the AIS panel shows it; taken from the target itself, since that panel
+// is filled only while it is open and may still show the target looked at before.
+QString TArpaDlg::SelectedMmsiText() const
+{
+    const int s = Selected();
+    return s >= 0 ? QString::number(TargetTable[s].TargetId) : QString();
+}
+
 void TArpaDlg::btnNewClick()
 {
     SetMemoEditable(true);
@@ -654,7 +674,7 @@ void TArpaDlg::btnNewClick()
     memoTxt->setFocus();
     const bool broadcast = Selected() == kOwnTransponderSlot;
     cmbMess->setEditable(true);
-    cmbMess->setEditText(broadcast ? QStringLiteral("Broadcast message") : QStringLiteral("Message to ") + pnMmsi->text());
+    cmbMess->setEditText(broadcast ? QStringLiteral("Broadcast message") : QStringLiteral("Message to ") + SelectedMmsiText());
     cmbMess->lineEdit()->setReadOnly(true);
 }
 
@@ -663,11 +683,11 @@ void TArpaDlg::btnSendClick()
     const int s = Selected();
     if (s < 0) return;
     const std::string text = AisSendableText(Bytes(memoTxt->toPlainText()));
-    if (text.empty()) return;
+    if (text.empty() || !TransponderAtHand()) return;
     const bool broadcast = s == kOwnTransponderSlot;
     const std::tm local = CurrentClock().LocalTimeOf(NowSeconds);
     std::string header = AisMessageTimeText(local);
-    header += broadcast ? "  Broadcast   " : "  " + Bytes(pnMmsi->text()) + "  ";
+    header += broadcast ? "  Broadcast   " : "  " + Bytes(SelectedMmsiText()) + "  ";
     header += rbSafety->isChecked() ? "Tx Safe" : "Tx";
     StoreAisMessage(NowSeconds, header, text);  // a copy for the message list; a failure changes nothing
 
@@ -744,6 +764,7 @@ void TArpaDlg::btnCancelClick()
 
 void TArpaDlg::btnSetClick()
 {
+    if (!TransponderAtHand()) return;
     btnCancelClick();
     if (CargoIndex == 6) CargoIndex = 0;
     SetupImage.Params.PersonsOnBoard = std::clamp(edPersons->text().trimmed().toInt(), 0, 9999);

@@ -106,6 +106,7 @@ private:
     void SetMemoEditable(bool editable);
     void ResetOwnColours();
     int Selected() const;  // SelectedTarget when it names a slot, else -1
+    QString SelectedMmsiText() const;
     bool shown_ = false;
     bool filling_ = false;  // the own-ship panel is being filled: its change handlers stay quiet
 };

@@ -7,6 +7,8 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -62,6 +64,45 @@ QString LineText(const char* line, size_t size)
 void MonitorLineReadyHook()
 {
     if (SetupPort) SetupPort->Update();
+}
+
+// A click anywhere on a port's row ticks or unticks it, not only a click on the little box: a click
+// on the name that only selected the row looked like a click that did nothing.
+class TRowClickToggles : public QObject {
+public:
+    explicit TRowClickToggles(QListWidget* list) : QObject(list), list_(list) { list->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        QListWidgetItem* item = list_->itemAt(mouse->position().toPoint());
+        if (!item) return false;
+        // The view's own handling would toggle a click on the box a second time.
+        if (type == QEvent::MouseButtonRelease || !(item->flags() & Qt::ItemIsEnabled)) return true;
+        list_->setCurrentItem(item);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+};
+
+// What still arrives while the dialog is open: only the COM port under test is read, and the TCP
+// input goes on exactly while its box is ticked.
+QString NoInputText(int monitorPort, bool tcpInUse)
+{
+    QString text = monitorPort >= 0 && monitorPort < kComPortCount
+                       ? QStringLiteral("While this window is open the serial ports are closed, except COM%1 under test.")
+                             .arg(monitorPort + 1)
+                       : QStringLiteral("While this window is open all serial ports are closed.");
+    text += tcpInUse ? QStringLiteral(" TCP/IP input goes on.") : QStringLiteral(" TCP/IP input is off.");
+    return text;
 }
 
 }  // namespace
@@ -140,8 +181,7 @@ TSetupPort::TSetupPort(QWidget* parent, TTcpInputClient* tcpClient)
         Tx[i] = MakeLabel(QString(), Panel2, name.c_str(), QRect(8, 8 + 16 * i, 431, 16));
         Tx[i]->setFont(lineFont);
     }
-    txNoInput = MakeLabel("While this window is open the ports are closed: no navigation data arrives.", Panel2,
-                          "txNoInput", QRect(8, 254, 431, 28));
+    txNoInput = MakeLabel(NoInputText(0, false), Panel2, "txNoInput", QRect(8, 254, 431, 28));
     txNoInput->setWordWrap(true);
     txNoInput->setStyleSheet(QStringLiteral("color: #a00000"));
 
@@ -159,6 +199,8 @@ TSetupPort::TSetupPort(QWidget* parent, TTcpInputClient* tcpClient)
     connect(edTcpAdr, &QLineEdit::textEdited, this, [this] { edTcpAdrChange(); });
     connect(edTcpPort, &QLineEdit::textEdited, this, [this] { edTcpPortChange(); });
     connect(cklPorts, &QListWidget::itemChanged, this, [this] { cklPortsClick(); });
+    new TRowClickToggles(cklPorts);
+    new TRowClickToggles(cklXmit);
 
     MonitorPort = -1;
     MonitorLineHook = &MonitorLineReadyHook;
@@ -259,11 +301,17 @@ void TSetupPort::ShowSpeedCode()
     cmbBaud->setCurrentIndex(code >= 0 && code < cmbBaud->count() ? code : -1);
 }
 
+void TSetupPort::ShowNoInputNotice()
+{
+    txNoInput->setText(NoInputText(MonitorPort, cklPorts->Checked(kTcpItem)));
+}
+
 void TSetupPort::cmbPortChange()
 {
     MonitorPort = std::clamp(cmbPort->currentIndex(), 0, kTcpItem);
     ShowSpeedCode();
     OpenMonitorPort();
+    ShowNoInputNotice();
     if (MonitorFile.IsOpen()) WriteMonitorHeader();
 }
 
@@ -341,13 +389,21 @@ void TSetupPort::WriteMonitorHeader()
     WriteMonitorFileHeader(MonitorFile, InstallationNumber, MonitorPort, local);
 }
 
-void TSetupPort::edTcpAdrChange()
+void TSetupPort::UncheckTcpInput()
 {
     if (tcpClient_) tcpClient_->Close();
     {
         const QSignalBlocker block(cklPorts);
         cklPorts->SetChecked(kTcpItem, false);
     }
+    // Not only closed: the housekeeping tick would connect it again while it is in use.
+    SetupImage.Params.TcpActive = 0;
+    ShowNoInputNotice();
+}
+
+void TSetupPort::edTcpAdrChange()
+{
+    UncheckTcpInput();
     char* host = SetupImage.Params.TcpHost;
     const std::string text = Utf8ToCp1252(edTcpAdr->text().toStdString());
     std::memset(host, 0, sizeof SetupImage.Params.TcpHost);
@@ -357,11 +413,7 @@ void TSetupPort::edTcpAdrChange()
 
 void TSetupPort::edTcpPortChange()
 {
-    if (tcpClient_) tcpClient_->Close();
-    {
-        const QSignalBlocker block(cklPorts);
-        cklPorts->SetChecked(kTcpItem, false);
-    }
+    UncheckTcpInput();
     // The leading number; a port outside 1..65535 is no port (0), and the edit says so in red.
     const std::string text = edTcpPort->text().toStdString();
     long value = 0;
@@ -382,8 +434,13 @@ void TSetupPort::edTcpPortChange()
 
 void TSetupPort::cklPortsClick()
 {
+    // The TCP input follows its box at once, and stays so: the housekeeping tick reconnects only an
+    // input in use.
+    const bool tcp = cklPorts->Checked(kTcpItem);
+    SetupImage.Params.TcpActive = tcp ? 1 : 0;
+    ShowNoInputNotice();
     if (!tcpClient_) return;
-    if (cklPorts->Checked(kTcpItem)) tcpClient_->Open();
+    if (tcp) tcpClient_->Open();
     else tcpClient_->Close();
 }
 

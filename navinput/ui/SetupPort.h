@@ -46,7 +46,7 @@ public:
     TPanel *Panel1 = nullptr, *Panel2 = nullptr;
     TCheckListBox *cklPorts = nullptr, *cklXmit = nullptr;
     QLabel *txUse = nullptr, *txTransmit = nullptr, *txPort = nullptr, *Label1 = nullptr, *Label2 = nullptr;
-    QLabel* txNoInput = nullptr;  // tells that no navigation data arrives while the dialog is open
+    QLabel* txNoInput = nullptr;  // tells which navigation input goes on while the dialog is open
     QCheckBox *ckAutoRTE = nullptr, *ckSave = nullptr;
     QPushButton *btnClear = nullptr, *Button1 = nullptr;
     QGroupBox *grTest = nullptr, *GroupBox1 = nullptr;
@@ -63,6 +63,8 @@ private:
     void OpenMonitorPort();
     void WriteMonitorHeader();
     void ShowSpeedCode();
+    void ShowNoInputNotice();
+    void UncheckTcpInput();
     TTcpInputClient* tcpClient_;
     bool shown_ = false;  // FormShow ran and FormHide has not yet
 };

@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/Unit1.h"
 #include "platform/os/TextCodec.h"
 #include "userdata/DataTab.h"
 #include "userdata/ObjectWalker.h"
@@ -30,7 +32,19 @@ TDbObj::TDbObj(QWidget* parent) : QDialog(parent, Qt::Tool)
     connect(OK, &QPushButton::clicked, this, [this] { OKClick(OK); });
     connect(Retour, &QPushButton::clicked, this, [this] { RetourClick(nullptr); });
     connect(lbListObj, qOverload<int>(&QComboBox::activated), this, [this](int) { lbListObjChange(); });
+    if (!DbObj) {
+        DbObj = this;
+        // The walk that lists the objects runs with the next chart paint after the form is shown.
+        ObjectListFilled = [this] { FillList(); };
+    }
     RegisterForm(this);
+}
+
+TDbObj::~TDbObj()
+{
+    if (DbObj != this) return;
+    DbObj = nullptr;
+    ObjectListFilled = nullptr;
 }
 
 void TDbObj::FillList()
@@ -52,6 +66,11 @@ void TDbObj::hideEvent(QHideEvent* event)
 
 void TDbObj::Pick(bool forward)
 {
+    // A route picked from the list ends the route bar's pick, append or delete.
+    if (ListObjectType == 100 + otRoute && Form1) {
+        for (TToolButton* b : {Form1->btnAddRt, Form1->btnPickRt, Form1->btnDelRt})
+            if (b) b->SetDown(false);
+    }
     const QVariant data = lbListObj->currentData();
     const TObjectListLine* line = nullptr;
     if (data.isValid() && data.toULongLong() < ObjectListLines.size()) line = &ObjectListLines[data.toULongLong()];

@@ -12,6 +12,7 @@ class TDbObj : public QDialog {
     Q_OBJECT
 public:
     explicit TDbObj(QWidget* parent = nullptr);
+    ~TDbObj() override;
 
     // Takes the lines the walker wrote (ObjectListLines), sorted, each with its index as item data.
     void FillList();

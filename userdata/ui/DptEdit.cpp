@@ -39,7 +39,6 @@ TDptEdit::TDptEdit(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::FramelessW
     RegisterForm(this);
 }
 
-// The form's global goes with it, so nothing reaches a deleted form through it.
 TDptEdit::~TDptEdit()
 {
     if (DptEdit == this) DptEdit = nullptr;

@@ -104,7 +104,6 @@ TListDlg::TListDlg(QWidget* parent)
     RegisterForm(this);
 }
 
-// The form's global goes with it, so nothing reaches a deleted form through it.
 TListDlg::~TListDlg()
 {
     if (ListDlg == this) ListDlg = nullptr;

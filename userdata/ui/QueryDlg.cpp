@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextOption>
 #include <QUrl>
 
 #include <algorithm>
@@ -86,7 +87,10 @@ TQueryDlg::TQueryDlg(QWidget* parent)
     ObjData = new QPlainTextEdit(this);
     ObjData->setObjectName("ObjData");
     ObjData->setReadOnly(true);
-    ObjData->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line longer than the box (a symbol's position with its depth) goes on in the next line, at
+    // a blank, rather than out of sight.
+    ObjData->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ObjData->setWordWrapMode(QTextOption::WordWrap);
     ObjInfo = new QPlainTextEdit(this);
     ObjInfo->setObjectName("ObjInfo");
     SetHint(ObjInfo, "Additional text");

@@ -104,7 +104,6 @@ TSarDlg::TSarDlg(QWidget* parent)
     RegisterForm(this);
 }
 
-// The form's global goes with it, so nothing reaches a deleted form through it.
 TSarDlg::~TSarDlg()
 {
     if (SarDlg == this) SarDlg = nullptr;

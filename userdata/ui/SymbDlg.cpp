@@ -173,7 +173,6 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     if (SounderHasReported()) ShowSoundingPanel();
 }
 
-// The form's global goes with it, so nothing reaches a deleted form through it.
 TSymbDlg::~TSymbDlg()
 {
     if (SymbDlg == this) SymbDlg = nullptr;

@@ -163,7 +163,6 @@ TTrackDlg::TTrackDlg(QWidget* parent)
     RegisterForm(this);
 }
 
-// The form's global goes with it, so nothing reaches a deleted form through it.
 TTrackDlg::~TTrackDlg()
 {
     if (TrackDlg == this) TrackDlg = nullptr;

@@ -20,7 +20,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <sys/ioctl.h>
 #include <vector>
 
 #include "core/AlarmState.h"
@@ -30,6 +29,7 @@
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "core/ui/tests/WindowTicks.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
@@ -389,31 +389,9 @@ protected:
         SetClock(nullptr);
     }
 
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) form->Timer1Timer();
-    }
-    void Second(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            clock.Advance(1);
-            form->Timer2Timer();
-            Tick(10);
-        }
-    }
-    int Waiting() const
-    {
-        int n = 0;
-        ::ioctl(PortHandle[0].Handle(), FIONREAD, &n);
-        return n;
-    }
-    // Sends from the far end and waits until COM1 holds it.
-    void Receive(const std::string& text)
-    {
-        const int before = Waiting();
-        pty.Send(text);
-        ASSERT_TRUE(WaitUntil([&] { return Waiting() >= before + static_cast<int>(text.size()); }));
-    }
+    void Tick(int n = 1) { ticks.Tick(n); }
+    void Second(int n = 1) { ticks.Second(n); }
+    void Receive(const std::string& text) { ticks.Receive(text); }
     static bool HasTarget(uint32_t mmsi)
     {
         for (int i = 0; i < 2000; ++i)
@@ -423,6 +401,7 @@ protected:
 
     PseudoTerminal pty;
     FakeClock clock;
+    WindowTicks ticks{[this] { return form.get(); }, clock, pty};
 };
 
 }  // namespace

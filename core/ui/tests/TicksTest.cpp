@@ -25,7 +25,6 @@
 #include <mutex>
 #include <pty.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +37,7 @@
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "core/ui/tests/WindowTicks.h"
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
 #include "navinput/DepthGrid.h"
@@ -97,14 +97,8 @@ class Ticks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        clock.now = 1797325500;  // 15 Dec 2026 09:05:00
-        clock.monotonicMs = 1000;
-        SetClock(&clock);
         form = w.form.get();
-        form->Timer1->stop();
-        form->Timer2->stop();
+        ticks.Start(1797325500);  // 15 Dec 2026 09:05:00
         ChartReady = 1;
         StartupPending = 1;
         ClockSettingEnabled = 0;
@@ -130,32 +124,9 @@ protected:
         SetClock(nullptr);
     }
 
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) form->Timer1Timer();
-    }
-    // One second: the housekeeping tick, then ten main ticks.
-    void Second(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            clock.Advance(1);
-            form->Timer2Timer();
-            Tick(10);
-        }
-    }
-    // Sends from the receiver and waits until COM1 holds it.
-    void Receive(const std::string& text)
-    {
-        int before = Waiting();
-        pty.Send(text);
-        ASSERT_TRUE(WaitUntil([&] { return Waiting() >= before + static_cast<int>(text.size()); }));
-    }
-    int Waiting()
-    {
-        int n = 0;
-        ::ioctl(PortHandle[0].Handle(), FIONREAD, &n);
-        return n;
-    }
+    void Tick(int n = 1) { ticks.Tick(n); }
+    void Second(int n = 1) { ticks.Second(n); }
+    void Receive(const std::string& text) { ticks.Receive(text); }
     // A receiver that has delivered fixes until now.
     void FixesArrive()
     {
@@ -181,6 +152,7 @@ protected:
     TForm1* form = nullptr;
     FakeClock clock;
     PseudoTerminal pty;
+    WindowTicks ticks{[this] { return form; }, clock, pty};
     std::mutex soundMutex;
     int sounds = 0;
     std::vector<bool> relay;

@@ -22,6 +22,7 @@
 #include "navinput/AisMessages.h"
 #include "navinput/AisSend.h"
 #include "navinput/ComOutThread.h"
+#include "navinput/ComPorts.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/SentenceHandlers.h"
 #include "navinput/TargetTable.h"
@@ -63,10 +64,15 @@ protected:
         RedrawRequest = 0;
         AlrAlarmId = -1;
         AisSequenceId = 0;
+        // The own transponder has been heard on the TCP input.
+        AisPort = kTcpInputPort;
+        TcpConnected = 1;
         dialog = std::make_unique<TArpaDlg>();
     }
     void TearDown() override
     {
+        AisPort = -1;
+        TcpConnected = 0;
         dialog.reset();
         SetClock(nullptr);
         UserDbFolder::TearDown();

@@ -5,10 +5,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,12 +24,14 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
+#include "core/ui/tests/EventLoopWait.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NmeaOutput.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/PortMonitor.h"
 #include "navinput/tests/NmeaTestSupport.h"
 #include "navinput/ui/SetupPort.h"
+#include "navinput/ui/TcpInputClient.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/testing/PseudoTerminal.h"
 
@@ -79,6 +86,19 @@ protected:
             ::usleep(2000);
             ReadComPort(port);
         }
+    }
+
+    // A press and release of the left button on a row's name, as the window system delivers them.
+    static void ClickRowName(TCheckListBox* list, int row)
+    {
+        const QRect r = list->visualItemRect(list->item(row));
+        const QPointF at(r.right() - 10, r.center().y());
+        QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &release);
     }
 
     std::filesystem::path folder;
@@ -285,6 +305,72 @@ TEST_F(SetupPortTest, UseAndTransmitBoxesReachTheSettingsOnlyWhenTheDialogCloses
     EXPECT_TRUE(dialog->isHidden());
     EXPECT_EQ(SetupImage.Params.TransmitMask, kTransmitApb | kTransmitRmc | kTransmitRoute);
     EXPECT_EQ(SetupImage.Params.TcpActive, 1);
+}
+
+// The dialog says what still arrives while it is open, and it stays true: the TCP feed goes on while
+// its box is ticked; unticked it is closed and is not connected again behind the user's back.
+TEST_F(SetupPortTest, TheNoticeSaysWhichInputGoesOnAndTheTcpBoxDecidesIt)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::strcpy(SetupImage.Params.TcpHost, "127.0.0.1");
+    SetupImage.Params.TcpPort = server.serverPort();
+    SetupImage.Params.TcpActive = 1;
+    TTcpInputClient client;
+    client.ApplySettings();
+    client.Watch(true);
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket* feed = server.nextPendingConnection();
+    ASSERT_TRUE(WaitUntil([] { return TcpConnected == 1; }));
+
+    dialog = std::make_unique<TSetupPort>(nullptr, &client);
+    dialog->show();
+    EXPECT_EQ(dialog->txNoInput->text().toStdString(),
+              "While this window is open the serial ports are closed, except COM1 under test. TCP/IP input goes on.");
+    const std::string fix = kExampleGga;
+    feed->write(fix.data(), static_cast<qint64>(fix.size()));
+    feed->flush();
+    EXPECT_TRUE(WaitUntil([&] { return TcpReceiveText.find("GPGGA") != std::string::npos; })) << "TCP data arrives";
+
+    ClickRowName(dialog->cklPorts, 12);
+    ASSERT_FALSE(dialog->cklPorts->Checked(12));
+    EXPECT_TRUE(WaitUntil([] { return TcpConnected == 0; }));
+    EXPECT_EQ(dialog->txNoInput->text().toStdString(),
+              "While this window is open the serial ports are closed, except COM1 under test. TCP/IP input is off.");
+    client.Watch(true);  // the housekeeping tick's reconnection
+    EXPECT_FALSE(server.waitForNewConnection(300)) << "an unticked TCP input stays off";
+
+    dialog->cmbPort->setCurrentIndex(12);
+    dialog->cmbPortChange();
+    EXPECT_EQ(dialog->txNoInput->text().toStdString(),
+              "While this window is open all serial ports are closed. TCP/IP input is off.");
+    dialog->hide();
+    EXPECT_EQ(SetupImage.Params.TcpActive, 0);
+}
+
+// The first click on a row's name ticks it, as a click on its box does; a port that cannot be opened
+// takes no tick.
+TEST_F(SetupPortTest, TheFirstClickOnARowsNameTicksIt)
+{
+    PseudoTerminal gps;
+    SetComDevicePath(2, gps.Path());
+    dialog->show();
+    struct Click {
+        TCheckListBox* list;
+        int row;
+        bool checked;
+    };
+    const Click clicks[] = {
+        {dialog->cklPorts, 12, true},   // TCP/IP
+        {dialog->cklPorts, 12, false},  // and off again
+        {dialog->cklPorts, 2, true},    // COM3 opened at the probe
+        {dialog->cklPorts, 5, false},   // COM6 could not be opened
+        {dialog->cklXmit, 1, true},     // RMB
+    };
+    for (const Click& c : clicks) {
+        ClickRowName(c.list, c.row);
+        EXPECT_EQ(c.list->Checked(c.row), c.checked) << c.list->objectName().toStdString() << " row " << c.row;
+    }
 }
 
 }  // namespace

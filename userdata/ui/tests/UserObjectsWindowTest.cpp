@@ -1,0 +1,569 @@
+// The user's objects as the main window shows them: the symbol pictures the window loads at its
+// start, event marks and symbols drawn where they stand and the symbol cursor at the pointer, an
+// event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
+// box opening its tide window, the route bar's buttons around an appended route, the route panel
+// while a route is followed, the own track recorded while the ship runs with its button in sight,
+// and the query dialog that names a new track.
+// The real main window over the demo charts, the user's object files in a temporary program folder,
+// and the receiver on COM1 (a pseudo-terminal).
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "chart/ChartMouseModes.h"
+#include "chart/MapManager.h"
+#include "chart/MapView.h"
+#include "chart/RedrawState.h"
+#include "chart/ui/OverlayPainters.h"
+#include "chart/ui/OverlaySupport.h"
+#include "chart/ui/TideWin.h"
+#include "core/AlarmState.h"
+#include "core/OwnShipPosition.h"
+#include "core/ProgramClock.h"
+#include "core/RedrawRequests.h"
+#include "core/SetupImage.h"
+#include "core/StartupState.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormRegistry.h"
+#include "core/ui/tests/DemoChartWindow.h"
+#include "core/ui/tests/UiTestSupport.h"
+#include "navinput/ComPorts.h"
+#include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
+#include "navinput/tests/NmeaTestSupport.h"
+#include "platform/chartengine/tools/TideFileWriter.h"
+#include "platform/os/MessageBox.h"
+#include "platform/os/testing/PseudoTerminal.h"
+#include "userdata/ObjectWalker.h"
+#include "userdata/RouteMonitor.h"
+#include "userdata/TrackRecorder.h"
+#include "userdata/WaypointTable.h"
+#include "userdata/tests/UserDbTestSupport.h"
+#include "userdata/ui/DbObj.h"
+#include "userdata/ui/QueryDlg.h"
+#include "userdata/ui/SymbDlg.h"
+#include "userdata/ui/SymbolStrip.h"
+#include "userdata/ui/TrackDlg.h"
+
+using namespace userdb_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+GeoPoint DemoCentre()
+{
+    const LonLat c = DemoPlaces().centre;
+    return {deg2nrm(c.lon), deg2nrm(c.lat)};
+}
+
+GeoPoint Moved(GeoPoint from, double bearingDeg, double nm)
+{
+    GeoPoint to{};
+    DirPosComputation(&from, &to, bearingDeg * kPi / 180.0, nm, 0);
+    return to;
+}
+
+int32_t RecordLat(GeoPoint p) { return MapToRecordUnits(p.y); }
+int32_t RecordLon(GeoPoint p) { return MapToRecordUnits(p.x); }
+
+// "ddmm.mmmm,N" or "dddmm.mmmm,E" of a coordinate in degrees.
+std::string NmeaAngle(double degrees, int width, char positive, char negative)
+{
+    const char hemisphere = degrees < 0 ? negative : positive;
+    degrees = std::fabs(degrees);
+    const int whole = static_cast<int>(degrees);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%07.4f,%c", width, whole, (degrees - whole) * 60.0, hemisphere);
+    return text;
+}
+
+// The number of pixels of `image` inside `box` whose colour is `rgb`.
+int Count(const QImage& image, QRgb rgb, QRect box)
+{
+    int n = 0;
+    box &= image.rect();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFFu) == (rgb & 0xFFFFFFu)) ++n;
+    return n;
+}
+
+QRgb ObjectRgb(int colour)
+{
+    const uint32_t v = ObjectColourTable[colour - 1];
+    return qRgb(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+
+// The main window after its start-up (settings loaded, the chart engine over the demo charts at a
+// harbour scale, the user's object files of data folder A open), its timers stopped so that the test
+// runs its ticks, and the receiver on COM1.
+class UserObjectsWindow : public UserDbFolder {
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        UserDbFolder::SetUp();
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        ScreenWidth = 1280;
+        ScreenHeight = 1024;
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        form->show();
+        form->setGeometry(0, 0, ScreenWidth, ScreenHeight);
+        form->LoadSetup();
+        form->Timer1->stop();
+        form->Timer2->stop();
+        ASSERT_TRUE(OpenDemoChart(*form, 7));
+        ASSERT_TRUE(OpenUserDatabase(1));
+        FullRedrawFlag = 1;
+        form->Timer1Timer();
+        ClearWaypointTable();
+        RouteId = LineId = 0;
+        RouteMode = LineMode = 0;
+        RouteAppendMode = 0;
+        RouteStartRequest = RouteLoadRequest = 0;
+        ObjectToolActive = ObjectEditAction = SelectObjectKind = 0;
+        SymbolPlaceMode = SymbolEditMode = 0;
+        EditSymbolId = 0;
+        KeyboardInUse = 0;
+        TargetsEnabled = 0;
+        ClearHighlightedTracks();
+        ResetAlarms();
+        SetComDevicePath(0, pty.Path());
+        ASSERT_TRUE(OpenComPort(0));
+        // The receiver was on before (a receiver's first position is not yet taken as a fix); the
+        // program's clock is left alone.
+        ClockSettingEnabled = 0;
+        Fix(DemoCentre(), 0.0, 0.0);
+        Fix(DemoCentre(), 0.0, 0.0);
+        TargetsEnabled = 0;
+    }
+    void TearDown() override
+    {
+        CloseComPorts();
+        SetComDevicePath(0, {});
+        form.reset();
+        ChartReady = 0;
+        UserDbFolder::TearDown();
+    }
+
+    // One fix from the receiver at `at`, read by the next main ticks.
+    void Fix(GeoPoint at, double cog, double sog)
+    {
+        char body[160];
+        ++second_;
+        std::snprintf(body, sizeof body, "GPGGA,12%02d%02d,%s,%s,1,08,0.9,5.0,M,40.0,M,,", second_ / 60 % 60, second_ % 60,
+                      NmeaAngle(nrm2deg(at.y), 2, 'N', 'S').c_str(), NmeaAngle(nrm2deg(at.x), 3, 'E', 'W').c_str());
+        char vtg[96];
+        std::snprintf(vtg, sizeof vtg, "GPVTG,%05.1f,T,%05.1f,M,%05.1f,N,%05.1f,K", cog, cog, sog, sog * 1.852);
+        ++NowSeconds;
+        Receive(Nmea(body) + Nmea(vtg));
+    }
+    // The echo sounder's depth, read by the next main ticks.
+    void Depth(double metres)
+    {
+        char dpt[64];
+        std::snprintf(dpt, sizeof dpt, "SDDPT,%.1f,0.0", metres);
+        Receive(Nmea(dpt));
+    }
+    // Sentences on COM1, read by the next main ticks.
+    void Receive(const std::string& text)
+    {
+        pty.Send(text);
+        const auto waiting = [] {
+            int n = 0;
+            ::ioctl(PortHandle[0].Handle(), FIONREAD, &n);
+            return n;
+        };
+        for (int i = 0; i < 200 && waiting() < static_cast<int>(text.size()); ++i) std::this_thread::sleep_for(5ms);
+        for (int i = 0; i < 3; ++i) form->Timer1Timer();
+    }
+    // A second of the program: the housekeeping tick and the main ticks.
+    void Second()
+    {
+        form->Timer2Timer();
+        for (int i = 0; i < 10; ++i) form->Timer1Timer();
+    }
+    ScreenPoint OnChart(GeoPoint p)
+    {
+        ScreenPoint s{};
+        EXPECT_TRUE(GeoToChart(form.get(), p, &s));
+        return s;
+    }
+    void Click(ScreenPoint at)
+    {
+        const QPointF local(at.x, at.y);
+        QMouseEvent press(QEvent::MouseButtonPress, local, form->CM93->mapToGlobal(local), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->CM93, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, form->CM93->mapToGlobal(local), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->CM93, &release);
+    }
+    void MoveTo(ScreenPoint at)
+    {
+        const QPointF local(at.x, at.y);
+        QMouseEvent move(QEvent::MouseMove, local, form->CM93->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(form->CM93, &move);
+    }
+    // A stored object with its points (none for a symbol).
+    int32_t Store(uint16_t type, int32_t id, const char* name, const std::vector<GeoPoint>& points, uint16_t colour = 2)
+    {
+        TObjectIdRecord r = MakeObject(type, id, RecordLat(points.front()), RecordLon(points.front()), colour, name);
+        r.PointCount = static_cast<uint16_t>(type == otSymbol ? 5 : points.size());
+        r.Time = static_cast<uint32_t>(NowSeconds);
+        EXPECT_EQ(AddObjectRecord(r), kIsamOk);
+        if (type == otSymbol) return id;
+        for (size_t i = 0; i < points.size(); ++i)
+            AddPoint(id, static_cast<uint16_t>(type == otTrack ? i : i + 1), RecordLat(points[i]), RecordLon(points[i]));
+        return id;
+    }
+
+    std::unique_ptr<TForm1> form;
+    PseudoTerminal pty;
+    MessageBoxRecorder boxes;
+    int second_ = 0;
+};
+
+// --- the symbol pictures ------------------------------------------------------------------------
+
+TEST_F(UserObjectsWindow, EverySymbolCodeAndTheHighlightHaveAPictureInEveryColour)
+{
+    const QImage& strip = form->SymbolsBitmap;
+    ASSERT_FALSE(strip.isNull()) << "the window loads the symbol pictures at its start";
+    for (int code = 0; code <= kSymbolHighlightCell; ++code)
+        for (int colour = 1; colour <= 7; ++colour) {
+            QImage canvas(40, 40, QImage::Format_RGB32);
+            canvas.fill(qRgb(10, 200, 10));
+            {
+                QPainter p(&canvas);
+                PaintSymbolCell(form.get(), p, code, colour, 20, 20);
+            }
+            const int changed = 40 * 40 - Count(canvas, qRgb(10, 200, 10), canvas.rect());
+            EXPECT_GE(changed, 12) << "code " << code << " colour " << colour;
+            EXPECT_EQ(Count(canvas, qRgb(10, 200, 10), QRect(0, 0, 40, 12)), 40 * 12) << "only the cell at the point";
+        }
+    // The colours follow the object colours of the palette, by day and by night.
+    for (const int palette : {0, 3}) {
+        SCOPED_TRACE(palette);
+        form->Daylight->setCurrentIndex(palette);
+        form->DaylightChange(form->Daylight);
+        QImage canvas(40, 40, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter p(&canvas);
+            PaintSymbolCell(form.get(), p, 5, 1, 20, 20);
+        }
+        EXPECT_GT(Count(canvas, ObjectRgb(1), canvas.rect()), 20);
+    }
+}
+
+TEST_F(UserObjectsWindow, AShippedSymbolsBitmapIsTakenAsItIs)
+{
+    QImage shipped(kSymbolStripColumns * kSymbolStripPitch, kSymbolStripRows * kSymbolStripPitch, QImage::Format_RGB32);
+    shipped.fill(qRgb(1, 2, 3));
+    ASSERT_TRUE(shipped.save(QString::fromStdString((ProgramFolder / "symbols.bmp").string()), "BMP"));
+    form->LoadSetup();
+    EXPECT_EQ(form->SymbolsBitmap.pixel(100, 40) & 0xFFFFFFu, qRgb(1, 2, 3) & 0xFFFFFFu);
+    // A picture too small for the fifty symbols is not one.
+    shipped = shipped.copy(0, 0, 200, 200);
+    ASSERT_TRUE(shipped.save(QString::fromStdString((ProgramFolder / "symbols.bmp").string()), "BMP"));
+    form->LoadSetup();
+    EXPECT_EQ(form->SymbolsBitmap.width(), kSymbolStripColumns * kSymbolStripPitch);
+}
+
+// --- event marks, symbols and the symbol cursor ------------------------------------------------
+
+TEST_F(UserObjectsWindow, EventMarksAndPlacedSymbolsAreDrawnWhereTheyStand)
+{
+    const GeoPoint centre = DemoCentre();
+    SetupImage.Params.SymbolColour = 1;  // red
+    SetupImage.Params.SymbolKind = 5;    // a square
+    Fix(centre, 0.0, 6.0);
+    ASSERT_EQ(TargetsEnabled, 1);
+    const ScreenPoint ship = OnChart(OwnShipPos);
+
+    // The event mark at the ship, and a symbol placed with the symbol bar 60 pixels to its left.
+    form->EventMarkBtn->setEnabled(true);
+    form->EventMarkBtn->click();
+    form->SymbolBtn->SetDown(true);
+    form->sy_drawExecute(nullptr);
+    const ScreenPoint placed{ship.x - 60, ship.y};
+    Click(placed);
+    form->SyOkExecute(nullptr);
+    ASSERT_EQ(AllObjects().size(), 2u);
+    ASSERT_TRUE(QueryDlg == nullptr || !QueryDlg->isVisible());
+    Second();
+    Second();
+
+    const QRgb red = ObjectRgb(1);
+    for (const ScreenPoint at : {ship, placed}) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        EXPECT_GE(Count(form->OverlayBitmap, red, QRect(at.x - 8, at.y - 8, 16, 16)), 16)
+            << "the symbol is drawn at its point";
+    }
+}
+
+TEST_F(UserObjectsWindow, TheQueryDialogShowsAnEventMarksWholePositionAndDepth)
+{
+    const GeoPoint centre = DemoCentre();
+    Fix(centre, 0.0, 6.0);
+    Depth(23.4);
+    form->EventMarkBtn->setEnabled(true);
+    form->EventMarkBtn->click();
+    ASSERT_EQ(AllObjects().size(), 1u);
+    Second();
+    form->QueryBtn->click();
+    Click(OnChart(centre));
+    ASSERT_NE(QueryDlg, nullptr);
+    ASSERT_TRUE(QueryDlg->isVisible());
+    // The depth under the keel as the mark stored it, in tenths of a metre.
+    char depth[32];
+    std::snprintf(depth, sizeof depth, "Depth: %.1f mtr.", std::trunc(NavRecord.Depth * 10.0) * 0.1);
+    const QString text = QueryDlg->ObjData->toPlainText();
+    EXPECT_TRUE(text.contains(depth)) << text.toStdString();
+    EXPECT_EQ(QueryDlg->ObjData->horizontalScrollBar()->maximum(), 0) << "nothing of it out of sight";
+}
+
+TEST_F(UserObjectsWindow, TheTrackButtonStaysInSightWhenTheDepthReadOutAppears)
+{
+    Fix(DemoCentre(), 0.0, 6.0);
+    Depth(17.2);
+    Second();
+    ASSERT_TRUE(form->DepthPanel->isVisible());
+    EXPECT_LT(form->TrackPanel->y(), form->DepthPanel->y()) << "the track read-out keeps its place under the cursor's";
+    EXPECT_FALSE(form->TrackPanel->geometry().intersects(form->DepthPanel->geometry()));
+    EXPECT_FALSE(form->TrackPanel->geometry().intersects(form->CM93mini->geometry()))
+        << "the mini chart lies below the read-outs";
+}
+
+TEST_F(UserObjectsWindow, TheSymbolCursorFollowsThePointerWhileASymbolIsMoved)
+{
+    const GeoPoint centre = DemoCentre();
+    SetupImage.Params.SymbolColour = 2;  // blue
+    SetupImage.Params.SymbolKind = 1;
+    Store(otSymbol, 20001, "", {centre}, 3);
+    form->SymbolBtn->SetDown(true);
+    RedrawRequest = 1;
+    Second();
+    const ScreenPoint symbol = OnChart(centre);
+    form->sy_editExecute(nullptr);
+    Click(symbol);  // picks the symbol
+    ASSERT_NE(EditSymbolId, 0);
+    const ScreenPoint pointer{symbol.x + 80, symbol.y + 40};
+    MoveTo(pointer);
+    EXPECT_GE(Count(form->ScreenBitmap, ObjectRgb(2), QRect(pointer.x - 8, pointer.y - 8, 16, 16)), 12)
+        << "the symbol to be placed is drawn at the pointer";
+}
+
+// --- "Select by name/id" -------------------------------------------------------------------------
+
+TEST_F(UserObjectsWindow, EachSelectButtonOpensTheListOfItsObjects)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3);
+    Store(otTrack, 1001, "Morning run", {a, b, c});
+    Store(otRoute, 7, "Harbour approach", {a, b, c});
+    Store(otLine, 10001, "Fairway edge", {a, b});
+    TargetsEnabled = 1;
+    OwnShipPos = a;
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* listed;
+        std::function<void()> ok;
+        std::function<bool()> picked;
+    } const cases[] = {
+        {"the track dialog's Select",
+         [&] {
+             form->TrackBtn->click();
+             ASSERT_NE(TrackDlg, nullptr);
+             ASSERT_TRUE(TrackDlg->isVisible());
+             TrackDlg->btnSelect->click();
+         },
+         "Morning run", [] { DbObj->OK->click(); }, [] { return IsHighlightedTrack(1001); }},
+        {"the symbol dialog's Select",
+         [&] {
+             form->SymbolBtn->click();
+             ASSERT_NE(SymbDlg, nullptr);
+             ASSERT_TRUE(SymbDlg->isVisible());
+             SymbDlg->btnSelect->click();
+         },
+         "Fairway edge", [] { DbObj->OK->click(); }, [] { return LineId == 10001; }},
+        {"the route bar's pick, confirmed with the bar's OK",
+         [&] {
+             form->RouteBtn->click();
+             form->btnPickRt->click();
+         },
+         "Harbour approach", [&] { form->btnRtOk->click(); },
+         [&] {
+             return RouteId == 7 && WaypointCount == 3 && RouteMode == kRouteModeFollowing && !form->btnPickRt->Down();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_NE(DbObj, nullptr) << "the main window made the form";
+        EXPECT_TRUE(DbObj->isVisible());
+        // The walk of the next paint lists the objects.
+        Second();
+        Second();
+        ASSERT_EQ(DbObj->lbListObj->count(), 1);
+        EXPECT_TRUE(DbObj->lbListObj->itemText(0).startsWith(c.listed)) << DbObj->lbListObj->itemText(0).toStdString();
+        c.ok();
+        EXPECT_FALSE(DbObj->isVisible());
+        Second();
+        EXPECT_TRUE(c.picked());
+    }
+}
+
+// --- tide stations -----------------------------------------------------------------------------------
+
+TEST_F(UserObjectsWindow, AClickOnATideStationsBoxOpensItsTideWindow)
+{
+    const GeoPoint station = Moved(DemoCentre(), 45.0, 0.2);
+    std::string error;
+    const TideStationData data{"Demo harbour", nrm2deg(station.y), nrm2deg(station.x), 1.0, 0,
+                               {{"M2", 28.9841042, 2.0, 0}}};
+    ASSERT_TRUE(WriteTideFile(root / "t.tcd", {data}, &error)) << error;
+    TheMapManager->TidesDatabase_ = std::make_unique<TidesDatabase>();
+    ASSERT_EQ(TheMapManager->TidesDatabase_->Open(root), S_OK);
+    TheMapManager->TidePorts = {{station.x, station.y, 0, 0, 0}};
+    FullRedrawFlag = 1;
+    form->Timer1Timer();
+    ASSERT_EQ(TidePortList.size(), 1u) << "the station's box is drawn";
+
+    Click(OnChart(station));
+    QWidget* tideWin = FindForm("TideWin");
+    ASSERT_NE(tideWin, nullptr);
+    EXPECT_TRUE(tideWin->isVisible());
+    EXPECT_TRUE(tideWin->windowTitle().contains("Demo harbour")) << tideWin->windowTitle().toStdString();
+}
+
+// --- the route bar and the route panel --------------------------------------------------------------
+
+TEST_F(UserObjectsWindow, AnAppendedRouteCanNeitherBeDeletedNorChanged)
+{
+    form->RouteBtn->click();
+    ASSERT_TRUE(form->RouteBar->isVisible());
+    RouteId = 7;
+    RouteMode = kRouteModeFollowing;
+    for (const uint8_t appended : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(appended));
+        RouteAppendMode = appended;
+        form->Timer2Timer();
+        EXPECT_EQ(form->btnDelRt->isEnabled(), !appended);
+        EXPECT_EQ(form->btnChangeRt->isEnabled(), !appended);
+    }
+}
+
+TEST_F(UserObjectsWindow, TheRoutePanelShowsTheFollowedRoute)
+{
+    // A route east, then north; the ship 0.1 Nm south of its first leg, half-way along it.
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 1.0), c = Moved(b, 0.0, 1.0);
+    Store(otRoute, 7, "Harbour approach", {a, b, c});
+    Fix(Moved(Moved(a, 90.0, 0.5), 180.0, 0.1), 80.0, 6.0);
+    RouteId = 7;
+    RouteDirection = 1;
+    RouteLoadRequest = RouteStartRequest = 1;
+    form->Timer1Timer();
+    ASSERT_TRUE(RouteIsFollowed());
+    EXPECT_TRUE(form->WpPanel->isVisible());
+    Fix(Moved(Moved(a, 90.0, 0.52), 180.0, 0.1), 80.0, 6.0);
+
+    EXPECT_EQ(form->txXTE->text(), "0.10");
+    EXPECT_EQ(form->boxCTS->title(), "Next WOP: 2 ");
+    EXPECT_FALSE(form->txDev->text().isEmpty());
+    EXPECT_TRUE(form->txCTS->text().startsWith("0")) << form->txCTS->text().toStdString();
+    EXPECT_TRUE(form->txCTS2->text().endsWith(QChar(0xB0))) << "the next leg's course";
+    EXPECT_FALSE(form->txDTGwp->text().isEmpty());
+    EXPECT_FALSE(form->txTTG->text().isEmpty());
+    EXPECT_EQ(form->boxETA->title(), "To wp 3 (end) ");
+    EXPECT_FALSE(form->txETA->text().isEmpty());
+    EXPECT_FALSE(form->txDTGend->text().isEmpty());
+    // The cross-track bar: the ship to starboard of the leg, a green bar right of the middle.
+    const QImage bar = form->paintXTE->grab().toImage();
+    EXPECT_GT(Count(bar, ObjectRgb(3), QRect(bar.width() / 2 + 1, 0, bar.width() / 2 - 1, bar.height())), 0);
+}
+
+// --- the own track ------------------------------------------------------------------------------------
+
+TEST_F(UserObjectsWindow, ATrackStartedWithTheButtonHoldsThePointsTheShipRan)
+{
+    SetupImage.Params.TrackLine = 1;
+    GeoPoint at = Moved(DemoCentre(), 180.0, 0.7);
+    Fix(at, 0.0, 10.0);
+    form->btnTrack->click();
+    ASSERT_NE(RecordingTrackId, 0);
+    const int32_t track = RecordingTrackId;
+    const int32_t ringBefore = SetupImage.Params.CurrentTrackNext;
+    const ScreenPoint start = OnChart(at);
+    for (int i = 0; i < 30; ++i) {
+        at = Moved(at, 0.0, 0.05);
+        Fix(at, 0.0, 10.0);
+    }
+    const int run = start.y - OnChart(at).y;
+    ASSERT_GT(run, 3 * 80) << "the ship ran three straight track steps on the chart";
+    const auto points = PointsOf(track);
+    ASSERT_GE(points.size(), 4u);
+    // The chart shows the track the ship left behind.
+    const ScreenPoint first = OnChart(RecordToMapPoint(points.front().Lat, points.front().Lon));
+    const ScreenPoint last = OnChart(RecordToMapPoint(points.back().Lat, points.back().Lon));
+    const QRgb trackColour = ObjectRgb(SetupImage.Params.TrackColour);
+    EXPECT_GE(Count(form->OverlayBitmap, trackColour, QRect(first.x - 1, last.y, 3, first.y - last.y)), first.y - last.y - 2);
+    EXPECT_EQ(points.back().Lat, RecordLat(TrackRecorder.LastPoint));
+    EXPECT_EQ(SetupImage.Params.CurrentTrackNext, (ringBefore + 1) % kCurrentTrackRingSize)
+        << "the ring takes the recording's first point";
+
+    form->btnTrack->click();
+    EXPECT_EQ(RecordingTrackId, 0);
+    const auto stored = ReadObjectRecord(otTrack, track);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->PointCount, points.size());
+}
+
+TEST_F(UserObjectsWindow, WithTheKeyboardANewTrackIsNamedInTheQueryDialog)
+{
+    Fix(DemoCentre(), 0.0, 10.0);
+    KeyboardInUse = 1;
+    form->btnTrack->click();
+    ASSERT_NE(RecordingTrackId, 0);
+    ASSERT_NE(QueryDlg, nullptr);
+    EXPECT_TRUE(QueryDlg->isVisible());
+    EXPECT_EQ(PickedObjectRecord.Id, RecordingTrackId);
+    QueryDlg->hide();
+    form->btnTrack->click();
+
+    // The current track stored by the track dialog's Save.
+    GeoPoint at = DemoCentre();
+    for (int i = 0; i < 10; ++i) {
+        at = Moved(at, 0.0, 0.02);
+        Fix(at, 0.0, 10.0);
+    }
+    form->TrackBtn->click();
+    TrackDlg->btnSave->click();
+    at = Moved(at, 0.0, 0.02);
+    Fix(at, 0.0, 10.0);
+    EXPECT_TRUE(QueryDlg->isVisible());
+    EXPECT_EQ(PickedObjectRecord.Type, otTrack);
+    EXPECT_NE(PickedObjectRecord.Id, 0);
+}
+
+}  // namespace
