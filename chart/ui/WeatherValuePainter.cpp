@@ -95,7 +95,8 @@ void Bar(QPainter& canvas, ScreenPoint at, double height, const QColor& fill)
 
 void PaintWeatherValue(TForm1* form, QPainter& screen)
 {
-    if (form == nullptr || WeatherDlg == nullptr) return;
+    // Only while the dialog shows: a closed dialog keeps its layer chosen for the next opening.
+    if (form == nullptr || WeatherDlg == nullptr || !WeatherDlg->isVisible()) return;
     const int layer = WeatherDlg->SelectedLayer;
     if (layer < 0 || layer > 5) return;
 
@@ -177,7 +178,7 @@ void PaintWeatherValue(TForm1* form, QPainter& screen)
 
 int WeatherPointerLayer()
 {
-    if (WeatherDlg == nullptr) return -1;
+    if (WeatherDlg == nullptr || !WeatherDlg->isVisible()) return -1;
     const int layer = WeatherDlg->SelectedLayer;
     const TWeatherPointValues& v = WeatherPointValues;
     const bool arrowLayer = layer == 0 || layer == 4 || layer == 5;

@@ -15,16 +15,10 @@
 #include "core/SetupImage.h"
 #include "core/Startup.h"
 #include "core/StartupState.h"
-#include "core/ui/OffDlg.h"
+#include "core/ui/ProgramWindows.h"
 #include "core/ui/QtMessageBox.h"
 #include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
-#include "chart/ui/WeatherDlg.h"
-#include "navinput/ui/ArpaDlg.h"
-#include "navinput/ui/SetupPort.h"
-#include "navinput/ui/SetupSensor.h"
-#include "navinput/ui/PositionDlg.h"
-#include "navinput/ui/SimDlg.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/SingleInstance.h"
 
@@ -97,20 +91,9 @@ int main(int argc, char** argv)
         QApplication::setApplicationName("Marivo V3");
         QApplication::setApplicationDisplayName("Marivo V3");
 
-        InstallWeatherHooks();  // the weather manager is made with the chart engine the form makes
-        TForm1 form;
-        Form1 = &form;
-        TOffDlg offDlg;
-        OffDlg = &offDlg;
-        TArpaDlg arpaDlg;
-        TSetupPort setupPort(nullptr, form.ClientSocket1);
-        TSetupSensor setupSensor(nullptr, &form);
-        TSimDlg simDlg;
-        TPositionDlg positionDlg(&form);
-        form.show();
-        StartupPending = 1;
+        TProgramWindows windows;
+        windows.Start();
         app.exec();
-        OffDlg = nullptr;
     } catch (const std::exception& e) {
         if (SetupLoadStage == 99) {
             ShowMessageBox("Loading defaults. RESTART Marivo !", "Corrupted setup parameters",

@@ -507,6 +507,49 @@ TEST_F(ChartOnScreen, TheOwnShipFollowsItsFixAtAnchorAfterTheAutomaticChoiceFoun
     }
 }
 
+// Course up and head up with the automatic chart: the chart turns to the course and the ship
+// sits behind the centre, so most of the chart lies ahead of it, whatever the course.
+TEST_F(ChartOnScreen, CourseUpKeepsTheChartAheadOfTheMovingShip)
+{
+    const LonLat c = DemoPlaces().centre;
+    for (const int dispMode : {2, 1}) {
+        SCOPED_TRACE(dispMode == 2 ? "course up" : "head up");
+        form->HarbourExecute(nullptr);
+        NavRecord.Latitude = c.lat;
+        NavRecord.Longitude = c.lon;
+        NavRecord.Cog = 192.0f;
+        NavRecord.Sog = 10.0f;
+        OwnHeading = 192.0f;
+        OwnShipPos = demoCentre;
+        MainMapView->SetCenter(&demoCentre);
+        form->AutoBtn->setEnabled(true);
+        form->AutoBtn->SetDown(true);
+        form->DispMode->setCurrentIndex(dispMode);
+        form->DispModeChange(form->DispMode);
+        form->RedrawChart(true);
+        // A fix a second, 0.01 NM apart: in a minute the ship runs off the middle of the chart.
+        for (int s = 0; s < 60; ++s) {
+            GeoPoint from{deg2nrm(NavRecord.Longitude), deg2nrm(NavRecord.Latitude)}, to;
+            DirPosComputation(&from, &to, deg2rad(192.0), 0.01, 0);
+            NavRecord.Longitude = nrm2deg(to.x);
+            NavRecord.Latitude = nrm2deg(to.y);
+            NewPositionFlag = 1;
+            form->Timer1Timer();
+            form->Timer2Timer();
+        }
+        EXPECT_NEAR(form->ChartRotation, 192.0f, 1.0f);
+        const GeoPoint fix{deg2nrm(NavRecord.Longitude), deg2nrm(NavRecord.Latitude)};
+        ScreenPoint drawn;
+        MainMapView->GeoToScreen(form->ChartRect, fix, &drawn);
+        EXPECT_NEAR(OwnShipScreen.x, drawn.x, 2);
+        EXPECT_NEAR(OwnShipScreen.y, drawn.y, 2);
+        EXPECT_NEAR(OwnShipScreen.x, 400, 40);
+        EXPECT_GT(OwnShipScreen.y, 300 + 40) << "the ship is not behind the centre";
+        EXPECT_LT(OwnShipScreen.y, 600 - 40) << "the ship is at the edge";
+        NavRecord = TNavRecord{};
+    }
+}
+
 TEST_F(ChartOnScreen, OffTheChartsTheLevelButtonsAndTheZoomBringTheUserBack)
 {
     const auto charted = [](GeoPoint p) {

@@ -107,6 +107,25 @@ public:
         return false;
     }
 
+    // Sets one variable of the program's environment.
+    void SetEnvironment(const std::string& name, const std::string& value)
+    {
+        std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name + "="); });
+        environment.push_back(name + "=" + value);
+    }
+
+    // The run folder's data (charts, palettes, pictures, language files, the shipped settings) made
+    // visible in Folder(), as an installation has them beside the program.
+    void LinkRunData() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(MARIVO_RUN_DIR)) {
+            const std::filesystem::path target = folder_ / entry.path().filename();
+            if (entry.is_regular_file() && ::access(entry.path().c_str(), X_OK) == 0) continue;  // the programs
+            std::error_code ec;
+            if (!std::filesystem::exists(target, ec)) std::filesystem::create_symlink(entry.path(), target, ec);
+        }
+    }
+
     std::vector<std::string> environment;  // what the program is started with
 
 private:

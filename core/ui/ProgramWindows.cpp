@@ -1,0 +1,58 @@
+#include "core/ui/ProgramWindows.h"
+
+#include "chart/ui/WeatherDlg.h"
+#include "core/StartupState.h"
+#include "core/ui/OffDlg.h"
+#include "core/ui/Unit1.h"
+#include "navinput/ui/ArpaDlg.h"
+#include "navinput/ui/PositionDlg.h"
+#include "navinput/ui/SetupPort.h"
+#include "navinput/ui/SetupSensor.h"
+#include "navinput/ui/SimDlg.h"
+#include "userdata/ui/DbObj.h"
+#include "userdata/ui/DptEdit.h"
+#include "userdata/ui/ListDlg.h"
+#include "userdata/ui/SarDlg.h"
+#include "userdata/ui/SymbDlg.h"
+#include "userdata/ui/TrackDlg.h"
+
+TProgramWindows::TProgramWindows()
+{
+    InstallWeatherHooks();
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    offDlg_ = std::make_unique<TOffDlg>();
+    OffDlg = offDlg_.get();
+    arpaDlg_ = std::make_unique<TArpaDlg>();
+    setupPort_ = std::make_unique<TSetupPort>(nullptr, form_->ClientSocket1);
+    setupSensor_ = std::make_unique<TSetupSensor>(nullptr, form_.get());
+    simDlg_ = std::make_unique<TSimDlg>();
+    positionDlg_ = std::make_unique<TPositionDlg>(form_.get());
+}
+
+TProgramWindows::~TProgramWindows()
+{
+    OffDlg = nullptr;
+    if (SimDlg == simDlg_.get()) SimDlg = nullptr;
+    if (SetupSensor == setupSensor_.get()) SetupSensor = nullptr;
+    positionDlg_.reset();
+    simDlg_.reset();
+    setupSensor_.reset();
+    setupPort_.reset();
+    arpaDlg_.reset();
+    offDlg_.reset();
+    form_.reset();
+    // The dialogs the main window made when they were first asked for went with it.
+    SymbDlg = nullptr;
+    TrackDlg = nullptr;
+    SarDlg = nullptr;
+    ListDlg = nullptr;
+    DptEdit = nullptr;
+    DbObj = nullptr;
+}
+
+void TProgramWindows::Start()
+{
+    form_->show();
+    StartupPending = 1;
+}
