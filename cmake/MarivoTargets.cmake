@@ -34,7 +34,8 @@ function(marivo_glob out dir)
 endfunction()
 
 # marivo_add_tests(<name> <dir> LIBS <libs>...): one test program from <dir>/*.cpp, each test in
-# its own process so the program's globals start fresh.
+# its own process so the program's globals start fresh, and the whole program once more as one
+# process (ctest name <name>.whole).
 function(marivo_add_tests name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   marivo_glob(sources ${dir} "*.cpp")
@@ -46,8 +47,14 @@ function(marivo_add_tests name dir)
   target_compile_definitions(${name} PRIVATE MARIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              MARIVO_RUN_DIR="${MARIVO_RUN_DIR}"
                                              MARIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # Listing the tests of a large program on a loaded machine can take longer than the default 5 s.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The whole program once in one process too: a fixture that leaves a global behind fails here.
+  # Started first (high cost) since it runs longest.
+  add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS whole
+                                                COST 100000 TIMEOUT 2400)
 endfunction()
 
 # marivo_add_benchmark(<name> <sources> LIBS <libs>...): built only with MARIVO_BENCHMARKS.

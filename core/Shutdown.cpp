@@ -31,3 +31,5 @@ void ShutDownLinks()
         ReliefLinkEnabled = 0;
     }
 }
+
+void RearmShutDownLinks() { linksShutDown = false; }

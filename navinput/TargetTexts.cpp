@@ -14,7 +14,7 @@ const char* const kShipTypeItems[kShipTypeItemCount] = {
     "58  Medical transport", "59  Resolution 18 ship", "60  Passenger ship", "70  Cargo ship",
     "80  Tanker",          "90  Other type of ship", "---"};
 const char* const kNavStatusItems[kNavStatusItemCount] = {
-    "Under way using engine", "At anchor", "Not under command", "Restricted manouverability",
+    "Under way using engine", "At anchor", "Not under command", "Restricted manoeuvrability",
     "Constrained by her draught", "Moored", "Aground", "Engaged in fishing", "Under way sailing", "---"};
 const char* const kCargoItems[kCargoItemCount] = {"---",
                                                   "Hazard or pollutant cat. A",

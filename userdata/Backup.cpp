@@ -765,7 +765,7 @@ bool RunBackupTransfer(const TBackupRun& run)
     } else {
         std::snprintf(text, sizeof text, "depths:%d error:%d", exporting ? ExportedDepthCount : counts.depths, counts.errors);
     }
-    if (!run.deleteMode) ShowMessageBox(text, "Transfered", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
+    if (!run.deleteMode) ShowMessageBox(text, "Transferred", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
     return ok;
 }
 

@@ -120,13 +120,14 @@ TEST_F(PresentationSwitch, SizeAndParametersFollowTheSettings)
 
 TEST_F(PresentationSwitch, AViewThatLostItsPresentationRestartsTheEngineOnce)
 {
-    MapView* const before = MainMapView;
     MainMapView->Drawing.reset();  // the engine let go of it
     daylight = 2;
     ApplyPresentation(true, true, kApplyPalette | kApplyToolImages);
     ASSERT_EQ(boxes.boxes.size(), 1u);  // the restart warning
     EXPECT_EQ(boxes.boxes[0].caption, "C-Map");
-    EXPECT_NE(MainMapView, before);
+    // A new view with a presentation of its own (it may reuse the old view's address).
+    ASSERT_NE(MainMapView, nullptr);
+    EXPECT_TRUE(MainMapView->Drawing);
     ASSERT_NE(TheMapManager, nullptr);
     EXPECT_EQ(TheMapManager->Views, (std::vector<MapView*>{MainMapView, MiniMapView}));
     EXPECT_FALSE(FatalError);

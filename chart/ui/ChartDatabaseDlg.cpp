@@ -175,6 +175,12 @@ TUpdateMsgDlg::TUpdateMsgDlg(QWidget* parent)
     if (!UpdateMsgDlg) UpdateMsgDlg = this;
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TUpdateMsgDlg::~TUpdateMsgDlg()
+{
+    if (UpdateMsgDlg == this) UpdateMsgDlg = nullptr;
+}
+
 int TUpdateMsgDlg::Ask(const QString& text)
 {
     txInfo->setText(text);

@@ -53,6 +53,7 @@ class TUpdateMsgDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TUpdateMsgDlg(QWidget* parent = nullptr);
+    ~TUpdateMsgDlg() override;
     // 1 Continue, 2 Skip (also the close box), 3 Stop.
     int Ask(const QString& text);
     QLabel* txInfo = nullptr;

@@ -139,6 +139,12 @@ TRadarCtrl::TRadarCtrl(TForm1* form)
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TRadarCtrl::~TRadarCtrl()
+{
+    if (RadarCtrl == this) RadarCtrl = nullptr;
+}
+
 void TRadarCtrl::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -284,6 +290,12 @@ TRadar::TRadar(TForm1* form) : QWidget(form != nullptr ? static_cast<QWidget*>(f
     hide();
     Radar = this;
     RegisterForm(this);
+}
+
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TRadar::~TRadar()
+{
+    if (Radar == this) Radar = nullptr;
 }
 
 void TRadar::showEvent(QShowEvent* event)

@@ -21,6 +21,7 @@ class TRadarCtrl : public QWidget {
     Q_OBJECT
 public:
     explicit TRadarCtrl(TForm1* form);
+    ~TRadarCtrl() override;
 
     // Sends the range the list selects to the radar manager (while it runs).
     void ApplyRange();
@@ -56,6 +57,7 @@ class TRadar : public QWidget {
     Q_OBJECT
 public:
     explicit TRadar(TForm1* form);
+    ~TRadar() override;
 
     // Keeps the window on the chart box and the masks over the main window's bars (once a second
     // while shown, and when shown).

@@ -9,11 +9,17 @@ namespace {
 
 class AlarmStateTest : public ::testing::Test {
 protected:
+    // Every test starts and leaves with no alarm raised; the relay is watched only in between.
     void SetUp() override
     {
+        ResetAlarms();
         SetAlarmRelayHandler([this](bool closed) { relay.push_back(closed); });
     }
-    void TearDown() override { SetAlarmRelayHandler(nullptr); }
+    void TearDown() override
+    {
+        SetAlarmRelayHandler(nullptr);
+        ResetAlarms();
+    }
     std::vector<bool> relay;
 };
 

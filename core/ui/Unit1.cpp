@@ -243,7 +243,7 @@ void TForm1::LoadSetup()
             LoadSetupPushControls();
         } catch (const std::exception&) {
             // A stored value the controls cannot take: keep the file aside and start clean next time.
-            ShowMessageBox("Loading defaut. RESTART Marivo !", "Corrupted setup parameters",
+            ShowMessageBox("Loading defaults. RESTART Marivo !", "Corrupted setup parameters",
                            MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
             SetAsideSetupImageFile(ProgramFolder);
             Timer1->stop();

@@ -540,7 +540,7 @@ void TForm1::BuildToolPages()
     edMonitor = Edit(p, "edMonitor", QRect(86, 48, 46, 21));
     udMonitor = UpDown(p, "udMonitor", QRect(132, 48, 16, 21), 10, 50, edMonitor);
     cmbSetup = Combo(p, "cmbSetup", QRect(4, 74, 146, 21),
-                     {"System setup:", "Mnea data ports", "Own ship and sensors", "CM93/3 database",
+                     {"System setup:", "NMEA data ports", "Own ship and sensors", "CM93/3 database",
                       "C-Map online chart update"});
     cmbSetup->setCurrentIndex(0);
     cbSetupAlarm = Group(p, "cbSetupAlarm", "Alarm", QRect(4, 100, 146, 110));
@@ -682,7 +682,7 @@ void TForm1::BuildToolPages()
     lbFiles->setGeometry(2, 2, 150, 240);
     lbFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     btnFilesSelDel = Push(pnFiles, "btnFilesSelDel", "Delete selected data", QRect(2, 246, 150, 24));
-    btnFilesAllDel = Push(pnFiles, "btnFilesAllDel", "Delet ALL (incl. stored)", QRect(2, 274, 150, 24));
+    btnFilesAllDel = Push(pnFiles, "btnFilesAllDel", "Delete ALL (incl. stored)", QRect(2, 274, 150, 24));
     btnFilesOk = Push(pnFiles, "btnFilesOk", "OK", QRect(2, 302, 150, 24));
     pnFiles->hide();
 

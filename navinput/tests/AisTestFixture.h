@@ -20,6 +20,7 @@
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
+#include "navinput/tests/NavStartState.h"
 
 class TargetFixture : public ::testing::Test {
 protected:
@@ -52,6 +53,10 @@ protected:
         OwnHeading = 0.0f;
         TheNavInputHooks = NavInputHooks{};
         ResetAisFragments();
+    }
+    void TearDown() override {
+        TheNavInputHooks = NavInputHooks{};
+        RestoreNavStartState();
     }
 
     static int Decode(const std::string& payload, int mode = kAisModeVdm, char channel = 'A') {

@@ -10,6 +10,7 @@
 #include "core/StartupState.h"
 #include "core/Tide.h"
 #include "navinput/NavRecord.h"
+#include "navinput/tests/NavStartState.h"
 #include "userdata/DepthTile.h"
 
 namespace {
@@ -33,6 +34,7 @@ protected:
         TideDepthOffset = 0.0;
         DepthImportActive = 0;
     }
+    void TearDown() override { RestoreNavStartState(); }
 
     // The centre of a level-0 cell of a tile.
     static GeoPoint CellCentre(int column, int row, int x, int y) {

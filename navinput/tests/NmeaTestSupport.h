@@ -14,6 +14,7 @@
 #include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
+#include "navinput/tests/NavStartState.h"
 #include "platform/os/Clock.h"
 
 // "$" + body + "*hh" + CR LF, with the correct checksum.
@@ -79,6 +80,7 @@ protected:
     {
         CloseComPorts();
         SetClock(nullptr);
+        RestoreNavStartState();
     }
 
     FakeClock clock;

@@ -13,6 +13,7 @@
 
 #include "core/ProgramClock.h"
 #include "core/StartupState.h"
+#include "navinput/tests/NavStartState.h"
 
 class RecordingFolders : public ::testing::Test {
 protected:
@@ -33,6 +34,7 @@ protected:
     {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
+        RestoreNavStartState();
     }
 
     // The program clock at a local time (the tests run in UTC unless they set TZ themselves).

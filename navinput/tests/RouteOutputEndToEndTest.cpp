@@ -30,6 +30,8 @@
 #include "platform/os/Clock.h"
 #include "userdata/RouteMonitor.h"
 #include "userdata/WaypointTable.h"
+#include "navinput/tests/NavStartState.h"
+#include "userdata/tests/RouteStateReset.h"
 
 namespace {
 
@@ -103,7 +105,9 @@ protected:
         SetClock(&clock);
         ClockSettingEnabled = 0;
         ResetNmeaParser();
+        RestoreNavStartState();  // no fix pending: the first RMC only primes the parser
         ResetNavRecord();
+        userdb_test::ResetRouteState();
         PositionSourcePort = -1;
         AisPort = -1;
         SetupImage.Params = TSetupParams{};
@@ -121,6 +125,8 @@ protected:
         SetComDevicePath(0, {});
         SetComDevicePath(1, {});
         SetClock(nullptr);
+        RestoreNavStartState();
+        userdb_test::ResetRouteState();
     }
 
     // One pass of the main tick for a fix arriving on the GPS line: read and parse, then for a new

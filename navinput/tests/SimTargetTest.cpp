@@ -5,6 +5,7 @@
 
 #include "navinput/SimTarget.h"
 #include "navinput/TargetTable.h"
+#include "navinput/tests/NavStartState.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ protected:
         ResetTargetSlots();
         SelectedTarget = -1;
     }
+    void TearDown() override { RestoreNavStartState(); }
     const GeoPoint centre{deg2nrm(10.0), deg2nrm(55.0)};
     static constexpr std::time_t kNow = 1700000000;
 };

@@ -200,7 +200,7 @@ void TArpaDlg::BuildTop()
     Save = Button("Save", this, "Save", QRect(4, 238, 56, 26));
     SetHint(Save, "Save target track");
     Delete = Button("Delete", this, "Delete", QRect(62, 238, 56, 26));
-    SetHint(Delete, "Delete taget track");
+    SetHint(Delete, "Delete target track");
     btnAis = new TToolButton("Ais info", this, "btnAis", true);
     btnAis->setGeometry(120, 238, 60, 26);
     btnMess = new TToolButton("Message", this, "btnMess", true);

@@ -128,7 +128,7 @@ TSetupPort::TSetupPort(QWidget* parent, TTcpInputClient* tcpClient)
     cklPorts = new TCheckListBox(Panel1, "cklPorts", QRect(8, 8, 92, 228), PortItems());
     txUse = MakeLabel("<-- Use", Panel1, "txUse", QRect(104, 10, 68, 16));
     cklXmit = new TCheckListBox(Panel1, "cklXmit", QRect(176, 8, 70, 78), {"APB", "RMB", "RMC", "RTE"});
-    txTransmit = MakeLabel("<-- Tramsmit", Panel1, "txTransmit", QRect(250, 10, 100, 16));
+    txTransmit = MakeLabel("<-- Transmit", Panel1, "txTransmit", QRect(250, 10, 100, 16));
     ckAutoRTE = new QCheckBox("Auto RTE route", Panel1);
     ckAutoRTE->setObjectName("ckAutoRTE");
     ckAutoRTE->setGeometry(176, 92, 172, 20);

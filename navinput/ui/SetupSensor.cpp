@@ -247,6 +247,12 @@ TSetupSensor::TSetupSensor(QWidget* parent, QWidget* mainWindow)
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TSetupSensor::~TSetupSensor()
+{
+    if (SetupSensor == this) SetupSensor = nullptr;
+}
+
 // The dialog stands out in the colour of an active window's caption.
 void TSetupSensor::paintEvent(QPaintEvent*)
 {

@@ -24,6 +24,7 @@ class TSetupSensor : public QDialog {
 public:
     // `mainWindow` is the window the radar processor draws for when it is restarted.
     explicit TSetupSensor(QWidget* parent = nullptr, QWidget* mainWindow = nullptr);
+    ~TSetupSensor() override;
 
     void FormShow();
     void FormHide();

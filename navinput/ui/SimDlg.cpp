@@ -86,6 +86,12 @@ TSimDlg::TSimDlg(QWidget* parent)
     RegisterForm(this);
 }
 
+// The form's global goes with it, so nothing reaches a deleted form through it.
+TSimDlg::~TSimDlg()
+{
+    if (SimDlg == this) SimDlg = nullptr;
+}
+
 // A teal dialog.
 void TSimDlg::paintEvent(QPaintEvent*)
 {

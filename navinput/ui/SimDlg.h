@@ -18,6 +18,7 @@ class TSimDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TSimDlg(QWidget* parent = nullptr);
+    ~TSimDlg() override;
 
     void FormShow();
     void udSpeedChangingEx(int direction);

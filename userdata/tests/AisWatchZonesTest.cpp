@@ -38,6 +38,8 @@ protected:
     void TearDown() override
     {
         WatchZoneLogWriter = nullptr;
+        WatchZonePoints.fill({});
+        WatchZonePointCount = 0;
         UserDbFolder::TearDown();
     }
 

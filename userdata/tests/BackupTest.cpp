@@ -136,7 +136,7 @@ TEST_F(Backup, BackupIsReadByUnzipAndPythonAndRestoresIntoAnotherFolder)
     const fs::path archive = root / "week1.zip";
     ASSERT_TRUE(RunBackupTransfer(Run(archive, true)));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].caption, "Transfered");
+    EXPECT_EQ(boxes.boxes[0].caption, "Transferred");
     EXPECT_EQ(boxes.boxes[0].text, "tracks:1 routes:1 symbols:1 lines:1 error:1");
     EXPECT_TRUE(OfType(4).empty()) << "the broken record is removed";
 

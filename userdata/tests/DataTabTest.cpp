@@ -10,10 +10,26 @@
 #include "core/StartupState.h"
 #include "userdata/DataTab.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/tests/RouteStateReset.h"
 
 namespace fs = std::filesystem;
 
-TEST(ObjectListPick, ARouteIsLoadedAndStartedAsStoredOrReversed)
+namespace {
+
+class ObjectListPick : public ::testing::Test {
+protected:
+    void SetUp() override { userdb_test::ResetRouteState(); }
+    void TearDown() override
+    {
+        userdb_test::ResetRouteState();
+        ObjectEditAction = 0;
+        RedrawRequest = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(ObjectListPick, ARouteIsLoadedAndStartedAsStoredOrReversed)
 {
     const TObjectListLine harbour{"Harbour  (12.3) id:10007", 10007, "Harbour"};
     ListObjectType = 102;
@@ -38,7 +54,7 @@ TEST(ObjectListPick, ARouteIsLoadedAndStartedAsStoredOrReversed)
     EXPECT_EQ(RouteDirection, 0);
 }
 
-TEST(ObjectListPick, ARouteInMemoryMakesThePickAnAppendedRoute)
+TEST_F(ObjectListPick, ARouteInMemoryMakesThePickAnAppendedRoute)
 {
     WaypointCount = 3;
     RouteName = "Old";
@@ -50,7 +66,7 @@ TEST(ObjectListPick, ARouteInMemoryMakesThePickAnAppendedRoute)
     EXPECT_EQ(RouteName, "Old");
 }
 
-TEST(ObjectListPick, TracksAreHighlightedLinesTakenAndACancelRestoresTheFollowedRoute)
+TEST_F(ObjectListPick, TracksAreHighlightedLinesTakenAndACancelRestoresTheFollowedRoute)
 {
     ListObjectType = 101;
     const TObjectListLine track{"t", 1005, "t"};

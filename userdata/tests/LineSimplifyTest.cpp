@@ -2,8 +2,12 @@
 // the deviation from the route, long and deep tracks, and the route as the store then holds it.
 #include "userdata/LineSimplify.h"
 
+#include <link.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 
@@ -60,13 +64,32 @@ std::vector<TPlanePoint> Meander(int n, unsigned seed)
     return points;
 }
 
-// A sawtooth whose peaks are all farther than the tolerance: every point stays, and the splits
-// nest as deep as there are points.
+// A sawtooth whose peaks are all farther than the tolerance and grow a little towards the end:
+// every point stays, and each split falls on the last point inside its span, so the splits nest
+// as deep as there are points, each inside the first (left) half of the one before.
 std::vector<TPlanePoint> Sawtooth(int n, double height)
 {
     std::vector<TPlanePoint> points;
-    for (int i = 0; i < n; ++i) points.push_back({i * 100.0, (i % 2) * height});
+    for (int i = 0; i < n; ++i) points.push_back({i * 100.0, (i % 2) * (height + i * 0.01)});
     return points;
+}
+
+// The static TLS of every module loaded so far: glibc carves it from each new thread's stack.
+size_t StaticTlsSize()
+{
+    size_t total = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                if (h.p_type != PT_TLS) continue;
+                const size_t align = std::max<size_t>(h.p_align, 1);
+                *static_cast<size_t*>(data) += (h.p_memsz + align - 1) / align * align;
+            }
+            return 0;
+        },
+        &total);
+    return total;
 }
 
 }  // namespace
@@ -177,27 +200,30 @@ TEST(SimplifyPolyline, HundredThousandPointTrackIsReducedWithinTheTolerance)
 }
 
 // Splits nested as deep as the track is long must not need the caller's stack: run on a thread
-// with 64 KiB of stack, far less than one frame per nesting level would take.
+// whose stack leaves 256 KiB above what the libraries take from it, far less than one frame per
+// nesting level of a 12 000 point track would need.
 TEST(SimplifyPolyline, DeeplyNestedSplitsRunOnASmallStack)
 {
     struct Job {
         std::vector<TPlanePoint> in, out;
         std::vector<int> kept;
     } job;
-    job.in = Sawtooth(4001, 1000.0);
+    job.in = Sawtooth(12001, 1000.0);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t stack = (PTHREAD_STACK_MIN + StaticTlsSize() + 256 * 1024 + page - 1) / page * page;
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
     pthread_t thread;
     auto run = [](void* p) -> void* {
         auto* j = static_cast<Job*>(p);
         j->out = SimplifyPolyline(j->in, 100.0, &j->kept);
         return nullptr;
     };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0) << "stack of " << stack << " bytes";
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
-    EXPECT_GT(job.out.size(), job.in.size() * 9 / 10);
+    EXPECT_EQ(job.out.size(), job.in.size());
     ExpectWithinTolerance(job.in, job.out, job.kept, 100.0);
 }
 

@@ -19,6 +19,7 @@
 #include "navinput/NmeaParser.h"
 #include "navinput/NavRecord.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/tests/RouteStateReset.h"
 
 namespace {
 
@@ -66,9 +67,14 @@ protected:
         SetupImage.Params.WaypointLane = 20;
         SetupImage.Params.AlarmWaypoint = 0;
         SetupImage.Params.AlarmXte = 0;
+        userdb_test::ResetRouteState();
         SetAlarmRelayHandler([this](bool closed) { relay.push_back(closed); });
     }
-    void TearDown() override { SetAlarmRelayHandler(nullptr); }
+    void TearDown() override
+    {
+        SetAlarmRelayHandler(nullptr);
+        userdb_test::ResetRouteState();
+    }
 
     void Route(const std::vector<Nm>& points, int32_t id = 1234)
     {

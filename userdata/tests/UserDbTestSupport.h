@@ -18,6 +18,7 @@
 #include "userdata/ObjectStore.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/UserRecords.h"
+#include "userdata/tests/RouteStateReset.h"
 
 namespace userdb_test {
 
@@ -75,10 +76,12 @@ protected:
         RecordedPointCount = 0;
         RecordingSequence = 0;
         TrackSegmentBreak = 0;
+        ResetRouteState();
     }
     void TearDown() override
     {
         CloseUserDatabase();
+        ResetRouteState();
         std::error_code ec;
         fs::remove_all(root, ec);
     }

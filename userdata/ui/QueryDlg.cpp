@@ -93,7 +93,7 @@ TQueryDlg::TQueryDlg(QWidget* parent)
     ObjData->setWordWrapMode(QTextOption::WordWrap);
     ObjInfo = new QPlainTextEdit(this);
     ObjInfo->setObjectName("ObjInfo");
-    SetHint(ObjInfo, "Additonal text");
+    SetHint(ObjInfo, "Additional text");
     OKBtn = Button("OK", this, "OKBtn");
     QueryBtn = Button("Query chart", this, "QueryBtn");
     FileBtn = Button("Info file", this, "FileBtn");

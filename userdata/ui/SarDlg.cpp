@@ -46,7 +46,7 @@ TSarDlg::TSarDlg(QWidget* parent)
     setFont(f);
     setFixedSize(300, 236);
 
-    rgType = new TRadioGroup("Type", this, "rgType", QRect(6, 4, 140, 82), {"Sector", "Extended square", "Parallell"});
+    rgType = new TRadioGroup("Type", this, "rgType", QRect(6, 4, 140, 82), {"Sector", "Extended square", "Parallel"});
     rgStart = new TRadioGroup("Start from", this, "rgStart", QRect(154, 4, 140, 62), {"Own position", "Chart centre"});
     rgType->SetItemIndex(0);
     rgStart->SetItemIndex(0);
@@ -61,7 +61,7 @@ TSarDlg::TSarDlg(QWidget* parent)
         int min, max;
     } rows[] = {
         {"txCourse", "Start course", "edCourse", "udCourse", &edCourse, &udCourse, 0, 35},  // steps of 10 degrees
-        {"txDistance", "Leg distanse", "edDistance", "udDistanse", &edDistance, &udDistanse, 1, 100},
+        {"txDistance", "Leg distance", "edDistance", "udDistanse", &edDistance, &udDistanse, 1, 100},
         {"txIterations", "Iterations", "edIterations", "udIterations", &edIterations, &udIterations, 1, 100},
         {"txWidth", "Field width", "edWidth", "udWidth", &edWidth, &udWidth, 1, 100},
     };

@@ -35,7 +35,9 @@ TSymbDlg* SymbDlg = nullptr;
 namespace {
 
 constexpr int kSoundingPanelHeight = 36;
-bool soundingControlWanted = false;
+
+// The main window shows its depth read-out from the sounder's first depth on.
+bool SounderHasReported() { return Form1 && Form1->DepthPanel && !Form1->DepthPanel->isHidden(); }
 
 // The sounding distance in tenths of a nautical mile, shown as "0.5 Nm" or "off".
 class TSoundingUpDown : public QSpinBox {
@@ -168,7 +170,7 @@ TSymbDlg::TSymbDlg(QWidget* parent)
     };
     if (!SymbDlg) SymbDlg = this;
     RegisterForm(this);
-    if (soundingControlWanted) ShowSoundingPanel();
+    if (SounderHasReported()) ShowSoundingPanel();
 }
 
 TSymbDlg::~TSymbDlg()
@@ -323,7 +325,6 @@ void TSymbDlg::ShowSoundingPanel()
 
 void ShowSoundingControl()
 {
-    soundingControlWanted = true;
     if (SymbDlg) SymbDlg->ShowSoundingPanel();
 }
 

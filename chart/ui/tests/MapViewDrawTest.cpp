@@ -9,19 +9,14 @@
 #include "chart/PresentationSwitch.h"
 #include "chart/Registry.h"
 #include "core/StartupState.h"
+#include "core/ui/tests/UiTestSupport.h"
 #include "platform/chartengine/GeoQuery.h"
 #include "platform/chartengine/tools/DemoCells.h"
 
 namespace {
 
-QGuiApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "chart-ui-tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QGuiApplication(argc, argv);
-    return *app;
-}
+// The one application of this test program: the window tests beside these need a QApplication.
+QGuiApplication& App() { return TestApplication(); }
 
 constexpr PixelRect kCentred{-400, -300, 400, 300};
 

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         app.exec();
     } catch (const std::exception& e) {
         if (SetupLoadStage == 99) {
-            ShowMessageBox("Loading defaut. RESTART Marivo !", "Corrupted setup parameters",
+            ShowMessageBox("Loading defaults. RESTART Marivo !", "Corrupted setup parameters",
                            MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
             // Kept aside rather than deleted: the user's settings and track may still be saved.
             SetAsideSetupImageFile(ProgramFolder);

@@ -42,8 +42,9 @@ protected:
     // Runs `action` from the event loop; the loop ends by itself with kStillRunning after a while.
     int RunFromLoop(std::function<void()> action)
     {
-        QTimer::singleShot(0, action);
-        QTimer::singleShot(1500, [] { QCoreApplication::exit(kStillRunning); });
+        QObject loop;  // the timers go with this loop, not into a later test's
+        QTimer::singleShot(0, &loop, action);
+        QTimer::singleShot(1500, &loop, [] { QCoreApplication::exit(kStillRunning); });
         return RunEventLoop(5000);
     }
 

@@ -11,9 +11,22 @@
 #include <memory>
 #include <string>
 
+#include "core/AlarmState.h"
+#include "core/AutoSoundings.h"
+#include "core/HousekeepingTick.h"
+#include "core/Language.h"
+#include "core/MainTick.h"
+#include "core/NoticeLine.h"
+#include "core/RedrawRequests.h"
+#include "core/Shutdown.h"
 #include "core/StartupState.h"
 #include "core/ui/OffDlg.h"
 #include "core/ui/Unit1.h"
+#include "navinput/Logs.h"
+#include "navinput/NmeaParser.h"
+#include "navinput/Replay.h"
+#include "navinput/tests/NavStartState.h"
+#include "userdata/tests/RouteStateReset.h"
 
 inline QApplication& TestApplication()
 {
@@ -22,6 +35,13 @@ inline QApplication& TestApplication()
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// The colours Qt gave the application before any window recoloured it.
+inline const QPalette& StartPalette()
+{
+    static const QPalette palette = TestApplication().palette();
+    return palette;
 }
 
 class TempProgramFolder {
@@ -47,12 +67,52 @@ private:
     std::filesystem::path path_;
 };
 
+// What a fresh program starts with and the window tests change: the input, the targets, the ticks'
+// counters, the replay, the alarms and the route. The window tests share one process.
+inline void ResetProgramState()
+{
+    QApplication::setPalette(StartPalette());
+    FatalError = 0;
+    ResetNmeaParser();
+    RestoreNavStartState();
+    PositionSourcePort = -1;
+    AisPort = -1;
+    TargetsEnabled = 0;
+    ReplayRunning = 0;
+    ReplayFixMark = -1;
+    FixAge = 0;
+    GpsLabelKey.reset();
+    FullRedrawFlag = 0;
+    RedrawRequest = 0;
+    PaintDeferCount = 0;
+    RecentrePending = 0;
+    PresentationDirty = 0;
+    DynamicRepaintCountdown = 0;
+    TenSecondCount = 0;
+    TcpRetryCount = 0;
+    LastMinute = -1;
+    LastWindSpeed = -1.0f;
+    RouteBarIdle = 0;
+    LastDepthShown = 0.0f;
+    AutoSoundingTenths = 0;
+    LogIntervalSeconds = 0;
+    NextLogTime = 0;
+    LastLogPosition = {};
+    NoticeTexts.fill({});
+    LastHintNumber = -1;
+    NoticeLook = TNoticeLook::Idle;
+    NoticeFlashCount = 0;
+    userdb_test::ResetRouteState();
+    RearmShutDownLinks();
+}
+
 // The main window and the exit dialog on a 1280 x 1024 screen, with the program folder a fresh
 // temporary folder.
 struct MainWindowFixture {
     MainWindowFixture()
     {
         TestApplication();
+        ResetProgramState();
         ProgramFolder = folder.Path();
         ScreenWidth = 1280;
         ScreenHeight = 1024;
@@ -68,13 +128,18 @@ struct MainWindowFixture {
         OffDlg = nullptr;
         offDlg.reset();
         form.reset();
+        ResetProgramState();
     }
 
     // Runs the event loop until the program ends it or `limitMs` passes; returns exec's result
     // (-1 after the time limit).
     static int RunEventLoop(int limitMs)
     {
-        QTimer::singleShot(limitMs, [] { QCoreApplication::exit(-1); });
+        // The limit goes with this loop: a later test's loop is never ended by it.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        limit.start(limitMs);
         return QCoreApplication::exec();
     }
 

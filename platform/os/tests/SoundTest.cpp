@@ -207,12 +207,13 @@ TEST_F(SoundPlayer, FileIsPlayedInTheBackground)
 TEST_F(SoundPlayer, MissingOrBrokenFilePlaysNothing)
 {
     WriteBytes(folder / "broken.wav", "RIFF....WAVE");
+    const uint64_t started = SoundsStarted();  // the count runs over the whole process
     EXPECT_FALSE(PlaySoundFile(folder / "missing.wav"));
     EXPECT_FALSE(PlaySoundFile(folder / "broken.wav"));
     EXPECT_FALSE(PlaySoundFile(folder.Path()));  // a folder is no sound either
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(Played(), 0u);
-    EXPECT_EQ(SoundsStarted(), 0u);
+    EXPECT_EQ(SoundsStarted() - started, 0u);
 }
 
 TEST_F(SoundPlayer, RequestWhileASoundPlaysIsDroppedAndTheCallerNeverWaits)
@@ -256,12 +257,13 @@ TEST_F(SoundPlayer, StopEndsASoundThatStillPlays)
 TEST(SoundDevice, AlsaPlaysOrStaysSilentWithoutHanging)
 {
     SetSoundOutput(nullptr);
+    const uint64_t started = SoundsStarted();  // the count runs over the whole process
     const auto start = std::chrono::steady_clock::now();
     PlayTone(880, 150);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
     EXPECT_TRUE(WaitUntil([] { return !SoundPlaying(); }, 5000ms));
     StopSound();
-    EXPECT_EQ(SoundsStarted(), 1u);
+    EXPECT_EQ(SoundsStarted() - started, 1u);
 
     std::atomic<bool> stop{false};
     const auto direct = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -34,7 +35,8 @@ class WeatherKitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        // A GUI application: the layer tests in this program draw text with it.
+        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
         dir_ = fs::temp_directory_path() / ("weather-kit-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "source");
