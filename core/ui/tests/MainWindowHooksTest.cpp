@@ -341,9 +341,8 @@ std::vector<TForm> ProgramForms()
         {"RadarCtrl", {}},
         {"TideWin", {}},
         {"CM93Inspector",
-         [](TForm1& f) {
-             f.QueryBtn->click();
-             ClickChart(f, {f.CM93->width() / 3, f.CM93->height() / 3});
+         [](TForm1&) {
+             if (ChartInputHooks.showChartObjects) ChartInputHooks.showChartObjects(MainMapView ? MainMapView->Centre : GeoPoint{});
          }},
         {"ListDlg", [](TForm1& f) { f.btnListRt->click(); }},
         {"ReplayDlg", {}},
