@@ -9,12 +9,6 @@
 #include "navinput/ui/SetupPort.h"
 #include "navinput/ui/SetupSensor.h"
 #include "navinput/ui/SimDlg.h"
-#include "userdata/ui/DbObj.h"
-#include "userdata/ui/DptEdit.h"
-#include "userdata/ui/ListDlg.h"
-#include "userdata/ui/SarDlg.h"
-#include "userdata/ui/SymbDlg.h"
-#include "userdata/ui/TrackDlg.h"
 
 TProgramWindows::TProgramWindows()
 {
@@ -42,13 +36,6 @@ TProgramWindows::~TProgramWindows()
     arpaDlg_.reset();
     offDlg_.reset();
     form_.reset();
-    // The dialogs the main window made when they were first asked for went with it.
-    SymbDlg = nullptr;
-    TrackDlg = nullptr;
-    SarDlg = nullptr;
-    ListDlg = nullptr;
-    DptEdit = nullptr;
-    DbObj = nullptr;
 }
 
 void TProgramWindows::Start()
