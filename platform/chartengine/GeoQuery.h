@@ -35,6 +35,7 @@ protected:
 struct QueryCellResult {
     std::shared_ptr<const ParsedCell> cell;
     int32_t level = 0;
+    bool underscale = false;  // finer than the scale's band, drawn where no coarser cell covers
     std::vector<uint32_t> objects;  // feature indices in the cell
 };
 
@@ -47,8 +48,10 @@ public:
 
     // Takes a reference on the filter (and drops the one it held); null removes the filter.
     HRESULT SetFilter(IGeoDatabaseQueryFilter* filter);
-    // Runs over the region. Cells: every cell whose level's nominal scale is at least half the
-    // smaller scale limit (coarse ones first), and the whole-world background. Objects: those
+    // Runs over the region. Cells, in drawing order: the whole-world background; finer cells
+    // (underscale) where the region reaches beyond the coverage of the coarser ones, finest
+    // first, leaving out those too small to see; then every cell whose level's nominal scale is
+    // at least half the smaller scale limit (the band), coarse ones first. Objects: those
     // meeting the region whose SCAMIN, when given, is not below the smaller scale limit, that the
     // filter keeps; at most maxCount of them (-1: no limit). scaleLow = scaleHigh = the display
     // scale is the usual call. E_INVALIDARG for a scale limit below 0.
