@@ -3,6 +3,7 @@
 // objects far from the click.
 #include "platform/chartengine/ChartDatabase.h"
 #include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/ParsedCell.h"
 #include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/S57Catalogue.h"
 #include "platform/chartengine/tools/S57CellWriter.h"
@@ -148,6 +149,26 @@ TEST_F(PickIdentity, SharedIdentifiersAreReported)
     for (const std::string& m : cells[0].messages)
         reported = reported || m.find("used more than once, by 1 more") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// Where a finer cell is drawn over coarser ones, the pick lists its objects only: the sea area each
+// demo cell has under the harbour is one sea area on the screen.
+TEST_F(DemoDatabaseTest, ThePickListsOnlyTheCellDrawnOnTop)
+{
+    GeoCover cover;
+    const GeoRect r = AroundPoint(DemoPlaces().deepWater, 5);
+    GeoCover__asn_GeoRect(&cover, &r);
+    auto query = database->NewQuery();
+    ASSERT_EQ(query->Run(cover, 10000, 10000, -1), S_OK);
+    GeoCover__clear(&cover);
+    ASSERT_GE(query->Cells().size(), 4u);  // the world and the demo cells down to the harbour's
+    std::vector<std::string> seaAreas;
+    const Presentation presentation(kChartTopic, "S52", 3500, 3500);
+    presentation.EnumerateObjects(*query, DisplayParameters(), [&](const ChartObject& o) {
+        if (o.ClassAcronym() == "SEAARE")
+            seaAreas.push_back(o.cell()->header.name);
+    });
+    EXPECT_EQ(seaAreas, std::vector<std::string>{"ZZ5DEMO1"});
 }
 
 }  // namespace
