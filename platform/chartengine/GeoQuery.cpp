@@ -117,6 +117,7 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
     CellLibrary& library = database_->Library();
     const auto& entries = library.Entries();
     std::vector<Candidate> inBand, finer;
+    std::vector<size_t> specks;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int32_t level = entries[i].header.level;
         bool meets = false;
@@ -128,6 +129,8 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
             inBand.push_back({level, static_cast<int64_t>(i)});
         else if (ScreenMillimetres(entries[i].extent, scale_) >= kSmallestUnderscaleMillimetres)
             finer.push_back({level, static_cast<int64_t>(i), true});
+        else
+            specks.push_back(i);
     }
     const auto coarseFirst = [](const Candidate& a, const Candidate& b) { return a.level < b.level; };
     std::stable_sort(inBand.begin(), inBand.end(), coarseFirst);
@@ -146,6 +149,10 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
         underscale.push_back(c);
         cover.push_back(&entry);
     }
+    // Cells too small to draw show where they are by their coverage's outline, unless hidden.
+    for (size_t i : specks)
+        if (!CoveredBy(entries[i], cover, region))
+            outlined_.push_back(i);
     // Drawing order, each over the ones before: the world, the underscale cells finest first (the
     // coarser of them suits the scale better), then the cells of the band coarse first.
     std::vector<Candidate> candidates{{0, -1}};
@@ -221,6 +228,7 @@ HRESULT GeoQuery::Next(ChartObject* object)
 HRESULT GeoQuery::Close()
 {
     cells_.clear();
+    outlined_.clear();
     ran_ = false;
     nextCell_ = nextObject_ = 0;
     return S_OK;

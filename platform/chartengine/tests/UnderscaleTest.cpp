@@ -1,5 +1,7 @@
 // Zooming out past a cell's band: the cell stays drawn (underscale) until coarser cells cover the
-// view, under them where they cover part of it, and is left out once it is too small to see.
+// view, under them where they cover part of it, and only its outline is left once it is too small
+// to see.
+#include "platform/chartengine/CellLibrary.h"
 #include "platform/chartengine/ParsedCell.h"
 
 #include "DemoDatabase.h"
@@ -33,7 +35,8 @@ protected:
     }
 
     // The cells a view of +-halfMetres around a place draws at a scale, in drawing order after the
-    // world background; underscale ones marked with a '*'.
+    // world background, underscale ones marked with a '*'; then in brackets the cells too small to
+    // draw, shown by their outline.
     std::vector<std::string> CellsDrawn(const std::string& name, const LonLat& at, double halfMetres, int32_t scale)
     {
         std::shared_ptr<GeoDatabase> database;
@@ -54,6 +57,8 @@ protected:
         EXPECT_LT(cells.front().cell->index, 0) << "the world background comes first";
         for (size_t i = 1; i < cells.size(); ++i)
             names.push_back(cells[i].cell->header.name + (cells[i].underscale ? "*" : ""));
+        for (size_t i : query->Outlined())
+            names.push_back("[" + database->Library().Entries()[i].header.name + "]");
         return names;
     }
 
@@ -79,7 +84,7 @@ TEST_F(Underscale, ACellStaysDrawnUntilCoarserCellsCoverTheView)
         {"the approach cell in its band", "Lone", centre, 4000, 50000, {"ZZ4LONE1"}},
         {"past the approach cell's band", "Lone", centre, 6000, 75000, {"ZZ4LONE1*"}},
         {"overview", "Lone", centre, 60000, 1000000, {"ZZ4LONE1*"}},
-        {"too small to see", "Lone", centre, 1000000, 20000000, {}},
+        {"too small to see: outlines", "Lone", centre, 1000000, 20000000, {"[ZZ4LONE1]", "[ZZ5LONE1]"}},
         {"half covered by a coastal cell of the band", "Half", centre, 3000, 200000, {"ZZ4LONE1*", "ZZ3HALF1"}},
         {"wholly inside the coastal cell", "Half", insideTheCoast, 500, 200000, {"ZZ3HALF1"}},
         {"both past their bands, the coarser on top", "Half", centre, 60000, 1000000, {"ZZ4LONE1*", "ZZ3HALF1*"}},
