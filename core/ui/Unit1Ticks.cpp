@@ -705,7 +705,8 @@ void TForm1::MonitorRouteWithoutFix()
 void TForm1::EnableToolButtons()
 {
     Trace("EnableToolButtons");
-    ZoomOutBtn->setEnabled(ZoomRatio <= kMaxZoomRatio);
+    // Zooming out is never locked: from any scale a step out leads on to the whole world.
+    ZoomOutBtn->setEnabled(ZoomLevel < kMaxZoomLevel);
     ZoomInBtn->setEnabled(ZoomRatio > kMinZoomRatio && ScaleDenominator > 1500);
     QueryBtn->setEnabled(!ObjectToolActive);
     if (!QueryBtn->isEnabled() && QueryBtn->Down()) {

@@ -39,6 +39,38 @@ double ScreenMillimetres(const GeoRect& extent, int32_t scale)
     return metres / std::max(scale, 1) * 1000.0;
 }
 
+// Far below its compilation scale (a quarter of it or less) an underscale cell shows only its
+// land, water and coast: its soundings, marks and names would hide the little it is on the
+// screen. Producers' SCAMIN does the same for the objects that carry one.
+constexpr int32_t kGeneralisedBelow = 4;
+
+bool FarUnderscale(const ParsedCell& cell, int32_t scale)
+{
+    const int64_t compiled = cell.header.compilationScale > 0 ? cell.header.compilationScale
+                                                               : NominalScaleOfLevel(cell.header.level);
+    return compiled > 0 && scale >= compiled * kGeneralisedBelow;
+}
+
+// The areas that together cover a cell's ground (S-57 group 1), the coastline and the coverage.
+bool IsSkinOfTheEarth(int32_t classCode)
+{
+    switch (classCode) {
+    case 42:   // DEPARE
+    case 46:   // DRGARE
+    case 57:   // FLODOC
+    case 65:   // HULKES
+    case 71:   // LNDARE
+    case 95:   // PONTON
+    case 154:  // UNSARE
+    case 30:   // COALNE
+    case 302:  // M_COVR
+    case kWorldBackgroundClass:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The part of `a` inside `region` (longitudes on the circle); false when they do not meet.
 bool Overlap(const GeoRect& a, const GeoRect& region, GeoRect* out)
 {
@@ -178,12 +210,15 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
                     }
                 });
         std::sort(result.objects.begin(), result.objects.end());
+        const bool generalised = c.underscale && FarUnderscale(*cell, scale_);
         std::vector<uint32_t> kept;
         for (uint32_t f : result.objects) {
             if (total + kept.size() >= limit)
                 break;
             const CellFeature& feature = cell->features[f];
             if (feature.scamin > 0 && feature.scamin < scale_)
+                continue;
+            if (generalised && !IsSkinOfTheEarth(feature.classCode))
                 continue;
             if (filter_) {
                 const ChartObject object(cell, f, database_);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,32 @@ TEST_F(Underscale, ACellStaysDrawnUntilCoarserCellsCoverTheView)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CellsDrawn(c.database, c.at, c.halfMetres, c.scale), c.cells);
     }
+}
+
+// Far below its compilation scale an underscale cell keeps its land, water and coast only; down
+// to a quarter of it, everything.
+TEST_F(Underscale, FarBelowItsScaleACellShowsItsGroundOnly)
+{
+    std::shared_ptr<GeoDatabase> database;
+    ASSERT_EQ(GeoDatabase::Open(folders, "Lone", &database), S_OK);
+    auto classesAt = [&](int32_t scale) {
+        GeoCover cover;
+        const GeoRect r = AroundPoint(DemoPlaces().centre, 20000);
+        GeoCover__asn_GeoRect(&cover, &r);
+        auto query = database->NewQuery();
+        EXPECT_EQ(query->Run(cover, scale, scale, -1), S_OK);
+        GeoCover__clear(&cover);
+        std::set<std::string> classes;
+        query->Fetch();
+        for (ChartObject o; query->Next(&o) == S_OK;)
+            if (o.cell()->index >= 0)
+                classes.insert(o.ClassAcronym());
+        return classes;
+    };
+    const std::set<std::string> near = classesAt(300000), far = classesAt(400000);
+    for (const char* c : {"SOUNDG", "LIGHTS", "LNDARE", "DEPARE", "COALNE"})
+        EXPECT_EQ(near.count(c), 1u) << c;
+    EXPECT_EQ(far, (std::set<std::string>{"COALNE", "DEPARE", "LNDARE", "M_COVR"}));
 }
 
 }  // namespace
