@@ -37,7 +37,8 @@ inline std::set<std::string> Listing(const std::filesystem::path& folder)
 // A program folder whose current chart database "Lone" holds the lone cells (LoneCells.h), with
 // the run folder's presentations and palettes; its settings file for SetRegistryFile. Empty on
 // failure.
-inline std::filesystem::path WriteLoneChartFolder(const std::filesystem::path& folder, const std::filesystem::path& runFolder)
+inline std::filesystem::path WriteLoneChartFolder(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& runFolder)
 {
     std::string error;
     if (!WriteCells(folder / "Charts" / "Lone", LoneCells(), &error)) return {};

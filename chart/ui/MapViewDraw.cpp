@@ -86,8 +86,9 @@ void DrawScaleMarks(QPainter& dc, const MapView& view, const GeoQuery& query, in
     std::vector<Marked> cells;
     bool atOwnScale = false, anyMark = false;
     for (const QueryCellResult& result : query.Cells()) {
-        if (!result.cell || result.cell->index < 0 || static_cast<size_t>(result.cell->index) >= entries.size()) continue;
-        const CellEntry& entry = entries[static_cast<size_t>(result.cell->index)];
+        const ParsedCell* drawn = result.cell.get();
+        if (!drawn || drawn->index < 0 || static_cast<size_t>(drawn->index) >= entries.size()) continue;
+        const CellEntry& entry = entries[static_cast<size_t>(drawn->index)];
         const int32_t compiled = entry.header.compilationScale;
         const bool overscale = compiled > 0 && compiled >= kOverscaleFactor * scale;
         // Drawn past its band at a scale smaller than it was compiled for.

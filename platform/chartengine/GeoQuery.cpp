@@ -19,6 +19,12 @@ struct Candidate {
     bool underscale = false;
 };
 
+// Map units from one longitude eastward to another (round the circle).
+uint32_t UnitsEastward(int32_t from, int32_t to)
+{
+    return static_cast<uint32_t>(to) - static_cast<uint32_t>(from);
+}
+
 // A cell's level is drawn at display scales down to half its nominal scale.
 bool InBand(int32_t level, int32_t scale)
 {
@@ -32,7 +38,7 @@ constexpr double kSmallestUnderscaleMillimetres = 1.0;
 double ScreenMillimetres(const GeoRect& extent, int32_t scale)
 {
     const double radiansPerUnit = kPi / 2147483648.0;
-    const double lonSpan = static_cast<double>(static_cast<uint32_t>(extent.east) - static_cast<uint32_t>(extent.west)) * radiansPerUnit;
+    const double lonSpan = UnitsEastward(extent.west, extent.east) * radiansPerUnit;
     const double latSpan = (static_cast<double>(extent.north) - extent.south) * radiansPerUnit;
     const double midLat = (static_cast<double>(extent.north) + extent.south) / 2 * radiansPerUnit;
     const double metres = std::max(lonSpan * std::cos(midLat), latSpan) * kWgs84A;
@@ -76,10 +82,10 @@ bool Overlap(const GeoRect& a, const GeoRect& region, GeoRect* out)
 {
     if (!RectsMeet(a, region))
         return false;
-    const double regionWidth = static_cast<double>(static_cast<uint32_t>(region.east) - static_cast<uint32_t>(region.west));
-    const double aWidth = static_cast<double>(static_cast<uint32_t>(a.east) - static_cast<uint32_t>(a.west));
+    const double regionWidth = UnitsEastward(region.west, region.east);
+    const double aWidth = UnitsEastward(a.west, a.east);
     // a's west edge as a signed offset from the region's.
-    const double aWest = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(a.west) - static_cast<uint32_t>(region.west)));
+    const double aWest = static_cast<double>(static_cast<int32_t>(UnitsEastward(region.west, a.west)));
     const double west = std::max(0.0, aWest), east = std::min(regionWidth, aWest + aWidth);
     if (east < west) {
         *out = region;  // meeting the other way round the world: take the whole region
@@ -103,7 +109,7 @@ bool CoveredBy(const CellEntry& cell, const std::vector<const CellEntry*>& cover
         GeoRect part;
         if (!Overlap(cell.extent, r, &part))
             continue;
-        const double width = static_cast<double>(static_cast<uint32_t>(part.east) - static_cast<uint32_t>(part.west));
+        const double width = UnitsEastward(part.west, part.east);
         const double height = static_cast<double>(part.north) - part.south;
         for (int i = 0; i < kSteps; ++i)
             for (int j = 0; j < kSteps; ++j) {
@@ -193,7 +199,8 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
     size_t total = 0;
     const size_t limit = maxCount < 0 ? SIZE_MAX : static_cast<size_t>(maxCount);
     for (const Candidate& c : candidates) {
-        std::shared_ptr<const ParsedCell> cell = c.index < 0 ? library.World() : library.Get(static_cast<size_t>(c.index));
+        std::shared_ptr<const ParsedCell> cell =
+            c.index < 0 ? library.World() : library.Get(static_cast<size_t>(c.index));
         if (!cell)
             continue;
         QueryCellResult result;

@@ -208,7 +208,9 @@ TEST_F(LoneCellsDraw, TheCellStaysDrawnWithItsEdgeMarkedThenOutlined)
         view.SetScale(scale);
         const QImage image = Draw(view);
         EXPECT_GT(Count(image, Colour(kColourLand)), 500) << "the chart is drawn";
-        if (scale > 80000) EXPECT_GT(GreyNear(image, eastEdge, 3), 3) << "the edge is marked";
+        if (scale > 80000) {
+            EXPECT_GT(GreyNear(image, eastEdge, 3), 3) << "the edge is marked";
+        }
     }
     view.SetScale(20000000);
     const QImage world = Draw(view);

@@ -89,7 +89,8 @@ protected:
                 return;
             ChartObject opened;
             EXPECT_EQ(database->GetObject(picked.Id(), &opened), S_OK) << picked.ClassAcronym();
-            EXPECT_EQ(opened.index(), picked.index()) << picked.ClassAcronym() << " opened as " << opened.ClassAcronym();
+            EXPECT_EQ(opened.index(), picked.index())
+                << picked.ClassAcronym() << " opened as " << opened.ClassAcronym();
             if (opened.IsValid())
                 shown.push_back(opened.ClassAcronym());
         });
