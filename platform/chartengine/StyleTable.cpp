@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -396,17 +394,39 @@ uint8_t PrimitiveOf(int32_t geometryKind)
     }
 }
 
-// Rows by class: first and end index into kRows.
-const std::map<int32_t, std::pair<size_t, size_t>>& Index()
+// Rows by class: first and end index into kRows (end 0: no rows). S-57 codes are small; the
+// engine's own classes above them are looked up in a map.
+struct RowRange {
+    uint16_t first = 0;
+    uint16_t end = 0;
+};
+constexpr int32_t kDirectCodes = 1024;
+
+struct RowIndex {
+    std::array<RowRange, kDirectCodes> direct{};
+    std::map<int32_t, RowRange> other;
+
+    RowRange Find(int32_t code) const
+    {
+        if (code >= 0 && code < kDirectCodes)
+            return direct[static_cast<size_t>(code)];
+        auto it = other.find(code);
+        return it == other.end() ? RowRange{} : it->second;
+    }
+};
+
+const RowIndex& Index()
 {
-    static const std::map<int32_t, std::pair<size_t, size_t>> index = [] {
-        std::map<int32_t, std::pair<size_t, size_t>> m;
+    static const RowIndex index = [] {
+        RowIndex ix;
         for (size_t i = 0; i < std::size(kRows); ++i) {
-            auto [it, added] = m.try_emplace(kRows[i].classCode, i, i + 1);
-            if (!added)
-                it->second.second = i + 1;
+            const int32_t code = kRows[i].classCode;
+            RowRange& r = code >= 0 && code < kDirectCodes ? ix.direct[static_cast<size_t>(code)] : ix.other[code];
+            if (r.end == 0)
+                r.first = static_cast<uint16_t>(i);
+            r.end = static_cast<uint16_t>(i + 1);
         }
-        return m;
+        return ix;
     }();
     return index;
 }
@@ -427,31 +447,27 @@ bool Holds(const AttributeTest& test, const ChartObject& object)
 const StyleRule& LookUpStyle(const ChartObject& object, int32_t geometryKind)
 {
     const uint8_t primitive = PrimitiveOf(geometryKind);
-    const auto& index = Index();
-    if (auto it = index.find(object.ClassCode()); it != index.end())
-        for (size_t i = it->second.first; i < it->second.second; ++i) {
-            const StyleRule& row = kRows[i];
-            // A collection, or an object without geometry, takes the first row of its class.
-            if ((row.primitives == 0 || primitive == 0 || (row.primitives & primitive)) && Holds(row.when, object))
-                return row;
-        }
+    const RowRange range = Index().Find(object.ClassCode());
+    for (size_t i = range.first; i < range.end; ++i) {
+        const StyleRule& row = kRows[i];
+        // A collection, or an object without geometry, takes the first row of its class.
+        if ((row.primitives == 0 || primitive == 0 || (row.primitives & primitive)) && Holds(row.when, object))
+            return row;
+    }
     // A class the table does not know, or a geometry the catalogue does not give the class.
     return primitive == A ? kGenericArea : primitive == L ? kGenericLine : kGenericPoint;
 }
 
 bool HasClassStyle(int32_t classCode)
 {
-    return Index().count(classCode) != 0;
+    return Index().Find(classCode).end != 0;
 }
 
 uint8_t ClassCategory(int32_t classCode)
 {
-    const auto& index = Index();
-    auto it = index.find(classCode);
-    if (it == index.end())
-        return kCategoryOther;
+    const RowRange range = Index().Find(classCode);
     uint8_t smallest = kCategoryOther;
-    for (size_t i = it->second.first; i < it->second.second; ++i)
+    for (size_t i = range.first; i < range.end; ++i)
         smallest = std::min(smallest, kRows[i].category);
     return smallest;
 }
