@@ -258,10 +258,10 @@ public:
             Buoy(layer, f, o);
             return;
         case StyleProcedure::Beacon: {
-            const auto colours = o.AttributeList(COLOUR);
             const auto shape = o.AttributeInt16(BCNSHP);
+            const MarkColours c = MarkColoursOf(o, kColourChartBlack);
             Symbol(layer, f, shape && (*shape == 3 || *shape == 4 || *shape == 5) ? SymbolId::BeaconTower : SymbolId::BeaconStake,
-                   colours.empty() ? static_cast<uint8_t>(kColourChartBlack) : BuoyColour(colours[0]));
+                   c.main, c.second, c.pattern);
             Name(f, o);
             return;
         }
@@ -289,17 +289,11 @@ public:
         if (rule.line != kNoColour)
             Outline(layer, f, rule.line, rule.lineStyle, rule.lineWidth);
         if (rule.symbol != SymbolId::Count) {
-            uint8_t c1 = conspicuous ? static_cast<uint8_t>(kColourChartBlack) : rule.symbolColour, c2 = c1, pattern = 0;
-            if (rule.colours) {
-                const auto colours = o.AttributeList(COLOUR);
-                if (!colours.empty()) {
-                    c1 = BuoyColour(colours[0]);
-                    c2 = colours.size() > 1 ? BuoyColour(colours[1]) : c1;
-                    pattern = static_cast<uint8_t>(std::clamp<int16_t>(o.AttributeInt16(COLPAT).value_or(0), 0, 2));
-                }
-            }
+            const uint8_t plain = conspicuous ? static_cast<uint8_t>(kColourChartBlack) : rule.symbolColour;
+            const MarkColours c = rule.colours ? MarkColoursOf(o, plain) : MarkColours{plain, plain, 0};
             const auto orient = rule.orient ? o.AttributeDouble(ORIENT) : std::nullopt;
-            Symbol(layer, f, rule.symbol, c1, c2, pattern, orient ? static_cast<float>(*orient) : 0.0f, orient.has_value());
+            Symbol(layer, f, rule.symbol, c.main, c.second, c.pattern, orient ? static_cast<float>(*orient) : 0.0f,
+                   orient.has_value());
         }
         switch (rule.text) {
         case StyleText::Name:
@@ -418,12 +412,24 @@ private:
         return !shallowest || *shallowest >= limit - 1e-9;
     }
 
-    void Buoy(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    // The colours of a mark: COLOUR's first two and the pattern of COLPAT (1 horizontal, 2 vertical
+    // bands; other patterns are drawn plain), or `plain` without COLOUR.
+    struct MarkColours {
+        uint8_t main, second, pattern;
+    };
+    static MarkColours MarkColoursOf(const ChartObject& o, uint8_t plain)
     {
         const auto colours = o.AttributeList(COLOUR);
-        const auto pattern = o.AttributeInt16(COLPAT);
-        const uint8_t c1 = colours.empty() ? static_cast<uint8_t>(kColourBuoyBlack) : BuoyColour(colours[0]);
-        const uint8_t c2 = colours.size() > 1 ? BuoyColour(colours[1]) : c1;
+        if (colours.empty())
+            return {plain, plain, 0};
+        const uint8_t c1 = BuoyColour(colours[0]);
+        const int16_t pattern = o.AttributeInt16(COLPAT).value_or(0);
+        return {c1, colours.size() > 1 ? BuoyColour(colours[1]) : c1, static_cast<uint8_t>(pattern == 1 || pattern == 2 ? pattern : 0)};
+    }
+
+    void Buoy(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    {
+        const MarkColours c = MarkColoursOf(o, kColourBuoyBlack);
         SymbolId id = SymbolId::BuoyPillar;
         switch (o.AttributeInt16(BOYSHP).value_or(4)) {
         case 1: id = SymbolId::BuoyConical; break;
@@ -434,7 +440,7 @@ private:
         default: id = SymbolId::BuoyPillar; break;
         }
         // Simplified symbols draw every buoy upright and smaller than the paper chart's.
-        Symbol(layer, f, id, c1, c2, pattern ? static_cast<uint8_t>(*pattern) : 0, 0, false, traditional_ ? 1.0f : 0.8f);
+        Symbol(layer, f, id, c.main, c.second, c.pattern, 0, false, traditional_ ? 1.0f : 0.8f);
         if (f.classCode == BOYCAR)
             if (const auto cat = o.AttributeInt16(CATCAM)) {
                 static const SymbolId tops[] = {SymbolId::TopmarkNorth, SymbolId::TopmarkEast, SymbolId::TopmarkSouth, SymbolId::TopmarkWest};

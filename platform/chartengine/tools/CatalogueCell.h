@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <string>
 
-// The cell's south-west corner and the side of each class's square.
-inline constexpr double kCatalogueCellWest = 10.60;
-inline constexpr double kCatalogueCellSouth = 59.07;
+// The cell's south-west corner (the cell lies around the chart program's first view) and the side
+// of each class's square.
+inline constexpr double kCatalogueCellWest = 10.6064;
+inline constexpr double kCatalogueCellSouth = 59.0816;
 inline constexpr double kCatalogueSlotMetres = 250;
 
 CellContent BuildCatalogueCell(const std::string& name = "ZZ5EVERY");

@@ -461,9 +461,9 @@ void PaintSymbol(QPainter& p, QPointF at, SymbolId symbol, const SymbolColours& 
         break;
     case SymbolId::FogSignal:
         // Sound spreading from the mark: three arcs.
-        Stroke(p, c.main, 1.3);
-        for (double r : {5.0, 8.5, 12.0})
-            p.drawArc(QRectF(-r, -r, 2 * r, 2 * r), 20 * 16, 50 * 16);
+        Stroke(p, c.main, 1.5);
+        for (double r : {6.0, 10.0, 14.0})
+            p.drawArc(QRectF(-r, -r, 2 * r, 2 * r), 15 * 16, 60 * 16);
         break;
     case SymbolId::Racon:
         Stroke(p, c.main, 1.5);
