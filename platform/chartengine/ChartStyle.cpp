@@ -181,10 +181,14 @@ public:
     // Would this display show the object at all (per-object rules on top of the class filter)?
     bool Shows(uint32_t i) const
     {
+        return Shows(i, LookUpStyle(Object(*cell_, i), cell_->features[i].kind));
+    }
+    bool Shows(uint32_t i, const StyleRule& rule) const
+    {
         const CellFeature& f = cell_->features[i];
         const ChartObject o = Object(*cell_, i);
         // A conspicuous building shows in Standard, the others only in Other.
-        if (LookUpStyle(o, f.kind).category > params_.Category())
+        if (rule.category > params_.Category())
             return false;
         switch (f.classCode) {
         case DEPCNT:
@@ -773,10 +777,8 @@ HRESULT Presentation::BuildDisplayList(const GeoQuery& query, const GeoProjectio
             };
             std::vector<Entry> order;
             for (uint32_t f : result.objects) {
-                if (!styler.Shows(f))
-                    continue;
                 const StyleRule& rule = LookUpStyle(Styler::Object(*cell, f), cell->features[f].kind);
-                if (!rule.Draws())
+                if (!styler.Shows(f, rule) || !rule.Draws())
                     continue;
                 const int32_t priority = database ? database->DrawingPriority(cell->features[f].classCode) : INT32_MAX;
                 order.push_back({static_cast<int64_t>(styler.Pass(f)) << 40 | static_cast<int64_t>(rule.priority) << 32 |
