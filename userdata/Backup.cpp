@@ -171,9 +171,10 @@ public:
             return false;
         }
         WriteDescription(target);
-        // Only now, with the archive in place and checked, do the objects go.
+        // Only now, with the archive in place and checked, do the objects go (in one commit).
+        TStoreAction action;
         for (const auto& [type, id] : written_) DeleteObject(type, id);
-        return true;
+        return action.Commit();
     }
 
 private:
@@ -345,8 +346,10 @@ bool ImportDepthMember(const TBackupRun& run, TBackupCounts& counts)
     return true;
 }
 
-// The object member of an archive; false when the work file cannot be opened.
-bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts)
+// The object member of an archive; false when the work file cannot be opened. `end` tells how the
+// member ended: a bad type or note length stops the import, and its box is the caller's to show
+// once what came before is stored.
+bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts, TBlockRead* end)
 {
     std::FILE* file = std::fopen(WorkFile().c_str(), "rb");
     if (!file) return false;
@@ -354,14 +357,7 @@ bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts)
     TObjectBlock block;
     for (;;) {
         const TBlockRead r = reader.Next(block);
-        if (r == TBlockRead::BadType) {
-            ShowMessageBox(NoticeTexts[24], "Check file !", kStopBox);
-            break;
-        }
-        if (r == TBlockRead::NoteTooLong) {
-            ShowMessageBox("Error info-len !", "marvv.dat", kStopBox);
-            break;
-        }
+        *end = r;
         if (r != TBlockRead::Ok) break;  // the end, or a block cut short: what came before stays
         const TObjectIdRecord& o = block.object;
         if (o.Type == 4) {
@@ -444,6 +440,10 @@ public:
             }
         }
     }
+
+    // The list's chart views, in their order: they repaint the chart, which must not happen while
+    // the list's objects are being stored.
+    const std::vector<TTransferChartView>& Views() const { return views_; }
 
     void Depths()
     {
@@ -620,8 +620,7 @@ private:
 
     void ChartView(const std::string& line, size_t at)
     {
-        const auto v = ParseTransferChartView(line, at);
-        if (v && TheBackupHooks.applyChartView) TheBackupHooks.applyChartView(*v);
+        if (const auto v = ParseTransferChartView(line, at)) views_.push_back(*v);
     }
 
     const TBackupRun& run_;
@@ -630,6 +629,7 @@ private:
     std::time_t fileTime_;
     bool markSeen_ = false;
     int32_t lastHeadId_ = 0;
+    std::vector<TTransferChartView> views_;
 };
 
 std::time_t ModificationTime(const fs::path& file)
@@ -658,15 +658,31 @@ TImportEnd Import(const TBackupRun& run, TBackupCounts& counts)
             ShowMessageBox("Error un-zip !", "MARVV.DAT", MB_ICONSTOP | MB_TASKMODAL);
             return TImportEnd::Failed;
         }
-        const bool opened = run.depths ? ImportDepthMember(run, counts) : ImportObjectMember(run, counts);
+        TBlockRead end = TBlockRead::End;
+        bool opened;
+        {
+            // The whole archive in one commit: a restore killed halfway leaves nothing of it, and
+            // the next one restores it whole.
+            TStoreAction action;
+            opened = run.depths ? ImportDepthMember(run, counts) : ImportObjectMember(run, counts, &end);
+            action.Commit();
+        }
+        if (end == TBlockRead::BadType) ShowMessageBox(NoticeTexts[24], "Check file !", kStopBox);
+        if (end == TBlockRead::NoteTooLong) ShowMessageBox("Error info-len !", "marvv.dat", kStopBox);
         return opened ? TImportEnd::Done : TImportEnd::NoData;
     }
     std::FILE* file = std::fopen(run.file.c_str(), "rb");
     if (!file) return run.depths ? TImportEnd::NoData : TImportEnd::Failed;
     TListImport import(run, counts, file, ModificationTime(run.file));
-    if (run.depths) import.Depths();
-    else import.Objects();
+    {
+        TStoreAction action;
+        if (run.depths) import.Depths();
+        else import.Objects();
+        action.Commit();
+    }
     std::fclose(file);
+    if (TheBackupHooks.applyChartView)
+        for (const TTransferChartView& view : import.Views()) TheBackupHooks.applyChartView(view);
     return TImportEnd::Done;
 }
 
