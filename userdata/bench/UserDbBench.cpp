@@ -261,7 +261,7 @@ void BM_RestoreBackup10000Records(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         CloseUserDatabase();
-        for (const char* name : {"id.db", "point.db", "info.db"}) fs::remove(root / "Objects" / name);
+        for (const auto& entry : fs::directory_iterator(root / "Objects")) fs::remove(entry.path());
         if (!OpenUserDatabase(1)) std::abort();
         state.ResumeTiming();
         if (!RunBackupTransfer(run) || LastBackupCounts.tracks != 100) state.SkipWithError("the archive was not restored");

@@ -12,6 +12,10 @@
 
 #include "navinput/TargetTable.h"
 #include "platform/isam/tests/KilledChild.h"
+#include "platform/os/MessageBox.h"
+#include "platform/zip/ZipArchive.h"
+#include "userdata/Backup.h"
+#include "userdata/BackupRecords.h"
 #include "userdata/tests/UserDbTestSupport.h"
 
 using namespace userdb_test;
@@ -102,5 +106,61 @@ INSTANTIATE_TEST_SUITE_P(Actions, StoreActionKill, ::testing::ValuesIn(kKillCase
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+// A restore of 20 tracks of 200 points killed at any moment leaves no track cut short, and the
+// restore run again brings every track whole.
+class RestoreKill : public UserDbFolder {};
+
+TEST_F(RestoreKill, ARestoreRunAgainAfterAKillHoldsEveryTrackWhole)
+{
+    {
+        std::FILE* out = std::fopen((root / "member.dat").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        for (int t = 0; t < 20; ++t) {
+            TObjectBlock block;
+            block.object = MakeObject(otTrack, 1001 + t, 35400000 + t * 1000, 6400000, 3, "Leg");
+            for (int k = 1; k <= 200; ++k) {
+                TObjectPointRecord p;
+                p.ObjectId = block.object.Id;
+                p.Sequence = static_cast<uint16_t>(k);
+                p.Lat = block.object.Lat + k;
+                p.Lon = block.object.Lon;
+                block.points.push_back(p);
+            }
+            block.object.PointCount = 200;
+            const std::vector<uint8_t> bytes = EncodeObjectBlock(block);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        }
+        std::fclose(out);
+    }
+    ASSERT_EQ(ZipPackFile(root / "tracks.zip", root / "member.dat", "marvv.dat", SecretText()), ZipResult::Ok);
+    TBackupRun run;
+    run.file = root / "tracks.zip";
+    run.tracks = true;
+    auto restoreIntoEmptyFolder = [&] {
+        CloseUserDatabase();
+        for (const auto& entry : fs::directory_iterator(DataAFolder)) fs::remove(entry.path());
+        if (!OpenUserDatabase(1)) _exit(3);
+        RunBackupTransfer(run);
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(killtest::RunAndKill(
+            [] {
+                SetMessageBoxPresenter([](const MessageBoxRequest&) { return IDOK; });
+                return true;
+            },
+            restoreIntoEmptyFolder, std::chrono::milliseconds(3 + 19 * round)));
+
+        ASSERT_TRUE(OpenUserDatabase(1));
+        ExpectWholeObjects();
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(RunBackupTransfer(run));
+        const auto tracks = AllObjects();
+        EXPECT_EQ(tracks.size(), 20u);
+        for (const TObjectIdRecord& t : tracks) EXPECT_EQ(PointsOf(t.Id).size(), 200u) << "track " << t.Id;
+        CloseUserDatabase();
+    }
+}
 
 }  // namespace
