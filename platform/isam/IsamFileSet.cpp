@@ -11,7 +11,6 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace fs = std::filesystem;
 using isam_detail::Bytes;
@@ -182,7 +181,7 @@ int ConfigureStore(sqlite3* db, const std::string& schema) {
     return rc;
 }
 
-// A connection of its own to one closed store (rebuild), closed unless released.
+// A connection of its own to one closed store (rebuild), closed with it.
 class Connection {
 public:
     ~Connection() {
