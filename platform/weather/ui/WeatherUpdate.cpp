@@ -347,7 +347,8 @@ private:
         download_->flush();
         const std::string part = download_->fileName().toStdString();
         TGribForecast check;
-        if (!check.Load(part, Limits())) return Failed(type, QString::fromStdString(check.Error()).replace(QString::fromStdString(part), QStringLiteral("downloaded")));
+        if (!check.Load(part, Limits()))
+            return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(check.Reason()));
         Stage(type, 6);
         if (!download_) return;  // cancelled from the event
         std::error_code ec;
