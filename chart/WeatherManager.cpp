@@ -596,6 +596,15 @@ std::string WeatherManager::UpdateErrorText()
     return text ? *text : std::string();
 }
 
+std::string WeatherManager::DataFileError()
+{
+    if (!m_pICMWeatherTool) return {};
+    TWeatherVariant value;
+    if (m_pICMWeatherTool->get_Property(WEATHER_TOOL_PROPERTY_LastError, &value) != S_OK) return {};
+    const std::string* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+}
+
 bool WeatherManager::StartStep(int32_t type, const char* name, const char* notInitName)
 {
     const std::string prefix = std::string("<WeatherManager::") + name + "()> ";

@@ -91,6 +91,8 @@ public:
     void Draw(class QPainter* dc);
     // The source's own words for the last update error (shown as plain text).
     std::string UpdateErrorText();
+    // Why the kit refused the last forecast file it was given to read; empty when it took it.
+    std::string DataFileError();
 
     TCallback Callback;
     double StartDate = 0;

@@ -459,7 +459,7 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
             steps.insert(at, std::move(step));
         }
     }
-    if (messages == 0) return fail("holds no GRIB message: it is no forecast file.");
+    if (messages == 0) return fail("holds no GRIB message: it is not a forecast file.");
 
     // Winds and currents given along the grid's own axes turn to east and north, the two
     // components of a time together; one without its partner is of no use.

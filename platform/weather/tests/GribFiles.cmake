@@ -8,7 +8,7 @@ find_program(GRIB_LS grib_ls REQUIRED)
 find_program(CODES_INFO codes_info REQUIRED)
 execute_process(COMMAND ${CODES_INFO} -s OUTPUT_VARIABLE grib_samples OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-set(MARIVO_GRIB_FILES ${CMAKE_BINARY_DIR}/testdata/grib)
+set(MARIVO_GRIB_FILES ${CMAKE_BINARY_DIR}/testdata/grib CACHE INTERNAL "The GRIB test files")
 set(rules_dir ${CMAKE_CURRENT_BINARY_DIR}/grib-rules)
 file(MAKE_DIRECTORY ${MARIVO_GRIB_FILES} ${rules_dir})
 set(grib_outputs)

@@ -186,7 +186,12 @@ private:
             gribDate_ = 0;
             const QString newest = NewestForecastFile();
             TGribForecast f;
-            if (!newest.isEmpty() && f.Load(newest.toStdString(), Limits())) gribDate_ = f.StartDate();
+            if (!newest.isEmpty()) {
+                if (!f.Load(newest.toStdString(), Limits()))
+                    return Failed(type, QStringLiteral("The forecast %1 in the update folder ").arg(QFileInfo(newest).fileName()) +
+                                            QString::fromStdString(f.Reason()));
+                gribDate_ = f.StartDate();
+            }
             return Finish(type);
         }
         if (type == WEATHER_UPDATE_REQUEST_CYCLONE_STATUS) {
@@ -283,6 +288,8 @@ private:
         if (!reply_) return;  // failed while reading the rest
         if (reply_->error() != QNetworkReply::NoError) {
             const int code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code >= 200 && code < 300)  // the answer began well and was cut short
+                return Failed(type, QStringLiteral("The download broke off: %1.").arg(reply_->errorString()));
             return Failed(type, code > 0 ? QStringLiteral("The source answered %1 %2.")
                                                .arg(code)
                                                .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())

@@ -72,7 +72,7 @@ root = sys.argv[1]
 class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         kind, _, name = self.path.split('?')[0].strip('/').partition('/')
-        path = os.path.join(root, os.path.basename(name))
+        path = os.path.join(root, 'spectral.grb' if kind == 'spectral' else os.path.basename(name))
         if kind == 'missing' or not os.path.exists(path):
             self.send_error(404, 'No <b>such</b> forecast'); return
         if kind == 'slow':
@@ -170,16 +170,21 @@ TEST_F(WeatherKitTest, AnHttpSourceGivesStatusAndDownloadsAndRefusesBadAnswers)
     ASSERT_FALSE(base.empty());
     std::ofstream("gribdata.grb") << "the old forecast";  // whatever was there before
 
+    fs::copy_file(GribTestFile("spectral.grb"), dir_ / "source" / "spectral.grb");
     struct Case {
         const char* name;
         std::string source;
         int32_t type;
         bool ok;
+        const char* error = "";  // how the error text begins
     } cases[] = {
         {"status", base + "/good", WEATHER_UPDATE_REQUEST_STATUS, true},
         {"zones", base + "/good", WEATHER_UPDATE_REQUEST_ZONES, true},
-        {"missing forecast", base + "/missing", WEATHER_UPDATE_REQUEST_GRIB, false},
-        {"truncated forecast", base + "/truncated", WEATHER_UPDATE_REQUEST_GRIB, false},
+        {"missing forecast", base + "/missing", WEATHER_UPDATE_REQUEST_GRIB, false, "The source answered 404"},
+        {"truncated forecast", base + "/truncated", WEATHER_UPDATE_REQUEST_GRIB, false, "The download broke off"},
+        {"forecast without values at points", base + "/spectral", WEATHER_UPDATE_REQUEST_GRIB, false,
+         "The downloaded forecast cannot be shown: its temperature (2t) lies on spherical harmonics, which holds "
+         "coefficients, not values at points."},
         {"download", base + "/good", WEATHER_UPDATE_REQUEST_GRIB, true},
     };
     for (const Case& c : cases) {
@@ -200,7 +205,7 @@ TEST_F(WeatherKitTest, AnHttpSourceGivesStatusAndDownloadsAndRefusesBadAnswers)
         EXPECT_EQ(std::get<int32_t>(status), 0);  // idle again either way
         if (!c.ok) {
             update->get_Property(WEATHER_UPDATE_PROPERTY_ErrorText, &text);
-            EXPECT_FALSE(std::get<std::string>(text).empty());
+            EXPECT_EQ(std::get<std::string>(text).rfind(c.error, 0), 0u) << std::get<std::string>(text);
             EXPECT_EQ(fs::file_size("gribdata.grb"), before);  // the forecast in place is kept
         }
         if (c.type == WEATHER_UPDATE_REQUEST_STATUS) {
