@@ -302,12 +302,22 @@ void TGribGeometry::ForEachCell(const std::function<void(const int64_t* corners,
             }
         return;
     }
-    // Between two rows of their own lengths: triangles, each step taking the shorter diagonal.
+    std::call_once(trianglesOnce_, [this] { BuildTriangles(); });
+    int64_t cell[3];
+    for (size_t k = 0; k + 2 < triangles_.size(); k += 3) {
+        cell[0] = triangles_[k], cell[1] = triangles_[k + 1], cell[2] = triangles_[k + 2];
+        visit(cell, 3);
+    }
+}
+
+// Between two rows of their own lengths: triangles, each step taking the shorter diagonal.
+void TGribGeometry::BuildTriangles() const
+{
     auto distance = [this](int64_t a, int64_t b) {
         const TVec p = Unit(a), q = Unit(b);
         return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
     };
-    for (int32_t r = 0; r + 1 < rows; ++r) {
+    for (int32_t r = 0; r + 1 < Rows(); ++r) {
         const int64_t n = RowLength(r), m = RowLength(r + 1), a0 = rowStart[r], b0 = rowStart[r + 1];
         int64_t a = 0, b = 0;
         if (closed_) {
@@ -320,15 +330,10 @@ void TGribGeometry::ForEachCell(const std::function<void(const int64_t* corners,
         while (doneA < stepsA || doneB < stepsB) {
             const int64_t ai = a0 + a % n, an = a0 + (a + 1) % n, bi = b0 + b % m, bn = b0 + (b + 1) % m;
             const bool takeA = doneB == stepsB || (doneA < stepsA && distance(an, bi) <= distance(ai, bn));
-            if (takeA) {
-                const int64_t cell[3] = {ai, an, bi};
-                visit(cell, 3);
-                ++a, ++doneA;
-            } else {
-                const int64_t cell[3] = {ai, bn, bi};
-                visit(cell, 3);
-                ++b, ++doneB;
-            }
+            const int64_t third = takeA ? an : bn;
+            for (int64_t k : {ai, third, bi}) triangles_.push_back(static_cast<int32_t>(k));
+            if (takeA) ++a, ++doneA;
+            else ++b, ++doneB;
         }
     }
 }

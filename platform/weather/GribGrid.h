@@ -68,6 +68,7 @@ private:
     void BuildTree() const;
     void BuildTree(int32_t lo, int32_t hi) const;
     void Search(int32_t lo, int32_t hi, const float* q, int32_t* best, float* bestDistance) const;
+    void BuildTriangles() const;
 
     bool plain_ = false, closed_ = false;
     double spacing_ = 0;
@@ -76,6 +77,9 @@ private:
     mutable std::vector<float> xyz_;
     mutable std::vector<int32_t> tree_;
     mutable std::vector<uint8_t> axis_;
+    // A reduced grid's cells, three points each, made at the first ForEachCell.
+    mutable std::once_flag trianglesOnce_;
+    mutable std::vector<int32_t> triangles_;
 };
 
 // One forecast time's values on a grid, in the grid's point order; NaN where the file has none.

@@ -123,27 +123,36 @@ list(JOIN list "," values)
 grib_file(reduced-gg reduced_gg_pl_32_grib2 "set shortName=\"2t\"; set values={${values}}; write;
 " POINTS 0,0 45.3,7.7 -33.9,151.2 60.1,359.6 86.5,10)
 
-# Temperature with two thirds of it missing (a bitmap), the edge a staircase across the grid:
-# valid where i + 2 j <= 20 (j counted from the north), 280 + 2 i - j K there.
-set(list)
+# Temperature with two thirds of it missing, the edge a staircase across the grid: valid where
+# i + 2 j <= 20 (j counted from the north), 280 + 2 i - j K there. The missing points are marked
+# by a bitmap; in the unmarked file they are plain zeros, as some producers write them.
+set(marked)
+set(unmarked)
 foreach(j RANGE 15)
   foreach(i RANGE 20)
     math(EXPR edge "${i} + 2 * ${j}")
     if(edge GREATER 20)
-      list(APPEND list 9999)
+      list(APPEND marked 9999)
+      list(APPEND unmarked 0)
     else()
       math(EXPR v "280 + 2 * ${i} - ${j}")
-      list(APPEND list ${v})
+      list(APPEND marked ${v})
+      list(APPEND unmarked ${v})
     endif()
   endforeach()
 endforeach()
-list(JOIN list "," values)
-grib_file(missing regular_ll_sfc_grib2 "set Ni=21; set Nj=16;
+list(JOIN marked "," marked)
+list(JOIN unmarked "," unmarked)
+set(missing_keys "set Ni=21; set Nj=16;
 set latitudeOfFirstGridPointInDegrees=65; set longitudeOfFirstGridPointInDegrees=0;
 set latitudeOfLastGridPointInDegrees=50; set longitudeOfLastGridPointInDegrees=20;
-set iDirectionIncrementInDegrees=1; set jDirectionIncrementInDegrees=1;
-set shortName=\"2t\"; set bitmapPresent=1; set missingValue=9999; set values={${values}}; write;
+set iDirectionIncrementInDegrees=1; set jDirectionIncrementInDegrees=1; set shortName=\"2t\";")
+grib_file(missing regular_ll_sfc_grib2 "${missing_keys}
+set bitmapPresent=1; set missingValue=9999; set values={${marked}}; write;
 " POINTS 64.2,3.4 60.6,5.1 57.5,2.5)
+grib_file(unmarked regular_ll_sfc_grib2 "${missing_keys}
+set values={${unmarked}}; write;
+")
 
 # Spherical harmonics: coefficients, no values at points.
 grib_file(spectral sh_sfc_grib2 "set shortName=\"2t\"; write;

@@ -282,6 +282,7 @@ namespace {
 
 constexpr double kZeroCelsius = 273.15;
 constexpr double kSymbolSpacing = 40;  // pixels between wind, wave and current symbols
+constexpr double kMaxLevelsInACell = 50;
 
 // The points spread over the view about a symbol's room apart: every so many rows, and in each
 // row every so many points, counted from the point nearest the view's middle, by how far apart
@@ -435,7 +436,9 @@ void TWeatherClientImpl::DrawContours(QPainter& p, const TGribGeometry& g, const
             lo = std::min(lo, c[i]);
             hi = std::max(hi, c[i]);
         }
-        if (!Drawable(d, n, area)) return;
+        // A cell across more levels than weather makes holds a value that stands for none (a
+        // missing value the file does not mark): its lines would stack along the hole's edge.
+        if (!Drawable(d, n, area) || (hi - lo) / interval > kMaxLevelsInACell) return;
         for (int64_t level = static_cast<int64_t>(std::ceil(lo / interval)); level * interval <= hi; ++level) {
             const double value = level * interval;
             QPointF cross[4];

@@ -111,15 +111,23 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
 TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
 {
     if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    // A Lambert grid, and a latitude/longitude one with two thirds of it missing behind a
-    // staircase edge; both with temperatures linear in the grid's index.
+    // A Lambert grid, a latitude/longitude one with two thirds of it missing behind a staircase
+    // edge, marked by a bitmap or left as zeros, all with temperatures linear in the grid's
+    // index; and a reduced Gaussian grid, its rows joined in triangles, warmer to the north.
+    const fs::path reduced = fs::temp_directory_path() / ("isotherms-" + std::to_string(::getpid()) + ".grb");
+    ASSERT_EQ(WriteGribSample(reduced.string(), "reduced_gg_pl_32_grib2", "2t",
+                              [](double lat, double) { return 260 + 0.5 * lat; }),
+              "");
     struct Case {
-        const char* file;
+        std::string file;
         double lat, lon;
-    } cases[] = {{"lambert.grb", 53.5, 5}, {"missing.grb", 58, 10}};
+    } cases[] = {{GribTestFile("lambert.grb"), 53.5, 5},
+                 {GribTestFile("missing.grb"), 58, 10},
+                 {GribTestFile("unmarked.grb"), 58, 10},
+                 {reduced.string(), 50, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string file = GribTestFile(c.file);
+        const std::string& file = c.file;
         TGribForecast forecast;
         ASSERT_TRUE(forecast.Load(file)) << forecast.Error();
         auto tool = CreateWeatherTool();
@@ -166,9 +174,12 @@ TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
                 const double celsius = forecast.ValueAt(TGribField::Temperature, forecast.StartDate(), nrm2deg(m.y), nrm2deg(m.x)) - 273.15;
                 ASSERT_TRUE(std::isfinite(celsius)) << "a line where a corner has no value, at " << middle.x() << " " << middle.y();
                 EXPECT_NEAR(celsius, 2 * std::round(celsius / 2), 0.05) << "at " << middle.x() << " " << middle.y();
+                // None down towards a zero that stands for no value.
+                EXPECT_GT(celsius, -30) << "at " << middle.x() << " " << middle.y();
                 ++pieces;
             }
         }
         EXPECT_GT(pieces, 50);
     }
+    fs::remove(reduced);
 }
