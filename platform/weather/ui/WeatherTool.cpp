@@ -409,9 +409,12 @@ void TWeatherClientImpl::Label(QPainter& p, QPointF at, const QString& text, con
     p.save();
     p.translate(at);
     p.scale(1, -1);  // the chart mapping has y up; text reads the right way round
-    p.setPen(colour);
     const QRectF box = p.fontMetrics().boundingRect(text);
-    p.drawText(QPointF(-box.width() / 2, box.height() / 3), text);
+    const QPointF origin(-box.width() / 2, box.height() / 3);
+    // On a light ground of its own, so that a line through it or a symbol under it leaves it readable.
+    p.fillRect(box.translated(origin).adjusted(-1.5, -0.5, 1.5, 0.5), QColor(255, 255, 255, 190));
+    p.setPen(colour);
+    p.drawText(origin, text);
     p.restore();
 }
 
