@@ -469,6 +469,7 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         return nullptr;
     };
     std::set<std::pair<int, double>> dropped;
+    std::map<const TGribGeometry*, std::vector<std::pair<float, float>>> axes;  // cos, sin of each point's x axis
     for (const auto& [field, time] : alongGrid) {
         if (field != static_cast<int>(TGribField::WindU) && field != static_cast<int>(TGribField::CurrentU)) continue;
         TGribStep* u = stepAt(field, time);
@@ -481,10 +482,19 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
             continue;
         }
         const TGribGeometry& g = *u->grid.geometry;
-        for (int64_t k = 0; k < g.Count(); ++k) {
-            const double a = g.XAxisAngle(k), x = u->grid.values[k], y = v->grid.values[k];
-            u->grid.values[k] = static_cast<float>(x * std::cos(a) - y * std::sin(a));
-            v->grid.values[k] = static_cast<float>(x * std::sin(a) + y * std::cos(a));
+        auto& axis = axes[&g];
+        if (axis.empty()) {
+            axis.resize(static_cast<size_t>(g.Count()));
+            for (int64_t k = 0; k < g.Count(); ++k) {
+                const double a = g.XAxisAngle(k);
+                axis[static_cast<size_t>(k)] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+            }
+        }
+        for (size_t k = 0; k < axis.size(); ++k) {
+            const double x = u->grid.values[k], y = v->grid.values[k];
+            const auto [c, s] = axis[k];
+            u->grid.values[k] = static_cast<float>(x * c - y * s);
+            v->grid.values[k] = static_cast<float>(x * s + y * c);
         }
     }
     for (const auto& [field, time] : alongGrid)

@@ -114,16 +114,13 @@ int64_t TGribGeometry::Next(int32_t row, int64_t column, int step) const
 void TGribGeometry::BuildTree() const
 {
     const int64_t count = Count();
-    xyz_.resize(static_cast<size_t>(count) * 3);
-    for (int64_t k = 0; k < count; ++k) {
-        const TVec v = Unit(k);
-        xyz_[k * 3] = static_cast<float>(v.x);
-        xyz_[k * 3 + 1] = static_cast<float>(v.y);
-        xyz_[k * 3 + 2] = static_cast<float>(v.z);
-    }
     tree_.resize(static_cast<size_t>(count));
     axis_.assign(static_cast<size_t>(count), 0);
-    for (int64_t k = 0; k < count; ++k) tree_[static_cast<size_t>(k)] = static_cast<int32_t>(k);
+    for (int64_t k = 0; k < count; ++k) {
+        const TVec v = Unit(k);
+        tree_[static_cast<size_t>(k)] = {{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)},
+                                         static_cast<int32_t>(k)};
+    }
     BuildTree(0, static_cast<int32_t>(count));
 }
 
@@ -131,20 +128,20 @@ void TGribGeometry::BuildTree() const
 void TGribGeometry::BuildTree(int32_t lo, int32_t hi) const
 {
     while (hi - lo > 1) {
+        // The spread from a sample of the range: enough to choose the axis.
         float low[3] = {2, 2, 2}, high[3] = {-2, -2, -2};
-        for (int32_t k = lo; k < hi; ++k)
+        const int32_t step = std::max<int32_t>(1, (hi - lo) / 64);
+        for (int32_t k = lo; k < hi; k += step)
             for (int a = 0; a < 3; ++a) {
-                const float v = xyz_[static_cast<size_t>(tree_[k]) * 3 + a];
-                low[a] = std::min(low[a], v);
-                high[a] = std::max(high[a], v);
+                low[a] = std::min(low[a], tree_[k].at[a]);
+                high[a] = std::max(high[a], tree_[k].at[a]);
             }
         int axis = 0;
         for (int a = 1; a < 3; ++a)
             if (high[a] - low[a] > high[axis] - low[axis]) axis = a;
         const int32_t mid = lo + (hi - lo) / 2;
-        std::nth_element(tree_.begin() + lo, tree_.begin() + mid, tree_.begin() + hi, [&](int32_t p, int32_t q) {
-            return xyz_[static_cast<size_t>(p) * 3 + axis] < xyz_[static_cast<size_t>(q) * 3 + axis];
-        });
+        std::nth_element(tree_.begin() + lo, tree_.begin() + mid, tree_.begin() + hi,
+                         [axis](const TNode& p, const TNode& q) { return p.at[axis] < q.at[axis]; });
         axis_[mid] = static_cast<uint8_t>(axis);
         BuildTree(lo, mid);
         lo = mid + 1;
@@ -155,11 +152,11 @@ void TGribGeometry::Search(int32_t lo, int32_t hi, const float* q, int32_t* best
 {
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
-        const float* p = &xyz_[static_cast<size_t>(tree_[mid]) * 3];
+        const float* p = tree_[mid].at;
         const float d = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
         if (d < *bestDistance) {
             *bestDistance = d;
-            *best = tree_[mid];
+            *best = tree_[mid].index;
         }
         if (hi - lo == 1) return;
         const float diff = q[axis_[mid]] - p[axis_[mid]];

@@ -73,9 +73,12 @@ private:
     bool plain_ = false, closed_ = false;
     double spacing_ = 0;
     // A k-d tree over the points' unit vectors, made at the first Locate.
+    struct TNode {
+        float at[3];
+        int32_t index;
+    };
     mutable std::once_flag treeOnce_;
-    mutable std::vector<float> xyz_;
-    mutable std::vector<int32_t> tree_;
+    mutable std::vector<TNode> tree_;
     mutable std::vector<uint8_t> axis_;
     // A reduced grid's cells, three points each, made at the first ForEachCell.
     mutable std::once_flag trianglesOnce_;

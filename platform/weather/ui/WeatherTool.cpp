@@ -295,12 +295,16 @@ std::vector<int64_t> SymbolPoints(const TGribGeometry& g, const std::vector<uint
     for (size_t k = 0; k < near.size(); ++k) {
         if (!near[k]) continue;
         const QPointF d = at[k] - area.center();
-        if (const double distance = QPointF::dotProduct(d, d); distance < best) best = distance, middle = static_cast<int64_t>(k);
+        if (const double distance = QPointF::dotProduct(d, d); distance < best)
+            best = distance, middle = static_cast<int64_t>(k);
     }
     if (middle < 0) return {};
-    auto strideFor = [](double pixels) { return pixels > 0 ? std::max<int64_t>(1, static_cast<int64_t>(std::ceil(kSymbolSpacing / pixels))) : 1; };
+    auto strideFor = [](double pixels) {
+        return pixels > 0 ? std::max<int64_t>(1, static_cast<int64_t>(std::ceil(kSymbolSpacing / pixels))) : 1;
+    };
     auto pixels = [&](int64_t a, int64_t b) {
-        return near[static_cast<size_t>(a)] && near[static_cast<size_t>(b)] ? std::hypot(at[a].x() - at[b].x(), at[a].y() - at[b].y()) : 0.0;
+        const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        return near[i] && near[j] ? std::hypot(at[i].x() - at[j].x(), at[i].y() - at[j].y()) : 0.0;
     };
     // Along a row: the pixels between a point of the row in view and the next one.
     auto alongStride = [&](int32_t row) -> int64_t {
@@ -313,7 +317,7 @@ std::vector<int64_t> SymbolPoints(const TGribGeometry& g, const std::vector<uint
     const int32_t nextRow = middleRow + 1 < g.Rows() ? middleRow + 1 : middleRow - 1;
     const int64_t below = g.rowStart[nextRow] + std::min(g.RowLength(nextRow) - 1,
                                                          middleColumn * g.RowLength(nextRow) / g.RowLength(middleRow));
-    const int64_t rowStride = nextRow >= 0 ? strideFor(pixels(middle, below)) : 1;
+    const int64_t rowStride = strideFor(pixels(middle, below));
     const int64_t plainStride = alongStride(middleRow);
     std::vector<int64_t> points;
     for (int32_t row = 0; row < g.Rows(); ++row) {
@@ -359,18 +363,13 @@ const TWeatherClientImpl::TInView& TWeatherClientImpl::InView(const TGribGeometr
     const double centreLon = nrm2deg(projection_->ProjectionToMapF(centreProjection).x);
     const QPointF corners[4] = {area.topLeft(), area.topRight(), area.bottomRight(), area.bottomLeft()};
     double lon = centreLon;
-    bool first = true;
     for (int side = 0; side < 4; ++side)
         for (int k = 0; k < 16; ++k) {
             const QPointF d = corners[side] + (corners[(side + 1) % 4] - corners[side]) * (k / 16.0);
             const GeoPoint m = projection_->ProjectionToMapF(transform_->DeviceToProjectionF({d.x(), d.y()}));
-            const double la = nrm2deg(m.y), lo = nrm2deg(m.x);
-            south = std::min(south, la);
-            north = std::max(north, la);
-            // Longitudes unwrapped along the edge: each step is short.
-            double step = std::fmod(lo - (first ? centreLon : lon) + 540.0, 360.0) - 180.0;
-            lon = (first ? centreLon : lon) + step;
-            first = false;
+            south = std::min(south, nrm2deg(m.y));
+            north = std::max(north, nrm2deg(m.y));
+            lon += std::remainder(nrm2deg(m.x) - lon, 360.0);  // unwrapped along the edge: each step is short
             west = std::min(west, lon - centreLon);
             east = std::max(east, lon - centreLon);
         }
@@ -383,12 +382,12 @@ const TWeatherClientImpl::TInView& TWeatherClientImpl::InView(const TGribGeometr
     west -= margin * stretch;
     east += margin * stretch;
     const bool allRound = east - west >= 360;
+    auto within = [&](double dl) { return dl >= west && dl <= east; };
     for (size_t k = 0; k < count; ++k) {
         const double la = g.lat[k], lo = g.lon[k];
         if (la < south || la > north) continue;
-        const double dl = std::fmod(lo - centreLon + 540.0, 360.0) - 180.0;
-        if (!allRound && (dl < west || dl > east) && (dl + 360 < west || dl + 360 > east) && (dl - 360 < west || dl - 360 > east))
-            continue;
+        const double dl = std::remainder(lo - centreLon, 360.0);
+        if (!allRound && !within(dl) && !within(dl + 360) && !within(dl - 360)) continue;
         view.near[k] = ToDevice(la, lo, &view.at[k]);
     }
     return view;
