@@ -128,6 +128,9 @@ public:
     // a date, 0 for the clock.
     double NowOverride = 0;
 
+    // The tool has ended reading a forecast file, taken or refused (DataFileError says why).
+    void ForecastRead();
+
 private:
     void Report(int32_t kind, int32_t a, int32_t b, int32_t c, const std::string& text);
     void Fail(int32_t state, std::string text);

@@ -239,6 +239,31 @@ std::string MakeGeometry(codes_handle* h, size_t count, std::shared_ptr<TGribGeo
     return {};
 }
 
+// A first pass over the messages' sections, before any value is decoded: the count of messages
+// and of the values of the fields the chart shows must stay within the limits. Empty text when
+// they do, else why not.
+std::string Budget(FILE* file, uint64_t fileBytes, const TGribLimits& limits)
+{
+    const int64_t budget = std::min<int64_t>(
+        limits.maxTotalPoints,
+        limits.maxPointsPerGrid + limits.maxPointsPerFileByte * static_cast<int64_t>(std::min<uint64_t>(fileBytes, 1ull << 40)));
+    int64_t total = 0;
+    for (int32_t messages = 0;;) {
+        int err = 0;
+        THandle handle{codes_handle_new_from_file(nullptr, file, PRODUCT_GRIB, &err)};
+        if (!handle.h) return {};  // the end, or damage the decoding pass names
+        if (++messages > limits.maxMessages)
+            return "holds more than the " + std::to_string(limits.maxMessages) + " messages a forecast may have.";
+        if (FieldOf(GetString(handle.h, "shortName")) < 0) continue;
+        size_t count = 0;
+        if (codes_get_size(handle.h, "values", &count) != 0) continue;
+        total += static_cast<int64_t>(std::min<size_t>(count, 1ull << 40));
+        if (total > budget)
+            return "holds more grid values than a forecast of its size may have (more than " + std::to_string(budget) +
+                   "): it would take too much memory.";
+    }
+}
+
 }  // namespace
 
 double OleDate(int year, int month, int day, int hour, int minute, int second)
@@ -316,6 +341,17 @@ std::vector<float> TGribForecast::ValuesOn(TGribField field, double time, const 
     return out;
 }
 
+std::string TGribForecast::FileProblem(const std::string& path, const TGribLimits& limits)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot be read: " + ec.message() + ".";
+    if (size > limits.maxFileBytes)
+        return "is larger than the " + std::to_string(limits.maxFileBytes >> 20) + " MB a forecast may have.";
+    if (size == 0) return "is empty.";
+    return {};
+}
+
 bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
 {
     for (auto& steps : fields_) steps.clear();
@@ -330,15 +366,14 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         return false;
     };
 
+    if (std::string why = FileProblem(path, limits); !why.empty()) return fail(std::move(why));
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return fail("cannot be read: " + ec.message() + ".");
-    if (size > limits.maxFileBytes)
-        return fail("is larger than the " + std::to_string(limits.maxFileBytes >> 20) + " MB a forecast may have.");
-    if (size == 0) return fail("is empty.");
 
     TFile file{std::fopen(path.c_str(), "rb")};
     if (!file.f) return fail("cannot be opened.");
+    if (std::string why = Budget(file.f, size, limits); !why.empty()) return fail(std::move(why));
+    std::rewind(file.f);
 
     // Grids are shared by the messages that lie on them: one look-up of the points per grid.
     std::map<std::string, std::shared_ptr<const TGribGeometry>> grids;

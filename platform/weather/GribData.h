@@ -35,6 +35,12 @@ struct TGribLimits {
     int32_t maxMessages = 5000;
     int64_t maxPointsPerGrid = 4'000'000;
     int32_t maxStepsPerField = 1000;
+    // The values of all grids together, counted before any is decoded: at most this many, and at
+    // most one largest grid plus so many per byte of the file. A constant field packs into a few
+    // bytes whatever its size, so a small file of many large constant grids would otherwise
+    // swell to gigabytes.
+    int64_t maxTotalPoints = 256'000'000;
+    int64_t maxPointsPerFileByte = 64;
 };
 
 class TGribForecast {
@@ -44,6 +50,9 @@ public:
     // are passed over; a field on a grid whose points cannot be placed is too, and the file is
     // refused for it only when nothing else is left.
     bool Load(const std::string& path, const TGribLimits& limits = {});
+    // Why a file cannot be a forecast before anything of it is read (missing, empty, too large),
+    // as Reason() words it; empty when it may be read.
+    static std::string FileProblem(const std::string& path, const TGribLimits& limits = {});
     // Why the last Load refused its file, in words: "The forecast file <path> " + Reason().
     const std::string& Error() const { return error_; }
     const std::string& Reason() const { return reason_; }

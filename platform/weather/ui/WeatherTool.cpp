@@ -13,6 +13,7 @@
 
 #include "platform/chartengine/Projection.h"
 #include "platform/geodesy/cmgbase.h"
+#include "platform/weather/ui/GribCheck.h"
 #include "platform/weather/ui/WeatherTools.h"
 
 namespace {
@@ -683,6 +684,11 @@ HRESULT TWeatherClientImpl::Draw(QPainter* dc, int32_t)
 
 class TWeatherToolImpl : public ICMWeatherTool, public std::enable_shared_from_this<TWeatherToolImpl> {
 public:
+    explicit TWeatherToolImpl(const TWeatherSourceSettings& settings)
+        : checker_(settings.checker, settings.checkSeconds)
+    {
+        limits_.maxFileBytes = settings.maxDownloadBytes;
+    }
     HRESULT Initialize(const std::string& gribFile, const std::string& cycloneFile, const std::vector<int32_t>&,
                        int32_t maxSmooth) override
     {
@@ -731,16 +737,22 @@ public:
     {
         if (!update) return S_FALSE;
         std::weak_ptr<TWeatherToolImpl> self = weak_from_this();
-        update->SetDownloadListener([self](const std::string& path) {
-            if (auto tool = self.lock()) tool->Reload(path);
+        update->SetDownloadListener([self](const std::string& path, std::shared_ptr<const TGribForecast> forecast) {
+            if (auto tool = self.lock()) tool->Placed(path, std::move(forecast));
         });
         return S_OK;
     }
     HRESULT Advise(_ICMWeatherToolEvents* sink, uint32_t* cookie) override { return sinks_.Advise(sink, cookie); }
     HRESULT Unadvise(uint32_t cookie) override { return sinks_.Unadvise(cookie); }
 
-    void Reload(const std::string& path)
+    // A file the update object moved into place: a forecast it has read already, or storms.
+    void Placed(const std::string& path, std::shared_ptr<const TGribForecast> forecast)
     {
+        if (forecast) {
+            Stop();
+            Loaded(forecast, {});
+            return;
+        }
         if (path.size() > 4 && path.substr(path.size() - 4) == ".xml") {
             std::string error;
             TStormBulletin storms;
@@ -748,35 +760,71 @@ public:
         } else {
             Load(path);
         }
+        Changed();
+    }
+
+private:
+    // Starts reading a forecast file: the checker first, then the decoding in a worker thread.
+    // false when the file is plainly of no use now. A file that cannot be used leaves the
+    // forecast already loaded in place.
+    bool Load(const std::string& path)
+    {
+        Stop();
+        if (const std::string why = TGribForecast::FileProblem(path, limits_); !why.empty()) {
+            lastError_ = "The forecast file " + path + " " + why;
+            return false;
+        }
+        const uint64_t reading = ++reading_;
+        std::weak_ptr<TWeatherToolImpl> self = weak_from_this();
+        checker_.Start(path, limits_.maxFileBytes, [this, self, path, reading](const TGribCheckResult& check) {
+            if (reading != reading_) return;
+            if (!check.ok) return Loaded(nullptr, "The forecast file " + path + " " + check.reason);
+            DecodeForecastAway(path, limits_, self,
+                               [this, path, reading](std::shared_ptr<const TGribForecast> forecast, const std::string& why) {
+                                   if (reading != reading_) return;
+                                   const std::string error = forecast ? std::string() : "The forecast file " + path + " " + why;
+                                   Loaded(std::move(forecast), error);
+                               });
+        });
+        return true;
+    }
+    void Stop()
+    {
+        ++reading_;
+        checker_.Stop();
+    }
+    // The end of a reading: the new forecast in place, or why the file was refused.
+    void Loaded(std::shared_ptr<const TGribForecast> forecast, std::string error)
+    {
+        if (forecast) state_->forecast = std::move(forecast);
+        lastError_ = std::move(error);
+        Changed();
+        sinks_.Each([](_ICMWeatherToolEvents* s) { s->Prepare(1, 1); });
+    }
+    void Changed()
+    {
         for (auto& weak : clients_)
             if (auto c = weak.lock()) c->ForecastChanged();
     }
 
-private:
-    // A file that cannot be used leaves the forecast already loaded in place.
-    bool Load(const std::string& path)
-    {
-        auto forecast = std::make_shared<TGribForecast>();
-        if (!forecast->Load(path)) {
-            lastError_ = forecast->Error();
-            return false;
-        }
-        state_->forecast = std::move(forecast);
-        lastError_.clear();
-        return true;
-    }
     std::shared_ptr<TForecastState> state_ = std::make_shared<TForecastState>();
     std::vector<std::weak_ptr<TWeatherClientImpl>> clients_;
     TSinks<_ICMWeatherToolEvents> sinks_;
     std::string gribFile_, cycloneFile_, lastError_;
+    TGribLimits limits_;
+    TGribChecker checker_;
+    uint64_t reading_ = 0;  // the reading under way; an older one's answer is dropped
 };
 
 }  // namespace
 
-std::shared_ptr<ICMWeatherTool> CreateWeatherTool() { return std::make_shared<TWeatherToolImpl>(); }
+std::shared_ptr<ICMWeatherTool> CreateWeatherTool(const TWeatherSourceSettings& settings)
+{
+    return std::make_shared<TWeatherToolImpl>(settings);
+}
 
 void InstallWeatherKit(const TWeatherSourceSettings& settings)
 {
-    WeatherKitFactory.createTool = [] { return CreateWeatherTool(); };
+    WeatherKitFactory.createTool = [settings] { return CreateWeatherTool(settings); };
     WeatherKitFactory.createUpdate = [settings] { return CreateWeatherUpdate(settings); };
 }

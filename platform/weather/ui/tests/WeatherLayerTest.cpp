@@ -15,6 +15,7 @@
 #include "platform/geodesy/cmgbase.h"
 #include "platform/weather/tests/GribFixture.h"
 #include "platform/weather/ui/WeatherTools.h"
+#include "platform/weather/ui/tests/KitTestSupport.h"
 #include "platform/weather/ui/tests/PaintRecorder.h"
 
 namespace fs = std::filesystem;
@@ -51,8 +52,9 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
     v.value = [](double lat, double lon) { return (lon - 10.65) * 12; };
     const std::string file = (dir / "gribdata.grb").string();
     ASSERT_EQ(WriteGribFile(file, {p, u, v}), "");
-    auto tool = CreateWeatherTool();
+    auto tool = CreateWeatherTool(KitSettings());
     ASSERT_EQ(tool->Initialize(file, (dir / "none.xml").string(), {}, 30), S_OK);
+    ASSERT_TRUE(WaitForReads(*tool));
     std::shared_ptr<ICMWeatherClient> client;
     ASSERT_EQ(tool->CreateClient(&client), S_OK);
 
@@ -130,8 +132,9 @@ TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
         const std::string& file = c.file;
         TGribForecast forecast;
         ASSERT_TRUE(forecast.Load(file)) << forecast.Error();
-        auto tool = CreateWeatherTool();
+        auto tool = CreateWeatherTool(KitSettings());
         ASSERT_EQ(tool->Initialize(file, "none.xml", {}, 30), S_OK);
+        ASSERT_TRUE(WaitForReads(*tool));
         std::shared_ptr<ICMWeatherClient> client;
         ASSERT_EQ(tool->CreateClient(&client), S_OK);
         GeoProjection projection;
