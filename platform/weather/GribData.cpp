@@ -314,8 +314,11 @@ double TGribForecast::ValueAt(TGribField field, double time, double lat, double 
 {
     const auto [before, after] = StepsAround(fields_[static_cast<int>(field)], time);
     if (!before) return kNaN;
-    if (!after) return before->grid.ValueAt(lat, lon);
-    const double v0 = before->grid.ValueAt(lat, lon), v1 = after->grid.ValueAt(lat, lon);
+    auto at = [&](const TGribStep* s) {
+        return field == TGribField::WaveDirection ? s->grid.DirectionAt(lat, lon) : s->grid.ValueAt(lat, lon);
+    };
+    if (!after) return at(before);
+    const double v0 = at(before), v1 = at(after);
     return Between(field, v0, v1, (time - before->time) / (after->time - before->time));
 }
 

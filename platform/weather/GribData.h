@@ -63,7 +63,7 @@ public:
     double FinishDate() const { return finish_; }
     const std::vector<TGribStep>& Steps(TGribField field) const;
     // NaN when there is no value at that time and place (before the first or after the last step
-    // of the field, outside its grid, or next to a missing value).
+    // of the field, outside its grid, or in a hole of missing values).
     double ValueAt(TGribField field, double time, double lat, double lon) const;
     // The field's values at a time at every point of a grid (NaN where none), or only at the
     // points `wanted` marks: point by point in time where the two steps around the time lie on

@@ -366,17 +366,35 @@ double TGribGeometry::XAxisAngle(int64_t index) const
     }
 }
 
-double TGribGrid::ValueAt(double lat, double lon) const
+namespace {
+
+// The corners' values by their weights. Near a hole the corners with values carry it, as long as
+// they hold at least half the weight (the position is nearer them than the hole); a direction in
+// degrees goes by its unit vector, so that 350 and 10 make 0, not 180.
+double Weighted(const TGribGrid& grid, double lat, double lon, bool direction)
 {
     TGribCorners corners;
-    if (!geometry || values.size() != static_cast<size_t>(geometry->Count()) || !geometry->Locate(lat, lon, &corners))
+    if (!grid.geometry || grid.values.size() != static_cast<size_t>(grid.geometry->Count()) ||
+        !grid.geometry->Locate(lat, lon, &corners))
         return kNaN;
-    double sum = 0;
+    double sum = 0, east = 0, north = 0, weight = 0;
     for (int k = 0; k < 4; ++k) {
-        if (corners.weight[k] <= 1e-9) continue;  // on the cell's edge: the far corners do not count
-        const double v = values[static_cast<size_t>(corners.index[k])];
-        if (std::isnan(v)) return kNaN;
-        sum += v * corners.weight[k];
+        const double w = corners.weight[k];
+        const double v = grid.values[static_cast<size_t>(corners.index[k])];
+        if (w <= 1e-9 || std::isnan(v)) continue;
+        sum += v * w;
+        east += std::sin(v * kDegree) * w;
+        north += std::cos(v * kDegree) * w;
+        weight += w;
     }
-    return sum;
+    if (weight < 0.5) return kNaN;
+    if (!direction) return sum / weight;
+    const double degrees = std::atan2(east, north) / kDegree;
+    return degrees < 0 ? degrees + 360 : degrees;
 }
+
+}  // namespace
+
+double TGribGrid::ValueAt(double lat, double lon) const { return Weighted(*this, lat, lon, false); }
+
+double TGribGrid::DirectionAt(double lat, double lon) const { return Weighted(*this, lat, lon, true); }

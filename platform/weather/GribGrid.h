@@ -90,6 +90,9 @@ struct TGribGrid {
     std::shared_ptr<const TGribGeometry> geometry;
     std::vector<float> values;
     double At(int64_t index) const { return values[static_cast<size_t>(index)]; }
-    // Bilinear at a position; NaN outside the grid or where a corner that counts has no value.
+    // Bilinear at a position from the four points around it; next to points without a value,
+    // from those with one when they are the nearer half. NaN outside the grid or in a hole.
     double ValueAt(double lat, double lon) const;
+    // The same for a direction in degrees (0..360).
+    double DirectionAt(double lat, double lon) const;
 };

@@ -121,6 +121,27 @@ TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
     EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t0, 55, -160)));
 }
 
+TEST_F(GribForecastTest, NearAHoleThePointsWithValuesCountAndDirectionsTurnTheShortWay)
+{
+    TGribMessageFields p;
+    p.value = [](double lat, double lon) { return lat == 55 && lon == 5 ? NAN : 1000.0 + lon; };
+    TGribMessageFields d = p;
+    d.shortName = "mwd";
+    d.value = [](double, double lon) { return lon < 5 ? 350.0 : 10.0; };
+    ASSERT_EQ(WriteGribFile(Path("f.grb"), {p, d}), "");
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(Path("f.grb"))) << forecast.Error();
+    const double t = forecast.StartDate();
+    // Near the valid corners, from them alone (weights 0.64, 0.16, 0.16 of 0.96); near the hole
+    // nothing.
+    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t, 54.2, 4.2), (1004 * 0.64 + 1005 * 0.16 + 1004 * 0.16) / 0.96, 0.01);
+    EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t, 54.8, 4.8)));
+    // Half way from 350 to 10 degrees: north, not south.
+    const double direction = forecast.ValueAt(TGribField::WaveDirection, t, 55, 4.5);
+    EXPECT_NEAR(std::remainder(direction, 360.0), 0, 1e-3) << direction;
+    EXPECT_NEAR(forecast.ValueAt(TGribField::WaveDirection, t, 55, 4.25), 355, 0.1);
+}
+
 TEST_F(GribForecastTest, RefusedFilesNameTheirReasonInWords)
 {
     TGribMessageFields s;

@@ -175,10 +175,14 @@ TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
                 const QPointF middle = (line.points[k] + line.points[k + 1]) / 2;
                 const GeoPoint m =
                     projection.ProjectionToMapF(transform.DeviceToProjectionF({middle.x() - 450, 350 - middle.y()}));
+                const TGribGrid& grid = forecast.Steps(TGribField::Temperature).front().grid;
+                TGribCorners corners;
+                ASSERT_TRUE(grid.geometry->Locate(nrm2deg(m.y), nrm2deg(m.x), &corners));
+                for (int64_t corner : corners.index)
+                    ASSERT_TRUE(std::isfinite(grid.At(corner)))
+                        << "a line in a cell with a corner without a value, at " << middle.x() << " " << middle.y();
                 const double celsius =
                     forecast.ValueAt(TGribField::Temperature, forecast.StartDate(), nrm2deg(m.y), nrm2deg(m.x)) - 273.15;
-                ASSERT_TRUE(std::isfinite(celsius))
-                    << "a line where a corner has no value, at " << middle.x() << " " << middle.y();
                 EXPECT_NEAR(celsius, 2 * std::round(celsius / 2), 0.05) << "at " << middle.x() << " " << middle.y();
                 // None down towards a zero that stands for no value.
                 EXPECT_GT(celsius, -30) << "at " << middle.x() << " " << middle.y();
