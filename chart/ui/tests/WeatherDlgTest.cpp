@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -77,11 +78,31 @@ protected:
         }
         ASSERT_EQ(WriteGribFile("gribdata.grb", messages), "");
     }
+    static void Install(const fs::path& source)
+    {
+        TWeatherSourceSettings settings;
+        settings.source = source.string();
+        settings.checker = MARIVO_RUN_DIR "/marv3_gribcheck";
+        InstallWeatherKit(settings);
+    }
     void Bind()
     {
-        InstallWeatherKit({(dir_ / "updates").string()});
+        Install(dir_ / "updates");
         TheWeatherManager = new WeatherManager;
         ASSERT_EQ(TheWeatherManager->Init(&view), 0);
+        if (!fs::exists("gribdata.grb")) return;
+        // The forecast file is read away from this thread: until the tool has ended reading it.
+        struct TRead : _ICMWeatherToolEvents {
+            bool ended = false;
+            void Prepare(int32_t requested, int32_t processed) override { ended = ended || processed >= requested; }
+        } read;
+        uint32_t cookie = 0;
+        TheWeatherManager->m_pICMWeatherTool->Advise(&read, &cookie);
+        QElapsedTimer clock;
+        clock.start();
+        while (!read.ended && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        TheWeatherManager->m_pICMWeatherTool->Unadvise(cookie);
+        ASSERT_TRUE(read.ended);
     }
     fs::path dir_;
     MapView view;
@@ -204,7 +225,7 @@ TEST_F(WeatherDlgTest, EveryLayerHasALegendWithoutTheLegendPictures)
 TEST_F(WeatherDlgTest, AnUpdateErrorNamingALongFolderWrapsInsideThePanel)
 {
     const fs::path source = dir_ / "a-folder-with-a-long-name-for-the-weather-updates" / "that-does-not-exist-here";
-    InstallWeatherKit({source.string()});
+    Install(source);
     TheWeatherManager = new WeatherManager;
     ASSERT_EQ(TheWeatherManager->Init(&view), 0);
     TWeatherDlg dlg;
@@ -283,7 +304,9 @@ TEST_F(WeatherDlgTest, ARefusedForecastSaysWhyInWordsThatFitTheDialog)
 
     dlg.btnUpdateClick();
     dlg.btnGetUpdateClick();
-    for (int i = 0; i < 100 && TheWeatherManager->UpdateErrorText().empty(); ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (TheWeatherManager->UpdateErrorText().empty() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // The manager's error event, as it reaches the dialog.
     dlg.OnWeatherEvent(0, static_cast<int>(0x80010008u), 0, 0, "Update error occurred.");
