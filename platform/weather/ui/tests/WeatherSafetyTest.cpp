@@ -101,7 +101,8 @@ protected:
         fs::current_path(fs::temp_directory_path());
         fs::remove_all(dir_);
     }
-    // A program in the checker's place that does what a damaged file does to the reader.
+    // A program in the checker's place that does what a damaged file does to the reader (a file
+    // that hangs ecCodes for good is not at hand).
     std::string Script(const std::string& name, const std::string& body)
     {
         const fs::path path = dir_ / name;
@@ -154,6 +155,12 @@ TEST_F(WeatherSafetyTest, ADamagedForecastIsRefusedWithItsReasonAndTheLastGoodOn
         std::ifstream in("good.grb", std::ios::binary);
         const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream("truncated.grb", std::ios::binary) << all.substr(0, all.size() * 2 / 3);
+        // One bit of the Lambert grid's section flipped: ecCodes frees a block twice and aborts.
+        std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
+        std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
+        ASSERT_GT(flipped.size(), 51u);
+        flipped[51] = static_cast<char>(flipped[51] ^ 1);
+        std::ofstream("flipped.grb", std::ios::binary) << flipped;
     }
     struct Case {
         const char* name;
@@ -164,8 +171,7 @@ TEST_F(WeatherSafetyTest, ADamagedForecastIsRefusedWithItsReasonAndTheLastGoodOn
     } cases[] = {
         {"memory bomb", "bomb.grb", "", 60, "it would take too much memory"},
         {"truncated", "truncated.grb", "", 60, "damaged"},
-        {"reader aborts", "good.grb", Script("abort.sh", "kill -ABRT $$"), 60,
-         "is damaged: reading it made the forecast reader break off (signal 6)"},
+        {"one bit flipped", "flipped.grb", "", 60, "is damaged: reading it made the forecast reader break off (signal 6)"},
         {"reader hangs", "good.grb", Script("hang.sh", "exec sleep 60"), 1, "was still not read after 1 s"},
     };
     for (const Case& c : cases) {
