@@ -101,6 +101,7 @@ bool Store(TNmeaPortState& st, char c)
     if (st.WriteIndex < 0 || st.WriteIndex >= kNmeaSentenceSize - 1) {
         st.InSentence = 0;
         st.WriteIndex = 0;
+        ++st.CutSentences;
         return false;
     }
     st.Sentence[st.WriteIndex++] = c;
