@@ -137,8 +137,9 @@ TRangeBearing TargetRangeBearing(GeoPoint own, GeoPoint target)
         return r;
     }
     r.distance = std::sqrt(o.north * o.north + o.east * o.east) / kMetresPerNm;
-    // The mid-latitude bearing of BearingDistance: 360 for a target due north.
-    r.bearing = 180.0 / kPi * std::atan2(-o.dLon * o.cosMid, -o.dLat) + 180.0;
+    // The mid-latitude bearing of BearingDistance, from the own ship's coordinates minus the
+    // target's: 0.0 - x keeps a zero difference +0, so a target due north gives 360, not 0.
+    r.bearing = 180.0 / kPi * std::atan2((0.0 - o.dLon) * o.cosMid, 0.0 - o.dLat) + 180.0;
     return r;
 }
 
