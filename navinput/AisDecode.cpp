@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "navinput/ByteOrder.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
