@@ -128,10 +128,10 @@ constexpr std::array<uint8_t, 256> kFieldCharClass = [] {
 }();
 
 // Past a sentence's head (and outside the device formats) the chunk from `from` on is framed here
-// as the full step would frame it character by character: plain characters stored and summed, a
-// separator turned into a blank (after a '0' for an empty field), the checksum mark noted. Stops
-// at any other character, or where the sentence would reach its size limit; returns where.
-uint32_t FrameFieldRun(TNmeaPortState& st, uint32_t from, uint32_t length)
+// as the full step would frame it character by character: plain characters stored and summed,
+// a separator turned into a blank (after a '0' for an empty field), the checksum mark noted. Stops
+// at any other character, or where the sentence reaches `stop` characters; returns where.
+uint32_t FrameFieldRun(TNmeaPortState& st, uint32_t from, uint32_t length, int32_t stop)
 {
     const char* const in = st.RawChunk;
     char* const out = st.Sentence;
@@ -142,7 +142,7 @@ uint32_t FrameFieldRun(TNmeaPortState& st, uint32_t from, uint32_t length)
     uint32_t i = from;
     while (i < length) {
         // A run of plain characters, as far as the sentence has room for them.
-        const uint32_t room = static_cast<uint32_t>(std::max(kNmeaSentenceSize - 1 - index, 0));
+        const uint32_t room = static_cast<uint32_t>(std::max(stop - index, 0));
         const uint32_t limit = std::min(length, i + room);
         char* const to = out + index;
         uint8_t runSum = 0;
@@ -163,16 +163,16 @@ uint32_t FrameFieldRun(TNmeaPortState& st, uint32_t from, uint32_t length)
         const char c = in[i];
         const uint8_t kind = kFieldCharClass[static_cast<unsigned char>(c)];
         if (kind == kPlainChar) {
-            break;  // no room left: the full step cuts the sentence
+            break;  // at the stop: the full step takes the character
         } else if (kind == kSeparatorChar) {
             const bool emptyField = last == ',';
-            if (index + (emptyField ? 1 : 0) >= kNmeaSentenceSize - 1) break;
+            if (index + (emptyField ? 1 : 0) >= stop) break;
             if (checksum == 0) sum ^= static_cast<uint8_t>(c);
             if (emptyField) out[index++] = '0';
             out[index++] = ' ';
             last = ',';
         } else if (kind == kChecksumChar) {
-            if (index >= kNmeaSentenceSize - 1) break;
+            if (index >= stop) break;
             if (checksum == 0) checksum = index;
             out[index++] = c;
             last = c;
@@ -454,10 +454,10 @@ TNmeaChunkResult ParseNmeaInput(int port)
     for (uint32_t i = 0; i < length;) {
         // Past the head most characters of a sentence are only checked and stored: a run of them
         // goes in one loop, without the full step's tests for the head, the device formats and
-        // the port monitor.
+        // the port monitor. The full step cuts a sentence at its size limit.
         if (st.InSentence && st.WriteIndex > 6 && (st.DeviceT | st.DeviceO | st.DeviceL) == 0 &&
             !(monitored && MonitorCaptureActive)) {
-            const uint32_t end = FrameFieldRun(st, i, length);
+            const uint32_t end = FrameFieldRun(st, i, length, kNmeaSentenceSize - 1);
             if (end > i) {
                 i = end;
                 continue;

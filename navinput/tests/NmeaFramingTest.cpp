@@ -158,8 +158,8 @@ TEST_F(NmeaFraming, ASentenceMaySpanAnyNumberOfChunks)
     }
 }
 
-// Past the head a sentence's characters are framed in runs; a monitored port takes every character
-// through the full step. Both must frame alike, in any chunking.
+// Most of a sentence's characters are framed in runs; a monitored port takes every character through
+// the full step. Both must frame alike, in any chunking.
 TEST_F(NmeaFraming, FieldRunsAreFramedAsCharacterByCharacter)
 {
     const auto padded = [](size_t length, const std::string& head) {
@@ -173,6 +173,11 @@ TEST_F(NmeaFraming, FieldRunsAreFramedAsCharacterByCharacter)
         "$GPZDA,20,,,,7*12\r\n",
         "$GPZDA,1,*12,,3*4\r\n",
         "$GPZDA,ab cd,1\r\n",
+        "$G,,ZDA,1\r\n",
+        "$**ZDA,1*00\r\n",
+        "$T12 0815 B 12.5 220 M 0.3 N\r\n",
+        "$O12,0815,1234\r\n",
+        "$PFEC,SDbtm,12.5,A*00\r\n",
         "!AIVDM,2,1,3,B,55P5TL01VIaAL@7WKO@mBplU@<PDhh000000001S;AJ::4A80?4i@E53,0*3E\r\n",
         padded(116, "$" + kZdaBody + ",,,,9") + "\r\n",
         padded(117, "$" + kZdaBody + ",,,,9") + "\r\n",
