@@ -297,6 +297,8 @@ void TForm1::WriteGpsLabels()
 void TForm1::PumpInput()
 {
     Trace("PumpInput");
+    // TCP text waiting in the socket comes in as the input makes room for it: a burst is parsed whole.
+    if (ClientSocket1) ClientSocket1->TakeWaitingText();
     PumpPortInput();
 }
 
