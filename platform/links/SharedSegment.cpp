@@ -232,7 +232,7 @@ enum class TMapOutcome {
 // Sets up or joins the segment open on fd (ours) and puts the mapping into *out.
 TMapOutcome MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode,
                        const std::function<void(void*)>& init, const std::function<bool(const void*)>& valid,
-                       void** out)
+                       void** out, bool& madeAnew)
 {
     using Mode = SharedSegment::Mode;
     const bool making = mode != Mode::OpenExisting;
@@ -265,6 +265,7 @@ TMapOutcome MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode 
         const uint32_t found = head->magic.load(std::memory_order_acquire);
         if (!making && (found == 0 || !intact(data))) return fail();
         if (found != 0 && !intact(data)) anew = true;
+        madeAnew = anew;
         if (anew || found == 0 || mode == Mode::CreateFresh) {
             head->magic.store(0, std::memory_order_relaxed);
             std::memset(data, 0, size);
@@ -352,11 +353,13 @@ std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, si
         const int fd = OpenOurs(name, current, mode, created);
         if (fd < 0) return nullptr;
         void* data = MAP_FAILED;
-        const TMapOutcome outcome = MapSegment(fd, size, magic, mode, init, valid, &data);
+        bool madeAnew = false;
+        const TMapOutcome outcome = MapSegment(fd, size, magic, mode, init, valid, &data, madeAnew);
         if (outcome == TMapOutcome::Mapped) {
             const int slot = RegisterMapping(data, PageRounded(size));
+            // One made anew in place of what a dead run left is ours to remove as if we created it.
             return std::unique_ptr<SharedSegment>(
-                new SharedSegment(fd, data, size, std::move(current), created, removeNameOnClose, slot));
+                new SharedSegment(fd, data, size, std::move(current), created || madeAnew, removeNameOnClose, slot));
         }
         if (created) ::shm_unlink(current.c_str());
         ::close(fd);

@@ -108,5 +108,6 @@ void TDBPanelAx::Fill()
         auto* item = new QTreeWidgetItem(cells_);
         item->setText(0, QString::fromStdString((shown.empty() ? p.path : shown).string()));
         item->setText(6, tr("cannot be read: %1").arg(QString::fromStdString(p.reason)));
+        item->setToolTip(6, item->text(6));
     }
 }

@@ -306,6 +306,8 @@ TEST_F(ShLinkTest, ADamagedSegmentNobodyHoldsIsMadeAnew)
                   }),
                   0)
             << d.what;
+        link.reset();
+        EXPECT_TRUE(SegmentBytes(name.Name()).empty()) << d.what << ": nothing is left behind at the end";
     }
 }
 
