@@ -125,9 +125,11 @@ std::vector<LonLat> Fjords(double x0, double x1, double baseY, double depth, int
     return line;
 }
 
-// A coastal cell (band 4, 1:22 000) seen at 1:60 000: the mainland coast in fjords along the
-// south, 400 islands, 24 depth contours, restricted and anchorage areas, cable areas, cables
-// and traffic separation lines, depth areas and 3 000 soundings.
+// A coastal cell (band 4, 1:22 000) seen at 1:60 000, its line work in the proportions of a real
+// approach cell there (about 27 000 points of dashed magenta boundaries and 23 000 of coastline,
+// the rest mostly 1 px depth contours): the mainland coast in fjords along the south, 120
+// islands, 80 depth contours, restricted and anchorage areas, cable areas, cables and traffic
+// separation lines, depth areas and 3 000 soundings.
 CellContent CoastalCell()
 {
     CellContent c;
@@ -160,7 +162,7 @@ CellContent CoastalCell()
         c.features.push_back({"COALNE", FeatureKind::Line, InParts(coast), {}, {}});
     }
     // Islands in the sea north of the coast.
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 120; ++i) {
         // Spread evenly (a low-discrepancy sequence).
         const double cx = -halfW + 60 + std::fmod(i * 0.5698402910, 1.0) * (2 * halfW - 120);
         const double cy = -120 + std::fmod(i * 0.7548776662, 1.0) * (halfH + 60);
@@ -169,22 +171,20 @@ CellContent CoastalCell()
         c.features.push_back({"COALNE", FeatureKind::Line, {ring}, {}, {}});
     }
     // Depth contours following the coast seaward; the 10 m one is the safety contour.
-    static const char* const contours[] = {"2",  "3",  "4",  "5",  "6",  "8",  "10",  "12",  "15",  "20",  "25",  "30",
-                                           "35", "40", "45", "50", "60", "70", "80", "90", "100", "120", "150", "200"};
-    for (int k = 0; k < 24; ++k) {
+    for (int k = 0; k < 80; ++k) {
         std::vector<LonLat> line;
         for (double x = -halfW; x <= halfW; x += 1.5)
-            line.push_back(AtPixel(x, -150 + k * 38 + 40 * Wobble(x / 60, k) + 8 * std::sin(x / 4)));
-        c.features.push_back({"DEPCNT", FeatureKind::Line, InParts(line), {}, {{"VALDCO", contours[k]}}});
+            line.push_back(AtPixel(x, -170 + k * 11 + 30 * Wobble(x / 60, k) + 6 * std::sin(x / 4)));
+        c.features.push_back({"DEPCNT", FeatureKind::Line, InParts(line), {}, {{"VALDCO", std::to_string(2 * (k + 1))}}});
     }
     // Dashed magenta boundaries: restricted areas, anchorages, cable areas.
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 50; ++i)
         c.features.push_back({"RESARE", FeatureKind::Area,
                               {Ring(-halfW + 100 + std::fmod(i * 613.0, 2 * halfW - 200), -300 + std::fmod(i * 197.0, halfH + 300),
                                     60 + std::fmod(i * 13.0, 60), 1000 + i)},
                               {},
                               {{"CATREA", "14"}}});
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 10; ++i)
         c.features.push_back({"ACHARE", FeatureKind::Area,
                               {Ring(-halfW + 150 + std::fmod(i * 811.0, 2 * halfW - 300), -200 + std::fmod(i * 241.0, halfH + 200),
                                     70, 2000 + i)},
@@ -197,14 +197,14 @@ CellContent CoastalCell()
                               {},
                               {}});
     // Submarine cables meandering from the coast out to sea, and traffic separation lines.
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 10; ++i) {
         std::vector<LonLat> line;
-        const double x0 = -halfW + 40 + i * (2 * halfW - 80) / 60;
+        const double x0 = -halfW + 40 + i * (2 * halfW - 80) / 10;
         for (double y = -400; y <= halfH; y += 1.5)
             line.push_back(AtPixel(x0 + 60 * Wobble(y / 80, 4000 + i), y));
         c.features.push_back({"CBLSUB", FeatureKind::Line, InParts(line), {}, {}});
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         std::vector<LonLat> line;
         for (double x = -halfW; x <= halfW; x += 1.5)
             line.push_back(AtPixel(x, 350 + i * 60 + 20 * Wobble(x / 200, 5000 + i)));
@@ -291,14 +291,17 @@ void SavePicture(int scene, const QImage& picture)
 // What the scene's display list holds, as counters beside the times.
 void CountPrimitives(benchmark::State& state, const DisplayList& list)
 {
-    size_t linePoints = 0, soundings = 0;
+    size_t linePoints = 0, widePoints = 0, soundings = 0;
     for (const DisplayLayer& layer : list.layers) {
         for (const DlLine& l : layer.lines)
-            for (uint32_t p = l.firstPart; p < l.firstPart + l.partCount && p < list.parts.size(); ++p)
+            for (uint32_t p = l.firstPart; p < l.firstPart + l.partCount && p < list.parts.size(); ++p) {
                 linePoints += list.parts[p].count;
+                widePoints += l.width >= 1.5 ? list.parts[p].count : 0;
+            }
         soundings += layer.soundings.size();
     }
     state.counters["line_points"] = static_cast<double>(linePoints);
+    state.counters["wide"] = static_cast<double>(widePoints);
     state.counters["soundings"] = static_cast<double>(soundings);
 }
 

@@ -10,8 +10,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintDevice>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -55,29 +59,443 @@ Qt::PenStyle PenStyleOf(LineStyle style)
     }
 }
 
-void PaintSounding(QPainter& p, QPointF at, float depth, const QColor& colour, double size)
+// The pen a chart line is drawn with (width in screen pixels).
+QPen LinePen(const DlLine& line, const QColor& colour)
 {
-    // Whole metres, and the tenth as a smaller figure below right for depths under 31; drying
-    // heights underlined.
-    const bool drying = depth < 0;
-    const double d = std::fabs(depth);
-    const int whole = static_cast<int>(std::floor(d + (d >= 31 ? 0.5 : 1e-6)));
-    const int tenth = d < 31 ? static_cast<int>(std::lround((d - whole) * 10)) % 10 : 0;
-    const QString big = QString::number(whole);
-    const QFont f = ChartFont(10 * size);
-    const QFontMetricsF m(f);
-    const double w = m.horizontalAdvance(big);
-    p.setFont(f);
-    p.setPen(colour);
-    const QPointF origin(at.x() - w / 2, at.y() + m.ascent() / 2 - 1);
-    p.drawText(origin, big);
-    if (tenth > 0 && d < 31) {
-        const QFont small = ChartFont(7 * size);
-        p.setFont(small);
-        p.drawText(QPointF(origin.x() + w, origin.y() + 2 * size), QString::number(tenth));
+    QPen pen(colour, line.width, PenStyleOf(line.style));
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// Draws the chart's lines in screen pixels. Qt's stroker makes wide, anti-aliased, round-joined
+// and dashed lines very slow (and a large fill makes its rasteriser work band by band). Lines
+// whose width rounds to 1 px go 1 px wide through QPainter's cosmetic fast path, dashes and all.
+// Wider lines are clipped to the view and dashed here (the dashes run on from the start of each
+// part whatever the view shows of it, so they stay put when the chart moves) and filled as
+// outlines with mitred joins, a few dozen segments at a time.
+class LinePainter {
+public:
+    LinePainter(QPainter& painter, const QTransform& toScreen, const QRectF& view)
+        : painter_(painter), toScreen_(toScreen), affine_(toScreen.isAffine()), view_(view)
+    {
     }
-    if (drying)
-        p.drawLine(QPointF(origin.x(), origin.y() + 2), QPointF(origin.x() + w, origin.y() + 2));
+
+    // The painter's transform must be reset (the lines are already in screen pixels).
+    void Draw(const DisplayList& list, const DlLine& line, const QPen& linePen)
+    {
+        const double width = linePen.widthF() > 0 ? linePen.widthF() : 1.0;
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        if (width < 1.5) {
+            QPen pen = linePen;
+            pen.setWidthF(1);
+            painter_.setPen(pen);
+            painter_.setBrush(Qt::NoBrush);
+            DrawThin(list, line);
+            return;
+        }
+        half_ = width / 2;
+        const double margin = width + 1;
+        box_ = view_.adjusted(-margin, -margin, margin, margin);
+        pattern_.clear();
+        if (linePen.style() != Qt::SolidLine)
+            for (double d : linePen.dashPattern())
+                pattern_.push_back(d * width);
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(linePen.color());
+        straight_.clear();
+        for (uint32_t p = line.firstPart; p < line.firstPart + line.partCount && p < list.parts.size(); ++p) {
+            const DlPart& part = list.parts[p];
+            if (part.count >= 2 && part.first + part.count <= list.points.size())
+                Part(&list.points[part.first], part.count);
+        }
+        // Straight pieces through QPainter's line rasteriser: a solid pen with flat caps over
+        // plain lines is its fast case.
+        if (!straight_.empty()) {
+            QPen pen(linePen.color(), width, Qt::SolidLine, Qt::FlatCap);
+            pen.setCosmetic(true);
+            painter_.setPen(pen);
+            painter_.drawLines(straight_.data(), static_cast<int>(straight_.size()));
+        }
+    }
+
+private:
+    QPointF Map(DlPoint p) const
+    {
+        if (!affine_)
+            return toScreen_.map(QPointF(p.x, p.y));
+        return {toScreen_.m11() * p.x + toScreen_.m21() * p.y + toScreen_.dx(),
+                toScreen_.m12() * p.x + toScreen_.m22() * p.y + toScreen_.dy()};
+    }
+
+    // 1 px lines: each part one polyline through the cosmetic stroker.
+    void DrawThin(const DisplayList& list, const DlLine& line)
+    {
+        for (uint32_t p = line.firstPart; p < line.firstPart + line.partCount && p < list.parts.size(); ++p) {
+            const DlPart& part = list.parts[p];
+            if (part.count < 2 || part.first + part.count > list.points.size())
+                continue;
+            piece_.resize(part.count);
+            for (uint32_t k = 0; k < part.count; ++k)
+                piece_[k] = Map(list.points[part.first + k]);
+            painter_.drawPolyline(piece_.data(), static_cast<int>(piece_.size()));
+        }
+        piece_.clear();
+    }
+
+    // Walks a part segment by segment: the dash pattern runs along all of it, pieces are drawn
+    // only where the segments lie in the box.
+    void Part(const DlPoint* points, uint32_t count)
+    {
+        dashIndex_ = 0;
+        dashLeft_ = pattern_.empty() ? 0 : pattern_[0];
+        QPointF a = Map(points[0]);
+        for (uint32_t k = 1; k < count; ++k) {
+            const QPointF b = Map(points[k]);
+            const double length = std::sqrt((b.x() - a.x()) * (b.x() - a.x()) + (b.y() - a.y()) * (b.y() - a.y()));
+            if (length > 0) {
+                double t0 = 0, t1 = 1;
+                if (ClipToBox(a, b, &t0, &t1)) {
+                    if (t0 > 0)
+                        EndPiece();
+                    Advance(t0 * length);
+                    Visible(a, b, t0 * length, t1 * length, length);
+                    if (t1 < 1)
+                        EndPiece();
+                    Advance((1 - t1) * length);
+                } else {
+                    EndPiece();
+                    Advance(length);
+                }
+            }
+            a = b;
+        }
+        EndPiece();
+    }
+
+    bool Inside(QPointF p) const
+    {
+        return p.x() >= box_.left() && p.x() <= box_.right() && p.y() >= box_.top() && p.y() <= box_.bottom();
+    }
+
+    // Liang-Barsky: the parameter range of a -> b inside the box.
+    bool ClipToBox(QPointF a, QPointF b, double* t0, double* t1) const
+    {
+        if (Inside(a) && Inside(b))
+            return true;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {a.x() - box_.left(), box_.right() - a.x(), a.y() - box_.top(), box_.bottom() - a.y()};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return false;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0)
+                *t0 = std::max(*t0, r);
+            else
+                *t1 = std::min(*t1, r);
+        }
+        return *t0 < *t1;
+    }
+
+    // Moves the dash pattern on by a length drawn nowhere.
+    void Advance(double length)
+    {
+        if (pattern_.empty() || length <= 0)
+            return;
+        double cycle = 0;
+        for (double d : pattern_)
+            cycle += d;
+        if (length > cycle)
+            length = std::fmod(length, cycle);
+        while (length >= dashLeft_) {
+            length -= dashLeft_;
+            dashIndex_ = (dashIndex_ + 1) % pattern_.size();
+            dashLeft_ = pattern_[dashIndex_];
+        }
+        dashLeft_ -= length;
+    }
+
+    // The visible stretch [from, to] (lengths along a -> b) of a segment, cut into dashes.
+    void Visible(QPointF a, QPointF b, double from, double to, double length)
+    {
+        const auto at = [&](double s) { return a + (b - a) * (s / length); };
+        if (pattern_.empty()) {
+            Point(at(from));
+            Point(at(to));
+            return;
+        }
+        double s = from;
+        while (s + dashLeft_ < to) {
+            s += dashLeft_;
+            if (dashIndex_ % 2 == 0) {
+                Point(at(s));
+                EndPiece();
+            } else {
+                Point(at(s));
+            }
+            dashIndex_ = (dashIndex_ + 1) % pattern_.size();
+            dashLeft_ = pattern_[dashIndex_];
+        }
+        dashLeft_ -= to - s;
+        if (dashIndex_ % 2 == 0) {
+            if (piece_.empty())
+                Point(at(s));
+            Point(at(to));
+        }
+    }
+
+    void Point(QPointF p)
+    {
+        if (piece_.empty() || piece_.back() != p)
+            piece_.push_back(p);
+    }
+
+    void EndPiece()
+    {
+        Simplify();
+        if (piece_.size() == 2)
+            straight_.emplace_back(piece_[0], piece_[1]);
+        else if (piece_.size() > 2)
+            FillOutline();
+        piece_.clear();
+    }
+
+    // Drops the points that lie within a fifth of a pixel of the line through their neighbours
+    // (a dash along a gentle curve becomes one straight stroke).
+    void Simplify()
+    {
+        constexpr double kTolerance = 0.3;
+        constexpr size_t kLongest = 16;
+        const size_t n = piece_.size();
+        if (n < 3)
+            return;
+        size_t kept = 1, anchor = 0;
+        for (size_t j = 2; j < n; ++j) {
+            const QPointF chord = piece_[j] - piece_[anchor];
+            const double length = std::sqrt(QPointF::dotProduct(chord, chord));
+            bool fits = j - anchor <= kLongest && length > 0;
+            for (size_t i = anchor + 1; fits && i < j; ++i) {
+                const QPointF d = piece_[i] - piece_[anchor];
+                fits = std::fabs(d.x() * chord.y() - d.y() * chord.x()) <= kTolerance * length &&
+                       QPointF::dotProduct(d, chord) >= 0 && QPointF::dotProduct(d, chord) <= length * length;
+            }
+            if (!fits) {
+                anchor = j - 1;
+                piece_[kept++] = piece_[anchor];
+            }
+        }
+        piece_[kept++] = piece_[n - 1];
+        piece_.resize(kept);
+    }
+
+    // The piece's outline: the left side forward and the right side back, mitred where the line
+    // turns less than 120°, bevelled where it turns more (the winding fill covers the inner
+    // corner). Long pieces go in runs of 32 segments: the rasteriser slows down on large fills.
+    void FillOutline()
+    {
+        constexpr size_t kRun = 32;
+        const size_t n = piece_.size();
+        left_.clear();
+        right_.clear();
+        QPointF normalIn;
+        size_t segments = 0;
+        for (size_t i = 0; i < n; ++i) {
+            QPointF normalOut = normalIn;
+            if (i + 1 < n) {
+                const QPointF d = piece_[i + 1] - piece_[i];
+                const double length = std::sqrt(QPointF::dotProduct(d, d));
+                normalOut = QPointF(-d.y() / length, d.x() / length);
+            }
+            if (i == 0)
+                normalIn = normalOut;
+            const QPointF sum = normalIn + normalOut;
+            const double q = QPointF::dotProduct(sum, sum);
+            if (q > 1) {
+                const QPointF mitre = sum * (2 * half_ / q);
+                left_.push_back(piece_[i] + mitre);
+                right_.push_back(piece_[i] - mitre);
+            } else {
+                left_.push_back(piece_[i] + normalIn * half_);
+                left_.push_back(piece_[i] + normalOut * half_);
+                right_.push_back(piece_[i] - normalIn * half_);
+                right_.push_back(piece_[i] - normalOut * half_);
+            }
+            normalIn = normalOut;
+            if (++segments > kRun && i + 1 < n) {
+                FillRun();
+                segments = 1;
+                left_.push_back(piece_[i] + normalOut * half_);
+                right_.push_back(piece_[i] - normalOut * half_);
+            }
+        }
+        FillRun();
+    }
+
+    void FillRun()
+    {
+        left_.insert(left_.end(), right_.rbegin(), right_.rend());
+        if (left_.size() >= 3)
+            painter_.drawPolygon(left_.data(), static_cast<int>(left_.size()), Qt::WindingFill);
+        left_.clear();
+        right_.clear();
+    }
+
+    QPainter& painter_;
+    const QTransform toScreen_;
+    const bool affine_;
+    const QRectF view_;
+    QRectF box_;
+    double half_ = 0.5;
+    std::vector<double> pattern_;
+    size_t dashIndex_ = 0;
+    double dashLeft_ = 0;
+    std::vector<QPointF> piece_, left_, right_;
+    std::vector<QLineF> straight_;
+};
+
+// Soundings are drawn from pictures of them made once: a font, its metrics and the shaping of
+// the text for every one of thousands of soundings cost far more than blitting a small picture.
+// A picture is made with the same text calls at the same fraction of a pixel across (QPainter
+// places glyphs in eighths of a pixel across and whole pixels down), so it looks the same.
+class SoundingPictures {
+public:
+    void Paint(QPainter& p, QPointF at, float depth, QRgb colour, double size)
+    {
+        // Whole metres, and the tenth as a smaller figure below right for depths under 31;
+        // drying heights underlined.
+        const bool drying = depth < 0;
+        const double d = std::fabs(depth);
+        if (!std::isfinite(d) || d > 1e6)
+            return;
+        const int whole = static_cast<int>(std::floor(d + (d >= 31 ? 0.5 : 1e-6)));
+        const int tenth = d < 31 ? static_cast<int>(std::lround((d - whole) * 10)) % 10 : 0;
+        const Fonts& fonts = FontsFor(size);
+        const QString big = QString::number(whole);
+        const double w = WidthOf(fonts, whole, big);
+        const QPointF origin(at.x() - w / 2, at.y() + fonts.ascent / 2 - 1);
+        const double column = std::floor(origin.x()), row = std::round(origin.y());
+        const int eighth = std::clamp(static_cast<int>((origin.x() - column) * 8), 0, 7);
+        const Key key{whole, tenth, drying, eighth, colour, fonts.pixels};
+        auto found = pictures_.find(key);
+        if (found == pictures_.end()) {
+            if (pictures_.size() >= kMostPictures)
+                pictures_.clear();
+            found = pictures_.emplace(key, Make(fonts, big, w, tenth, drying, eighth / 8.0, colour)).first;
+        }
+        if (std::fabs(column) < 1e6 && std::fabs(row) < 1e6)
+            p.drawImage(QPoint(static_cast<int>(column) - kMargin, static_cast<int>(row) - found->second.baseline),
+                        found->second.image);
+    }
+
+private:
+    static constexpr int kMargin = 4;
+    static constexpr size_t kMostPictures = 8192;
+
+    struct Fonts {
+        int pixels = 0;
+        QFont big, small;
+        double ascent = 0, bigHeight = 0, smallHeight = 0;
+        std::unordered_map<int, double> widths;
+    };
+    struct Key {
+        int whole, tenth;
+        bool drying;
+        int eighth;
+        QRgb colour;
+        int pixels;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            return std::hash<uint64_t>()((uint64_t(uint32_t(k.whole)) << 32 | uint64_t(k.tenth) << 24 |
+                                          uint64_t(k.drying) << 23 | uint64_t(k.eighth) << 16 | uint64_t(k.pixels)) ^
+                                         (uint64_t(k.colour) * 0x9E3779B97F4A7C15ull));
+        }
+    };
+    struct Picture {
+        QImage image;
+        int baseline = 0;  // the picture's row of the text's baseline
+    };
+
+    const Fonts& FontsFor(double size)
+    {
+        const int pixels = std::max(6, static_cast<int>(std::lround(10 * size)));
+        if (fonts_.pixels != pixels || fontSize_ != size) {
+            fonts_ = Fonts{};
+            fonts_.pixels = pixels;
+            fonts_.big = ChartFont(10 * size);
+            fonts_.small = ChartFont(7 * size);
+            const QFontMetricsF big(fonts_.big), small(fonts_.small);
+            fonts_.ascent = big.ascent();
+            fonts_.bigHeight = big.height();
+            fonts_.smallHeight = small.height();
+            fontSize_ = size;
+            pictures_.clear();
+        }
+        return fonts_;
+    }
+
+    double WidthOf(const Fonts& fonts, int whole, const QString& text)
+    {
+        auto found = fonts_.widths.find(whole);
+        if (found == fonts_.widths.end())
+            found = fonts_.widths.emplace(whole, QFontMetricsF(fonts.big).horizontalAdvance(text)).first;
+        return found->second;
+    }
+
+    Picture Make(const Fonts& fonts, const QString& big, double w, int tenth, bool drying, double fraction, QRgb colour) const
+    {
+        const double size = fontSize_;
+        const QString small = QString::number(tenth);
+        const double smallWidth = tenth > 0 ? QFontMetricsF(fonts.small).horizontalAdvance(small) : 0;
+        Picture picture;
+        picture.baseline = kMargin + static_cast<int>(std::ceil(fonts.ascent));
+        const int width = static_cast<int>(std::ceil(w + smallWidth)) + 2 * kMargin + 1;
+        const int height = picture.baseline + static_cast<int>(std::ceil(2 * size + fonts.smallHeight)) + kMargin;
+        picture.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        QPainter p(&picture.image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setFont(fonts.big);
+        p.setPen(QColor::fromRgb(colour));
+        const QPointF origin(kMargin + fraction, picture.baseline);
+        p.drawText(origin, big);
+        if (tenth > 0) {
+            p.setFont(fonts.small);
+            p.drawText(QPointF(origin.x() + w, origin.y() + 2 * size), small);
+        }
+        if (drying)
+            p.drawLine(QPointF(origin.x(), origin.y() + 2), QPointF(origin.x() + w, origin.y() + 2));
+        return picture;
+    }
+
+    Fonts fonts_;
+    double fontSize_ = 0;
+    std::unordered_map<Key, Picture, KeyHash> pictures_;
+};
+
+// One set of pictures for each thread that paints charts.
+SoundingPictures& Soundings()
+{
+    thread_local SoundingPictures pictures;
+    return pictures;
+}
+
+// The part of the screen a layer can show: the paint device within the painter's clip.
+QRectF VisibleRect(const QPainter& painter, const QTransform& toScreen)
+{
+    const QPaintDevice* device = painter.device();
+    QRectF view = device ? QRectF(0, 0, device->width(), device->height()) : QRectF(-1e6, -1e6, 2e6, 2e6);
+    if (painter.hasClipping())
+        view &= toScreen.mapRect(painter.clipBoundingRect());
+    return view;
 }
 
 }  // namespace
@@ -103,7 +521,10 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presenta
         painter.save();
         if (layer.clipPartCount > 0) {
             const QPainterPath clip = PathOf(list, layer.clipFirstPart, layer.clipPartCount, true);
-            painter.setClipPath(clip, Qt::IntersectClip);
+            // Clipping to the coverage slows every primitive down (the rasteriser then cuts each
+            // span); a coverage that holds the whole view needs no clip.
+            if (!clip.contains(toScreen.inverted().mapRect(VisibleRect(painter, toScreen))))
+                painter.setClipPath(clip, Qt::IntersectClip);
             painter.setRenderHint(QPainter::Antialiasing, false);
             if (cellUnderlay) {
                 QBrush picture(*cellUnderlay);
@@ -134,20 +555,17 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presenta
                 break;
             }
         }
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        for (const DlLine& l : layer.lines) {
-            QPen pen(colour(l.colour), l.width, PenStyleOf(l.style));
-            pen.setCosmetic(true);
-            pen.setCapStyle(Qt::FlatCap);
-            pen.setJoinStyle(Qt::RoundJoin);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(PathOf(list, l.firstPart, l.partCount, false));
-        }
-        // Soundings and symbols stand upright on the screen.
+        // Lines, soundings and symbols in screen pixels; soundings and symbols stand upright.
+        const QRectF view = VisibleRect(painter, toScreen);
         painter.resetTransform();
+        LinePainter lines(painter, toScreen, view);
+        for (const DlLine& l : layer.lines)
+            lines.Draw(list, l, LinePen(l, colour(l.colour)));
+        painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        SoundingPictures& soundings = Soundings();
         for (const DlSounding& s : layer.soundings)
-            PaintSounding(painter, toScreen.map(QPointF(s.at.x, s.at.y)), s.depth, colour(s.colour), size);
+            soundings.Paint(painter, toScreen.map(QPointF(s.at.x, s.at.y)), s.depth, ResolveColour(presentation, palette, s.colour), size);
         for (const DlSymbol& s : layer.symbols) {
             SymbolColours c{colour(s.colour), colour(s.colour2), s.pattern, colour(kColourChartBlack)};
             PaintSymbol(painter, toScreen.map(QPointF(s.at.x, s.at.y)), s.symbol, c, s.angle, s.size);
