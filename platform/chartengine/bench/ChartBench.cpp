@@ -381,9 +381,33 @@ void PaintPlainly(QPainter& painter, const ChartScene& scene)
     PaintTexts(painter, list, *scene.presentation, scene.palette.data());
 }
 
+using ScenePainter = void (*)(QPainter&, const ChartScene&);
+
+// One picture of the scene.
+void Picture(QImage& image, const ChartScene& scene, ScenePainter paint)
+{
+    image.fill(scene.palette[kColourNoData]);
+    QPainter painter(&image);
+    painter.translate(image.width() / 2, image.height() / 2);
+    painter.scale(1, -1);
+    paint(painter, scene);
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+// The first picture fills the painter's caches; the timed ones are kept apart so that a
+// profiler can pick them out (valgrind --toggle-collect='*TimedPicture*').
+[[gnu::noipa]] void FirstPicture(QImage& image, const ChartScene& scene, ScenePainter paint)
+{
+    Picture(image, scene, paint);
+}
+[[gnu::noipa]] void TimedPicture(QImage& image, const ChartScene& scene, ScenePainter paint)
+{
+    Picture(image, scene, paint);
+}
+
 // Paints the scene's display list (built once) into a 1920 x 1080 picture.
-template <class Paint>
-void PaintScene(benchmark::State& state, Paint&& paint)
+void PaintScene(benchmark::State& state, ScenePainter paint)
 {
     ChartScene scene;
     const ChartRenderRequest r = SceneRequest(static_cast<int>(state.range(0)));
@@ -392,15 +416,9 @@ void PaintScene(benchmark::State& state, Paint&& paint)
         return;
     }
     QImage image(r.width, r.height, QImage::Format_RGB32);
-    for (auto _ : state) {
-        image.fill(scene.palette[kColourNoData]);
-        QPainter painter(&image);
-        painter.translate(r.width / 2, r.height / 2);
-        painter.scale(1, -1);
-        paint(painter, scene);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    FirstPicture(image, scene, paint);
+    for (auto _ : state)
+        TimedPicture(image, scene, paint);
     CountPrimitives(state, scene.list);
 }
 

@@ -10,10 +10,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPaintDevice>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -32,13 +34,15 @@ QPainterPath PathOf(const DisplayList& list, uint32_t firstPart, uint32_t partCo
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
+    QPolygonF ring;  // a whole ring at once: point by point the path checks itself each time
     for (uint32_t p = firstPart; p < firstPart + partCount && p < list.parts.size(); ++p) {
         const DlPart& part = list.parts[p];
         if (part.count == 0 || part.first + part.count > list.points.size())
             continue;
-        path.moveTo(list.points[part.first].x, list.points[part.first].y);
-        for (uint32_t k = 1; k < part.count; ++k)
-            path.lineTo(list.points[part.first + k].x, list.points[part.first + k].y);
+        ring.resize(part.count);
+        for (uint32_t k = 0; k < part.count; ++k)
+            ring[k] = QPointF(list.points[part.first + k].x, list.points[part.first + k].y);
+        path.addPolygon(ring);
         if (closed)
             path.closeSubpath();
     }
@@ -70,11 +74,13 @@ QPen LinePen(const DlLine& line, const QColor& colour)
 }
 
 // Draws the chart's lines in screen pixels. Qt's stroker makes wide, anti-aliased, round-joined
-// and dashed lines very slow (and a large fill makes its rasteriser work band by band). Lines
-// whose width rounds to 1 px go 1 px wide through QPainter's cosmetic fast path, dashes and all.
-// Wider lines are clipped to the view and dashed here (the dashes run on from the start of each
-// part whatever the view shows of it, so they stay put when the chart moves) and filled as
-// outlines with mitred joins, a few dozen segments at a time.
+// and dashed lines very slow (and a large fill makes its rasteriser start over and over with more
+// memory). Lines whose width rounds to 1 px go 1 px wide through QPainter's cosmetic fast path.
+// Solid ones and all wider ones are first clipped to the view and rid of points that lie within
+// a fifth of a pixel of the line through their neighbours. Wider lines are dashed here (the
+// dashes run on from the start of each part whatever the view shows of it, so they stay put when
+// the chart moves); a straight piece is drawn by QPainter's line rasteriser, any other filled as
+// its outline with mitred joins.
 class LinePainter {
 public:
     LinePainter(QPainter& painter, const QTransform& toScreen, const QRectF& view)
@@ -87,23 +93,28 @@ public:
     {
         const double width = linePen.widthF() > 0 ? linePen.widthF() : 1.0;
         painter_.setRenderHint(QPainter::Antialiasing, true);
-        if (width < 1.5) {
-            QPen pen = linePen;
-            pen.setWidthF(1);
-            painter_.setPen(pen);
-            painter_.setBrush(Qt::NoBrush);
-            DrawThin(list, line);
-            return;
-        }
+        thin_ = width < 1.5;
         half_ = width / 2;
         const double margin = width + 1;
         box_ = view_.adjusted(-margin, -margin, margin, margin);
         pattern_.clear();
-        if (linePen.style() != Qt::SolidLine)
-            for (double d : linePen.dashPattern())
-                pattern_.push_back(d * width);
-        painter_.setPen(Qt::NoPen);
-        painter_.setBrush(linePen.color());
+        if (thin_) {
+            QPen pen = linePen;
+            pen.setWidthF(1);
+            painter_.setPen(pen);
+            painter_.setBrush(Qt::NoBrush);
+            // Qt dashes 1 px lines itself, from the start of each part.
+            if (linePen.style() != Qt::SolidLine) {
+                DrawThin(list, line);
+                return;
+            }
+        } else {
+            if (linePen.style() != Qt::SolidLine)
+                for (double d : linePen.dashPattern())
+                    pattern_.push_back(d * width);
+            painter_.setPen(Qt::NoPen);
+            painter_.setBrush(linePen.color());
+        }
         straight_.clear();
         for (uint32_t p = line.firstPart; p < line.firstPart + line.partCount && p < list.parts.size(); ++p) {
             const DlPart& part = list.parts[p];
@@ -129,7 +140,7 @@ private:
                 toScreen_.m12() * p.x + toScreen_.m22() * p.y + toScreen_.dy()};
     }
 
-    // 1 px lines: each part one polyline through the cosmetic stroker.
+    // Dashed 1 px lines: each part one polyline through the cosmetic stroker.
     void DrawThin(const DisplayList& list, const DlLine& line)
     {
         for (uint32_t p = line.firstPart; p < line.firstPart + line.partCount && p < list.parts.size(); ++p) {
@@ -258,7 +269,9 @@ private:
     void EndPiece()
     {
         Simplify();
-        if (piece_.size() == 2)
+        if (thin_ && piece_.size() >= 2)
+            painter_.drawPolyline(piece_.data(), static_cast<int>(piece_.size()));
+        else if (piece_.size() == 2)
             straight_.emplace_back(piece_[0], piece_[1]);
         else if (piece_.size() > 2)
             FillOutline();
@@ -295,15 +308,13 @@ private:
 
     // The piece's outline: the left side forward and the right side back, mitred where the line
     // turns less than 120°, bevelled where it turns more (the winding fill covers the inner
-    // corner). Long pieces go in runs of 32 segments: the rasteriser slows down on large fills.
+    // corner).
     void FillOutline()
     {
-        constexpr size_t kRun = 32;
         const size_t n = piece_.size();
         left_.clear();
         right_.clear();
         QPointF normalIn;
-        size_t segments = 0;
         for (size_t i = 0; i < n; ++i) {
             QPointF normalOut = normalIn;
             if (i + 1 < n) {
@@ -326,23 +337,60 @@ private:
                 right_.push_back(piece_[i] - normalOut * half_);
             }
             normalIn = normalOut;
-            if (++segments > kRun && i + 1 < n) {
-                FillRun();
-                segments = 1;
-                left_.push_back(piece_[i] + normalOut * half_);
-                right_.push_back(piece_[i] - normalOut * half_);
-            }
         }
-        FillRun();
+        left_.insert(left_.end(), right_.rbegin(), right_.rend());
+        FillInParts(left_, 0);
     }
 
-    void FillRun()
+    // The rasteriser slows down badly once a fill's edges outgrow its small cell pool, so a long
+    // outline is cut in two, again and again, along lines at whole pixels: parts that meet there
+    // share no pixel and join without a seam.
+    void FillInParts(const std::vector<QPointF>& polygon, int depth)
     {
-        left_.insert(left_.end(), right_.rbegin(), right_.rend());
-        if (left_.size() >= 3)
-            painter_.drawPolygon(left_.data(), static_cast<int>(left_.size()), Qt::WindingFill);
-        left_.clear();
-        right_.clear();
+        constexpr double kLongestEdges = 160;  // pixels of outline in one fill
+        if (polygon.size() < 3)
+            return;
+        double perimeter = 0, x0 = polygon[0].x(), x1 = x0, y0 = polygon[0].y(), y1 = y0;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const QPointF d = polygon[(i + 1) % polygon.size()] - polygon[i];
+            perimeter += std::fabs(d.x()) + std::fabs(d.y());
+            x0 = std::min(x0, polygon[i].x());
+            x1 = std::max(x1, polygon[i].x());
+            y0 = std::min(y0, polygon[i].y());
+            y1 = std::max(y1, polygon[i].y());
+        }
+        if (perimeter <= kLongestEdges || depth >= 24 || std::max(x1 - x0, y1 - y0) < 4) {
+            painter_.drawPolygon(polygon.data(), static_cast<int>(polygon.size()), Qt::WindingFill);
+            return;
+        }
+        const bool across = x1 - x0 >= y1 - y0;
+        const double cut = std::round(across ? (x0 + x1) / 2 : (y0 + y1) / 2);
+        std::vector<QPointF> low, high;
+        SplitAt(polygon, across, cut, &low, &high);
+        FillInParts(low, depth + 1);
+        FillInParts(high, depth + 1);
+    }
+
+    // The parts of a polygon either side of the line x = cut (across) or y = cut (Sutherland-
+    // Hodgman against each half-plane; the winding inside each half stays as it was).
+    static void SplitAt(const std::vector<QPointF>& polygon, bool across, double cut, std::vector<QPointF>* low,
+                        std::vector<QPointF>* high)
+    {
+        const auto along = [across](QPointF p) { return across ? p.x() : p.y(); };
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const QPointF a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            const double va = along(a), vb = along(b);
+            if (va <= cut)
+                low->push_back(a);
+            if (va >= cut)
+                high->push_back(a);
+            if ((va < cut && vb > cut) || (va > cut && vb < cut)) {
+                QPointF at = a + (b - a) * ((cut - va) / (vb - va));
+                (across ? at.rx() : at.ry()) = cut;
+                low->push_back(at);
+                high->push_back(at);
+            }
+        }
     }
 
     QPainter& painter_;
@@ -350,6 +398,7 @@ private:
     const bool affine_;
     const QRectF view_;
     QRectF box_;
+    bool thin_ = true;
     double half_ = 0.5;
     std::vector<double> pattern_;
     size_t dashIndex_ = 0;
@@ -358,10 +407,11 @@ private:
     std::vector<QLineF> straight_;
 };
 
-// Soundings are drawn from pictures of them made once: a font, its metrics and the shaping of
-// the text for every one of thousands of soundings cost far more than blitting a small picture.
-// A picture is made with the same text calls at the same fraction of a pixel across (QPainter
-// places glyphs in eighths of a pixel across and whole pixels down), so it looks the same.
+// Soundings are drawn from pictures of their digits, made once for each size and colour: a font,
+// its metrics and the shaping of the text for every one of thousands of soundings cost far more
+// than blitting a few small pictures. QPainter puts each glyph at its pen position in 64ths of a
+// pixel, then to whole pixels down and to quarters across (each quarter a picture of its own);
+// the digits go to the same places here, so a sounding looks exactly as drawText would draw it.
 class SoundingPictures {
 public:
     void Paint(QPainter& p, QPointF at, float depth, QRgb colour, double size)
@@ -370,115 +420,104 @@ public:
         // drying heights underlined.
         const bool drying = depth < 0;
         const double d = std::fabs(depth);
-        if (!std::isfinite(d) || d > 1e6)
+        if (!std::isfinite(d) || d > 1e6 || std::fabs(at.x()) > 1e6 || std::fabs(at.y()) > 1e6)
             return;
         const int whole = static_cast<int>(std::floor(d + (d >= 31 ? 0.5 : 1e-6)));
         const int tenth = d < 31 ? static_cast<int>(std::lround((d - whole) * 10)) % 10 : 0;
-        const Fonts& fonts = FontsFor(size);
-        const QString big = QString::number(whole);
-        const double w = WidthOf(fonts, whole, big);
-        const QPointF origin(at.x() - w / 2, at.y() + fonts.ascent / 2 - 1);
-        const double column = std::floor(origin.x()), row = std::round(origin.y());
-        const int eighth = std::clamp(static_cast<int>((origin.x() - column) * 8), 0, 7);
-        const Key key{whole, tenth, drying, eighth, colour, fonts.pixels};
-        auto found = pictures_.find(key);
-        if (found == pictures_.end()) {
-            if (pictures_.size() >= kMostPictures)
-                pictures_.clear();
-            found = pictures_.emplace(key, Make(fonts, big, w, tenth, drying, eighth / 8.0, colour)).first;
+        if (size != size_)
+            Reset(size);
+        const double w = WidthOf(whole);
+        const QPointF origin(at.x() - w / 2, at.y() + ascent_ / 2 - 1);
+        char digits[16];
+        const int count = std::snprintf(digits, sizeof digits, "%d", whole);
+        int64_t x = In64ths(origin.x());
+        const int64_t y = In64ths(origin.y());
+        for (int i = 0; i < count; ++i) {
+            Glyph(p, kBig, digits[i] - '0', x, y, colour);
+            x += advances_[kBig][digits[i] - '0'];
         }
-        if (std::fabs(column) < 1e6 && std::fabs(row) < 1e6)
-            p.drawImage(QPoint(static_cast<int>(column) - kMargin, static_cast<int>(row) - found->second.baseline),
-                        found->second.image);
+        if (tenth > 0)
+            Glyph(p, kSmall, tenth, In64ths(origin.x() + w), In64ths(origin.y() + 2 * size), colour);
+        if (drying) {
+            p.setPen(QColor::fromRgb(colour));
+            p.drawLine(QPointF(origin.x(), origin.y() + 2), QPointF(origin.x() + w, origin.y() + 2));
+        }
     }
 
 private:
-    static constexpr int kMargin = 4;
-    static constexpr size_t kMostPictures = 8192;
+    enum { kBig, kSmall };
+    static constexpr int kMargin = 3;
 
-    struct Fonts {
-        int pixels = 0;
-        QFont big, small;
-        double ascent = 0, bigHeight = 0, smallHeight = 0;
-        std::unordered_map<int, double> widths;
-    };
-    struct Key {
-        int whole, tenth;
-        bool drying;
-        int eighth;
-        QRgb colour;
-        int pixels;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const
-        {
-            return std::hash<uint64_t>()((uint64_t(uint32_t(k.whole)) << 32 | uint64_t(k.tenth) << 24 |
-                                          uint64_t(k.drying) << 23 | uint64_t(k.eighth) << 16 | uint64_t(k.pixels)) ^
-                                         (uint64_t(k.colour) * 0x9E3779B97F4A7C15ull));
-        }
-    };
     struct Picture {
         QImage image;
-        int baseline = 0;  // the picture's row of the text's baseline
+        int baseline = 0;  // the picture's row of the glyph's baseline
     };
 
-    const Fonts& FontsFor(double size)
+    // QPainter's text positions: truncated to 64ths of a pixel.
+    static int64_t In64ths(double v) { return static_cast<int64_t>(std::floor(v * 64)); }
+    static int64_t FloorDiv64(int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
+
+    void Reset(double size)
     {
-        const int pixels = std::max(6, static_cast<int>(std::lround(10 * size)));
-        if (fonts_.pixels != pixels || fontSize_ != size) {
-            fonts_ = Fonts{};
-            fonts_.pixels = pixels;
-            fonts_.big = ChartFont(10 * size);
-            fonts_.small = ChartFont(7 * size);
-            const QFontMetricsF big(fonts_.big), small(fonts_.small);
-            fonts_.ascent = big.ascent();
-            fonts_.bigHeight = big.height();
-            fonts_.smallHeight = small.height();
-            fontSize_ = size;
-            pictures_.clear();
+        size_ = size;
+        fonts_[kBig] = ChartFont(10 * size);
+        fonts_[kSmall] = ChartFont(7 * size);
+        for (int f : {kBig, kSmall}) {
+            const QFontMetricsF metrics(fonts_[f]);
+            for (int digit = 0; digit < 10; ++digit)
+                advances_[f][digit] = std::llround(metrics.horizontalAdvance(QChar('0' + digit)) * 64);
         }
-        return fonts_;
+        ascent_ = QFontMetricsF(fonts_[kBig]).ascent();
+        widths_.clear();
+        pictures_.clear();
     }
 
-    double WidthOf(const Fonts& fonts, int whole, const QString& text)
+    double WidthOf(int whole)
     {
-        auto found = fonts_.widths.find(whole);
-        if (found == fonts_.widths.end())
-            found = fonts_.widths.emplace(whole, QFontMetricsF(fonts.big).horizontalAdvance(text)).first;
+        auto found = widths_.find(whole);
+        if (found == widths_.end()) {
+            if (widths_.size() > 4096)
+                widths_.clear();
+            found = widths_.emplace(whole, QFontMetricsF(fonts_[kBig]).horizontalAdvance(QString::number(whole))).first;
+        }
         return found->second;
     }
 
-    Picture Make(const Fonts& fonts, const QString& big, double w, int tenth, bool drying, double fraction, QRgb colour) const
+    // One digit with its pen position at (x, y) in 64ths of a pixel.
+    void Glyph(QPainter& p, int font, int digit, int64_t x, int64_t y, QRgb colour)
     {
-        const double size = fontSize_;
-        const QString small = QString::number(tenth);
-        const double smallWidth = tenth > 0 ? QFontMetricsF(fonts.small).horizontalAdvance(small) : 0;
+        const int64_t column = FloorDiv64(x), row = FloorDiv64(y + 32);
+        const int quarter = static_cast<int>((x - column * 64 + 1) >> 4);  // 0..4: 4 is the next pixel
+        const uint64_t key = uint64_t(colour) << 16 | uint64_t(font) << 8 | uint64_t(digit) << 4 | uint64_t(quarter);
+        auto found = pictures_.find(key);
+        if (found == pictures_.end())
+            found = pictures_.emplace(key, Make(font, digit, quarter, colour)).first;
+        p.drawImage(QPoint(static_cast<int>(column) - kMargin, static_cast<int>(row) - found->second.baseline),
+                    found->second.image);
+    }
+
+    Picture Make(int font, int digit, int quarter, QRgb colour) const
+    {
+        const QFontMetricsF metrics(fonts_[font]);
         Picture picture;
-        picture.baseline = kMargin + static_cast<int>(std::ceil(fonts.ascent));
-        const int width = static_cast<int>(std::ceil(w + smallWidth)) + 2 * kMargin + 1;
-        const int height = picture.baseline + static_cast<int>(std::ceil(2 * size + fonts.smallHeight)) + kMargin;
+        picture.baseline = kMargin + static_cast<int>(std::ceil(metrics.ascent()));
+        const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(QChar('0' + digit)))) + 2 * kMargin + 2;
+        const int height = picture.baseline + static_cast<int>(std::ceil(metrics.descent())) + kMargin;
         picture.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
         picture.image.fill(Qt::transparent);
         QPainter p(&picture.image);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.setFont(fonts.big);
+        p.setFont(fonts_[font]);
         p.setPen(QColor::fromRgb(colour));
-        const QPointF origin(kMargin + fraction, picture.baseline);
-        p.drawText(origin, big);
-        if (tenth > 0) {
-            p.setFont(fonts.small);
-            p.drawText(QPointF(origin.x() + w, origin.y() + 2 * size), small);
-        }
-        if (drying)
-            p.drawLine(QPointF(origin.x(), origin.y() + 2), QPointF(origin.x() + w, origin.y() + 2));
+        p.drawText(QPointF(kMargin + quarter / 4.0, picture.baseline), QString(QChar('0' + digit)));
         return picture;
     }
 
-    Fonts fonts_;
-    double fontSize_ = 0;
-    std::unordered_map<Key, Picture, KeyHash> pictures_;
+    double size_ = 0;
+    QFont fonts_[2];
+    int64_t advances_[2][10] = {};
+    double ascent_ = 0;
+    std::unordered_map<int, double> widths_;
+    std::unordered_map<uint64_t, Picture> pictures_;
 };
 
 // One set of pictures for each thread that paints charts.
