@@ -109,9 +109,14 @@ public:
                 return;
             }
         } else {
+            cycle_ = 0;
             if (linePen.style() != Qt::SolidLine)
-                for (double d : linePen.dashPattern())
-                    pattern_.push_back(d * width);
+                for (double d : linePen.dashPattern()) {
+                    pattern_.push_back(std::max(0.0, d) * width);
+                    cycle_ += pattern_.back();
+                }
+            if (cycle_ < 0.5)  // no pattern to speak of: solid
+                pattern_.clear();
             painter_.setPen(Qt::NoPen);
             painter_.setBrush(linePen.color());
         }
@@ -218,11 +223,8 @@ private:
     {
         if (pattern_.empty() || length <= 0)
             return;
-        double cycle = 0;
-        for (double d : pattern_)
-            cycle += d;
-        if (length > cycle)
-            length = std::fmod(length, cycle);
+        if (length > cycle_)
+            length = std::fmod(length, cycle_);
         while (length >= dashLeft_) {
             length -= dashLeft_;
             dashIndex_ = (dashIndex_ + 1) % pattern_.size();
@@ -401,6 +403,7 @@ private:
     bool thin_ = true;
     double half_ = 0.5;
     std::vector<double> pattern_;
+    double cycle_ = 0;  // the pattern's length
     size_t dashIndex_ = 0;
     double dashLeft_ = 0;
     std::vector<QPointF> piece_, left_, right_;
@@ -490,8 +493,11 @@ private:
         const int quarter = static_cast<int>((x - column * 64 + 1) >> 4);  // 0..4: 4 is the next pixel
         const uint64_t key = uint64_t(colour) << 16 | uint64_t(font) << 8 | uint64_t(digit) << 4 | uint64_t(quarter);
         auto found = pictures_.find(key);
-        if (found == pictures_.end())
+        if (found == pictures_.end()) {
+            if (pictures_.size() >= 4096)  // many colours come and go: start afresh
+                pictures_.clear();
             found = pictures_.emplace(key, Make(font, digit, quarter, colour)).first;
+        }
         p.drawImage(QPoint(static_cast<int>(column) - kMargin, static_cast<int>(row) - found->second.baseline),
                     found->second.image);
     }
