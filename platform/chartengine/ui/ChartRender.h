@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -29,3 +30,13 @@ struct ChartRenderRequest {
 
 // The picture (RGB32); a null image when the database is missing or the request cannot be drawn.
 QImage RenderChart(const ChartRenderRequest& request);
+
+// What RenderChart paints: the display list with the presentation and the 256 colours it is
+// painted in (the benchmarks paint it with different painters).
+struct ChartScene {
+    DisplayList list;
+    std::unique_ptr<Presentation> presentation;
+    std::array<QRgb, 256> palette{};
+};
+// False when the request cannot be drawn.
+bool BuildChartScene(const ChartRenderRequest& request, ChartScene* scene);
