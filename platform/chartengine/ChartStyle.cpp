@@ -5,6 +5,7 @@
 #include "platform/chartengine/MapGeometry.h"
 #include "platform/chartengine/ParsedCell.h"
 #include "platform/chartengine/Presentation.h"
+#include "platform/chartengine/WorldLand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,11 @@ public:
         const ChartObject o = Object(*cell_, i);
         switch (f.classCode) {
         case WORLD:
-            Area(layer, f, kColourNoData);
+            // The world chart: sea and lakes as no-data areas, GSHHG land and its shore.
+            if (f.fids == kWorldCoastline)
+                Lines(layer, f, kColourCoastline, LineStyle::Solid, 1);
+            else
+                Area(layer, f, f.fids % 2 ? kColourLand : kColourNoData);
             return;
         case LNDARE:
             if (f.kind == kGeometryArea)
