@@ -302,6 +302,8 @@ std::shared_ptr<const ParsedCell> MakeWorld(const WorldLandResolution* land)
         for (const WorldLandArea& area : land->areas)
             points += area.lonLat.size() / 2;
         w->xy.reserve(points * 2);
+        w->parts.reserve(1 + 2 * land->areas.size());
+        w->features.reserve(1 + 2 * land->areas.size());
         // Longitudes past +-180 stay where they are: the drawing repeats the cell a turn east and west.
         const double radiansPerUnit = kPi / 180e6;
         std::vector<uint32_t> firstPoints;

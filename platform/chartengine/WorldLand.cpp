@@ -38,33 +38,35 @@ int64_t UnZigZag(uint64_t v)
     return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
 }
 
+// Bounded reading: every call checks what is left, and a failure sticks.
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    explicit Reader(std::string_view bytes)
+        : p_(reinterpret_cast<const uint8_t*>(bytes.data())), end_(p_ + bytes.size())
+    {
+    }
     bool ok = true;
-    size_t Left() const { return bytes_.size() - pos_; }
+    size_t Left() const { return static_cast<size_t>(end_ - p_); }
     uint8_t U8()
     {
-        if (!ok || Left() < 1)
+        if (!ok || p_ == end_)
             return ok = false, 0;
-        return static_cast<uint8_t>(bytes_[pos_++]);
+        return *p_++;
     }
     uint32_t U32()
     {
         if (!ok || Left() < 4)
             return ok = false, 0;
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[pos_ + i])) << (8 * i);
-        pos_ += 4;
+        const uint32_t v = p_[0] | p_[1] << 8 | p_[2] << 16 | static_cast<uint32_t>(p_[3]) << 24;
+        p_ += 4;
         return v;
     }
     // At most ten bytes; a longer run or one that overflows 64 bits is damage.
     uint64_t Varint()
     {
         uint64_t v = 0;
-        for (int shift = 0; ok && shift < 64; shift += 7) {
-            const uint8_t b = U8();
+        for (int shift = 0; shift < 64 && p_ != end_; shift += 7) {
+            const uint8_t b = *p_++;
             if (shift == 63 && b > 1)
                 break;
             v |= static_cast<uint64_t>(b & 0x7f) << shift;
@@ -76,8 +78,8 @@ public:
     }
 
 private:
-    std::string_view bytes_;
-    size_t pos_ = 0;
+    const uint8_t* p_;
+    const uint8_t* end_;
 };
 
 }  // namespace
@@ -199,14 +201,19 @@ bool ParseWorldLand(std::string_view bytes, WorldLand* land, std::string* error)
 
 bool ReadWorldLand(const std::filesystem::path& file, WorldLand* land, std::string* error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0 || size > (std::streamoff{1} << 30)) {
         if (land)
             *land = WorldLand();
         if (error)
-            *error = "no land file " + file.string();
+            *error = size < 0 ? "no land file " + file.string() : "land file too large: " + file.string();
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    if (!in)
+        bytes.clear();
     return ParseWorldLand(bytes, land, error);
 }
