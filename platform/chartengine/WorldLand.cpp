@@ -1,6 +1,7 @@
 // The land file: writing and the bounded reader.
 #include "platform/chartengine/WorldLand.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -8,9 +9,12 @@
 namespace {
 
 constexpr char kMagic[8] = {'M', 'V', 'W', 'L', 'A', 'N', 'D', '1'};
+// Far above GSHHG's crude, low and intermediate resolutions together (3.5 MB, 585 000 points), and
+// low enough that no file can make the engine hold more than a few hundred megabytes.
 constexpr uint32_t kMaxResolutions = 8;
 constexpr uint64_t kMaxPointsInArea = 1u << 22;
-constexpr uint64_t kMaxPointsInFile = 1u << 26;
+constexpr uint64_t kMaxPointsInFile = 1u << 23;
+constexpr std::streamoff kMaxFileBytes = std::streamoff{1} << 25;
 constexpr int64_t kMaxLon = 540000000, kMaxLat = 90000000;
 
 void PutU32(std::string& out, uint32_t v)
@@ -159,7 +163,7 @@ bool ParseWorldLand(std::string_view bytes, WorldLand* land, std::string* error)
         if (!out.resolutions.empty() && static_cast<int32_t>(fromScale) > out.resolutions.back().fromScale)
             return refuse("damaged land file: resolutions out of order");
         res.fromScale = static_cast<int32_t>(fromScale);
-        res.areas.reserve(areas);
+        res.areas.reserve(std::min<uint32_t>(areas, 1u << 16));
         for (uint32_t a = 0; a < areas; ++a) {
             WorldLandArea area;
             area.level = in.U8();
@@ -203,7 +207,7 @@ bool ReadWorldLand(const std::filesystem::path& file, WorldLand* land, std::stri
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0 || size > (std::streamoff{1} << 30)) {
+    if (size < 0 || size > kMaxFileBytes) {
         if (land)
             *land = WorldLand();
         if (error)

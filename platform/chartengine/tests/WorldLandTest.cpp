@@ -249,6 +249,23 @@ TEST(WorldLandFile, ADamagedFileIsRefusedAndTheWorldStaysSea)
         EXPECT_TRUE(land.resolutions.empty()) << name;
     }
 
+    // Any single changed byte is read or refused as a whole, never half.
+    for (size_t at = 0; at < good.size(); ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+            WorldLand land;
+            if (!ParseWorldLand(bytes, &land, &error)) {
+                EXPECT_TRUE(land.resolutions.empty()) << at << " " << bit;
+                continue;
+            }
+            for (const WorldLandResolution& r : land.resolutions)
+                for (const WorldLandArea& a : r.areas) {
+                    EXPECT_GE(a.lonLat.size(), 6u);
+                    EXPECT_EQ(a.shore.size() * 2, a.lonLat.size());
+                }
+        }
+
     // The engine given a damaged file draws the sea alone.
     TempFolder temp;
     const std::filesystem::path file = temp.Path() / "land.dat";
