@@ -119,7 +119,8 @@ std::vector<Vertex> SplitAt(const std::vector<Vertex>& in, bool alongY, double a
         const double a = alongY ? p.y : p.x, b = alongY ? q.y : q.x;
         if ((a < at && b > at) || (a > at && b < at)) {
             const double t = (at - a) / (b - a);
-            out.push_back(alongY ? Vertex{p.x + t * (q.x - p.x), at, p.shore} : Vertex{at, p.y + t * (q.y - p.y), p.shore});
+            out.push_back(alongY ? Vertex{p.x + t * (q.x - p.x), at, p.shore}
+                                 : Vertex{at, p.y + t * (q.y - p.y), p.shore});
         }
     }
     return out;
@@ -295,22 +296,25 @@ bool WriteGshhgBins(const std::filesystem::path& file, const GshhgBins& bins, st
         }
         return array->Write(&start, &count, nullptr, nullptr, GDALExtendedDataType::Create(GDT_Int32), v.data());
     };
-    const bool ok = put("Bin_size_in_minutes", "Dimension_of_scalar", std::vector{bins.binMinutes}, GDT_Int32) &&
-                    put("N_bins_in_360_longitude_range", "Dimension_of_scalar", std::vector{bins.binsAcross}, GDT_Int32) &&
-                    put("N_bins_in_180_degree_latitude_range", "Dimension_of_scalar", std::vector{bins.binsDown}, GDT_Int32) &&
-                    put("Id_of_first_segment_in_a_bin", "Dimension_of_bin_arrays", bins.binFirstPiece, GDT_Int32) &&
-                    put("N_segments_in_a_bin", "Dimension_of_bin_arrays", bins.binPieceCount, GDT_Int16) &&
-                    put("Embedded_npts_levels_exit_entry_for_a_segment", "Dimension_of_segment_arrays", bins.pieceInfo, GDT_Int32) &&
-                    put("Id_of_first_point_in_a_segment", "Dimension_of_segment_arrays", bins.pieceFirstPoint, GDT_Int32) &&
-                    put("Id_of_GSHHS_ID", "Dimension_of_segment_arrays", bins.piecePolygon, GDT_Int32) &&
-                    (bins.pieceAntarctic.empty() ||
-                     put("Embedded_ANT_flag", "Dimension_of_segment_arrays", bins.pieceAntarctic, GDT_Int16)) &&
-                    put("Relative_longitude_from_SW_corner_of_bin", "Dimension_of_point_arrays", bins.dx, GDT_Int16) &&
-                    put("Relative_latitude_from_SW_corner_of_bin", "Dimension_of_point_arrays", bins.dy, GDT_Int16) &&
-                    (bins.polygonArea.empty() ||
-                     put("The_km_squared_area_of_polygons", "Dimension_of_polygon_array", bins.polygonArea, GDT_Float64)) &&
-                    (bins.polygonParent.empty() ||
-                     put("Id_of_parent_polygons", "Dimension_of_polygon_array", bins.polygonParent, GDT_Int32));
+    const char* const one = "Dimension_of_scalar";
+    const char* const perBin = "Dimension_of_bin_arrays";
+    const char* const perPiece = "Dimension_of_segment_arrays";
+    const char* const perPoint = "Dimension_of_point_arrays";
+    const char* const perPolygon = "Dimension_of_polygon_array";
+    const bool ok =
+        put("Bin_size_in_minutes", one, std::vector{bins.binMinutes}, GDT_Int32) &&
+        put("N_bins_in_360_longitude_range", one, std::vector{bins.binsAcross}, GDT_Int32) &&
+        put("N_bins_in_180_degree_latitude_range", one, std::vector{bins.binsDown}, GDT_Int32) &&
+        put("Id_of_first_segment_in_a_bin", perBin, bins.binFirstPiece, GDT_Int32) &&
+        put("N_segments_in_a_bin", perBin, bins.binPieceCount, GDT_Int16) &&
+        put("Embedded_npts_levels_exit_entry_for_a_segment", perPiece, bins.pieceInfo, GDT_Int32) &&
+        put("Id_of_first_point_in_a_segment", perPiece, bins.pieceFirstPoint, GDT_Int32) &&
+        put("Id_of_GSHHS_ID", perPiece, bins.piecePolygon, GDT_Int32) &&
+        (bins.pieceAntarctic.empty() || put("Embedded_ANT_flag", perPiece, bins.pieceAntarctic, GDT_Int16)) &&
+        put("Relative_longitude_from_SW_corner_of_bin", perPoint, bins.dx, GDT_Int16) &&
+        put("Relative_latitude_from_SW_corner_of_bin", perPoint, bins.dy, GDT_Int16) &&
+        (bins.polygonArea.empty() || put("The_km_squared_area_of_polygons", perPolygon, bins.polygonArea, GDT_Float64)) &&
+        (bins.polygonParent.empty() || put("Id_of_parent_polygons", perPolygon, bins.polygonParent, GDT_Int32));
     if (!ok)
         return Fail(error, "cannot write " + file.string());
     data.reset();  // closes the file
@@ -331,7 +335,8 @@ bool AssembleWorldLand(const GshhgBins& bins, WorldLandResolution* land, GshhgRe
         return Fail(error, "the lists of bins, pieces and points do not agree");
     // A river's lake, and a polygon in one (up to the four levels), is left out.
     auto inRiver = [&](int32_t polygon) {
-        for (int depth = 0; depth < 4 && polygon >= 0 && static_cast<size_t>(polygon) < bins.polygonArea.size(); ++depth) {
+        for (int depth = 0; depth < 4 && polygon >= 0 && static_cast<size_t>(polygon) < bins.polygonArea.size();
+             ++depth) {
             if (bins.polygonArea[polygon] < 0)
                 return true;
             if (static_cast<size_t>(polygon) >= bins.polygonParent.size())
