@@ -48,6 +48,7 @@ public:
         }
         perBin_[static_cast<size_t>(rowFromNorth * 4 + column)].push_back(std::move(s));
     }
+    // The next polygon's area and parent (polygons are numbered in the order they are given).
     void Polygon(double areaKm2, int parent)
     {
         bins_.polygonArea.push_back(areaKm2);
@@ -81,9 +82,9 @@ private:
     std::vector<std::vector<Stored>> perBin_;
 };
 
-// The fixture's world: an island square over the corner of four bins with a lake and a river's lake
-// in it, a square across 0 degrees, and Antarctica's ice front round the world at 70 S with a
-// grounding line under it.
+// The fixture's world: an island square over the corner of four bins with a lake, a small lake and a
+// river's lake in it, a square across 0 degrees, and Antarctica's ice front round the world at 70 S
+// with a grounding line under it.
 GshhgBins FixtureWorld()
 {
     BinsFixture f;
@@ -96,13 +97,15 @@ GshhgBins FixtureWorld()
     f.Polygon(2000, 0);
     f.Piece(2, 2, 1, 0, 4, 4, {{92, 2}, {96, 2}, {96, 4}, {92, 4}, {92, 2}});
     f.Polygon(-100, 0);  // a river's lake
+    f.Piece(3, 2, 1, 1, 4, 4, {{92, -6}, {96, -6}, {96, -2}, {92, -2}});
+    f.Polygon(500, 0);  // a lake too small for the crude resolution's scales
     for (int column = 0; column < 4; ++column)
-        f.Piece(3, 1, column, 1, 3, 1, {{column * 90.0, -70}, {column * 90.0 + 45, -65}, {column * 90.0 + 90, -70}}, true);
+        f.Piece(4, 1, column, 1, 3, 1, {{column * 90.0, -70}, {column * 90.0 + 45, -65}, {column * 90.0 + 90, -70}}, true);
     f.Polygon(14000000, -1);
-    f.Piece(4, 6, 2, 1, 4, 4, {{200, -80}, {220, -80}, {220, -75}, {200, -75}});
+    f.Piece(5, 6, 2, 1, 4, 4, {{200, -80}, {220, -80}, {220, -75}, {200, -75}});
     f.Polygon(13000000, -1);
-    f.Piece(5, 1, 3, 0, 1, 1, {{360, 50}, {350, 50}, {350, 40}, {360, 40}});
-    f.Piece(5, 1, 0, 0, 3, 3, {{0, 40}, {10, 40}, {10, 50}, {0, 50}});
+    f.Piece(6, 1, 3, 0, 1, 1, {{360, 50}, {350, 50}, {350, 40}, {360, 40}});
+    f.Piece(6, 1, 0, 0, 3, 3, {{0, 40}, {10, 40}, {10, 50}, {0, 50}});
     f.Polygon(100000, -1);
     return f.Bins();
 }
@@ -169,6 +172,7 @@ TEST(WorldLandFile, TheToolJoinsShorelinePiecesIntoTiledLand)
         {"island, north-east bin, near the corner", 90.5, 0.5, 1},
         {"lake on the island", 84, 4, 2},
         {"a river's lake is left out", 94, 3, 1},
+        {"so is a lake too small for the scale", 94, -4, 1},
         {"sea beside the island", 75, 0, 0},
         {"square across 0 degrees, east", 5, 45, 1},
         {"square across 0 degrees, west", -5, 45, 1},
@@ -182,7 +186,7 @@ TEST(WorldLandFile, TheToolJoinsShorelinePiecesIntoTiledLand)
         EXPECT_EQ(LevelAt(world, p.lon, p.lat), p.level) << p.name;
 
     // Shore: the island, the lake, the square and the ice front, each once; not the tiles' edges,
-    // the pole's closure, the river's lake or the grounding line.
+    // the pole's closure, the lakes left out or the grounding line.
     // (The fixture's points lie on GSHHG's grid of 90/65535 degrees.)
     const double expected = 80 + 16 + 60 + 8 * std::hypot(45.0, 5.0);
     EXPECT_NEAR(ShoreLength(world), expected, 0.02);

@@ -321,7 +321,8 @@ bool WriteGshhgBins(const std::filesystem::path& file, const GshhgBins& bins, st
     return true;
 }
 
-bool AssembleWorldLand(const GshhgBins& bins, WorldLandResolution* land, GshhgReport* report, std::string* error)
+bool AssembleWorldLand(const GshhgBins& bins, double smallestLakeKm2, WorldLandResolution* land, GshhgReport* report,
+                       std::string* error)
 {
     if (bins.binMinutes <= 0 || bins.binMinutes > 10800 || 21600 % bins.binMinutes != 0 ||
         bins.binsAcross != 21600 / bins.binMinutes || bins.binsDown != 10800 / bins.binMinutes)
@@ -333,11 +334,12 @@ bool AssembleWorldLand(const GshhgBins& bins, WorldLandResolution* land, GshhgRe
         (!bins.pieceAntarctic.empty() && bins.pieceAntarctic.size() != pieces) || bins.dy.size() != points ||
         (!bins.polygonParent.empty() && bins.polygonParent.size() != bins.polygonArea.size()))
         return Fail(error, "the lists of bins, pieces and points do not agree");
-    // A river's lake, and a polygon in one (up to the four levels), is left out.
-    auto inRiver = [&](int32_t polygon) {
-        for (int depth = 0; depth < 4 && polygon >= 0 && static_cast<size_t>(polygon) < bins.polygonArea.size();
-             ++depth) {
-            if (bins.polygonArea[polygon] < 0)
+    // Left out with what lies in them: rivers' lakes, and lakes (or ponds) smaller than the smallest.
+    // A polygon's parent is one level up.
+    auto leftOut = [&](int32_t polygon, int level) {
+        for (; level >= kWorldLand && polygon >= 0 && static_cast<size_t>(polygon) < bins.polygonArea.size(); --level) {
+            const double area = bins.polygonArea[polygon];
+            if (area < 0 || (level % 2 == 0 && area < smallestLakeKm2))
                 return true;
             if (static_cast<size_t>(polygon) >= bins.polygonParent.size())
                 break;
@@ -371,7 +373,8 @@ bool AssembleWorldLand(const GshhgBins& bins, WorldLandResolution* land, GshhgRe
                 continue;
             Piece piece;
             piece.level = static_cast<uint16_t>(antarctic ? 1 : level);
-            if (piece.level < kWorldLand || piece.level > kWorldPondOnIsland || inRiver(bins.piecePolygon[s]))
+            if (piece.level < kWorldLand || piece.level > kWorldPondOnIsland ||
+                leftOut(bins.piecePolygon[s], piece.level))
                 continue;
             piece.inside = entry == 4;
             piece.pts.reserve(static_cast<size_t>(n));

@@ -42,6 +42,7 @@ struct GshhgReport {
 
 // Joins every polygon's pieces into its ring (Antarctica's ice front closed over the South Pole,
 // its grounding line left out), cuts the areas to tiles of the bin size, marks their shore and
-// orders them by level. Rivers' lakes and what lies in them are left out: at these scales they
-// would draw the rivers as shorelines across the land.
-bool AssembleWorldLand(const GshhgBins& bins, WorldLandResolution* land, GshhgReport* report, std::string* error);
+// orders them by level. Rivers' lakes, lakes smaller than `smallestLakeKm2` and what lies in them
+// are left out: at these scales they would cover the land with shorelines.
+bool AssembleWorldLand(const GshhgBins& bins, double smallestLakeKm2, WorldLandResolution* land, GshhgReport* report,
+                       std::string* error);

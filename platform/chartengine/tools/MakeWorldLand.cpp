@@ -8,12 +8,14 @@
 namespace {
 
 // Each resolution from the scale whose pixel its tolerance fits (crude 25 km, low 5 km,
-// intermediate 1 km): the whole world, then Global, then Zone, Overview and below.
+// intermediate 1 km): the whole world, then Global, then Zone, Overview and below; lakes from
+// about a dozen pixels at the largest of its scales.
 struct Resolution {
     char letter;
     int32_t fromScale;
+    double smallestLakeKm2;
 };
-constexpr Resolution kResolutions[] = {{'c', 50000000}, {'l', 8000000}, {'i', 0}};
+constexpr Resolution kResolutions[] = {{'c', 50000000, 2000}, {'l', 8000000, 300}, {'i', 0, 30}};
 
 }  // namespace
 
@@ -35,7 +37,7 @@ int main(int argc, char** argv)
         WorldLandResolution resolution;
         resolution.fromScale = r.fromScale;
         GshhgReport report;
-        if (!ReadGshhgBins(file, &bins, &error) || !AssembleWorldLand(bins, &resolution, &report, &error)) {
+        if (!ReadGshhgBins(file, &bins, &error) || !AssembleWorldLand(bins, r.smallestLakeKm2, &resolution, &report, &error)) {
             std::fprintf(stderr, "makeworldland: %s: %s\n", file.c_str(), error.c_str());
             return 1;
         }
