@@ -10,6 +10,7 @@
 #include "chart/MapView.h"
 #include "platform/chartengine/ChartDatabase.h"
 #include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/LightDescription.h"
 #include "platform/chartengine/S57Catalogue.h"
 
 std::vector<TChartLight> LightList;
@@ -165,6 +166,8 @@ TChartLight MakeChartLight(const TLightAttributes& a)
     light.Range = Wide(a.Range, 10.0, 20);
     light.Height = Wide(a.Height, 1.0, 3);
     light.Period = Wide(a.Period, 1.0, 0);
+    light.SignalPeriod = a.Period && std::isfinite(*a.Period) && *a.Period > 0 ? *a.Period : 0.0;
+    light.SignalGroup = a.Group.value_or(std::string());
     light.Group = LightGroupOf(a.Group);
     light.Character = a.Character && *a.Character > 0 && *a.Character < 256 ? static_cast<uint8_t>(*a.Character) : 0;
     // A light without any sector attribute is all-round: both limits then read 180 degrees.
@@ -333,53 +336,50 @@ int LightRangeCirclePixels(double pixelsPerNm, double conningHeight, double ligh
 std::string LightCharacterAbbreviation(int character)
 {
     switch (character) {
-    case 1: return "F";
-    case 2: return "Fl";
-    case 3: return "LFl";
-    case 4: return "Q";
-    case 5: return "VQ";
-    case 6: return "UQ";
-    case 7: return "Iso";
-    case 8: return "Oc";
-    case 9: return "IQ";
-    case 10: return "IVQ";
-    case 11: return "IUQ";
-    case 12: return "Mo(A)";
-    case 13: return "FFl";
-    case 19: return "2AIFl";
-    case 21: return "2FV";
-    case 22: return "2FH";
-    case 23: return "3FV";
-    case 24: return "3FH";
     case 25: return "Q(6)";
     case 26: return "VQ(6)";
     case 27: return "UQ(6)";
-    default: return {};
+    default: return std::string(LightCharacterInt1(character));
     }
 }
 
+namespace {
+
+// The characteristic and its group: "Fl (3)" on the chart (`spaced`), "Fl(3)" in the label; a
+// morse light with its letter, "Mo(U)"; the quick lights with a long flash "Q(6) +LFl".
+std::string CharacterWithGroup(const TChartLight& light, bool spaced)
+{
+    const int c = light.Character;
+    const std::string group = LightGroupText(light.SignalGroup);
+    if (c == 12) return "Mo" + group;
+    std::string text = LightCharacterAbbreviation(c);
+    if (c >= 25 && c <= 27) return text + (spaced ? " +LFl" : "+LFl");
+    if (!group.empty()) text += (spaced ? " " : "") + group;
+    return text;
+}
+
+}  // namespace
+
 std::string LightCharacterText(const TChartLight& light)
 {
-    std::string text = LightCharacterAbbreviation(light.Character);
-    // Q(6) and VQ(6) carry their group in the abbreviation already.
-    if (light.Group >= 2 && light.Group <= 9 && light.Character < 25) text += " (" + std::to_string(light.Group) + ")";
-    if (light.Character > 24) text += " +LFl";
-    if (light.Period != 0 && light.Character != 1 && light.Character != 4 && light.Character != 5)
-        text += " " + std::to_string(light.Period) + "s";
+    std::string text = CharacterWithGroup(light, true);
+    // A fixed light has no period, nor has a quick light that is not grouped.
+    const bool continuous = light.Character == 1 ||
+                            ((light.Character == 4 || light.Character == 5 || light.Character == 6) &&
+                             LightGroupText(light.SignalGroup).empty());
+    if (const std::string period = LightPeriodText(light.SignalPeriod); !period.empty() && !continuous)
+        text += " " + period;
     return text;
 }
 
 std::string LightLabelText(const TChartLight& light)
 {
-    std::string text = light.Character == 12 && light.Period == 255 ? std::string("Mo(U)")
-                                                                     : LightCharacterAbbreviation(light.Character);
-    if (light.Group >= 2 && light.Group <= 254 && light.Character < 25) text += "(" + std::to_string(light.Group) + ")";
-    if (light.Character > 24 && light.Character != 255) text += "+LFl";
+    std::string text = CharacterWithGroup(light, false);
     if (light.Colour == 1) text += " R ";
     else if (light.Colour == 3) text += " G ";
     else if (light.Colour == 4) text += " W ";
-    // A light without a period shows none (its period is kept as 0).
-    if (light.Period != 255 && light.Period != 0) text += std::to_string(light.Period) + "s";
+    // A light without a period shows none.
+    text += LightPeriodText(light.SignalPeriod);
     return text;
 }
 

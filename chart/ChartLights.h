@@ -49,6 +49,8 @@ struct TChartLight {
     uint16_t Range = 20;         // nominal range, 0.1 NM (2.0 NM when missing)
     uint16_t Height = 3;         // metres (3 when missing)
     uint16_t Period = 0;         // whole seconds (0 when missing)
+    double SignalPeriod = 0;     // SIGPER as given (0 when missing): the texts show its decimals
+    std::string SignalGroup;     // SIGGRP as given, "(2+1)": the texts show composite groups too
     int32_t SectorStart = kAllRoundSector;  // 0.1 degree, bearing from the light toward the observer
     int32_t SectorEnd = kAllRoundSector;
     int32_t ScreenX = kNoLightScreen;
@@ -153,11 +155,13 @@ int LightRangeCirclePixels(double pixelsPerNm, double conningHeight, double ligh
 
 // --- texts ---------------------------------------------------------------------------------------
 
-// The abbreviation of a LITCHR code ("Fl", "Oc", ...); empty for codes without one.
+// The abbreviation of a LITCHR code as charts write it ("Fl", "Oc", "Al.Fl", ...; the quick lights
+// with a long flash read "Q(6)", "VQ(6)", "UQ(6)"); empty for codes without one.
 std::string LightCharacterAbbreviation(int character);
-// The characteristic text drawn beside a light on the chart: "Fl (3) 10s", "Q(6) +LFl 15s".
+// The characteristic text drawn beside a light on the chart: "Fl (3) 10s", "Q(6) +LFl 15s",
+// "Iso 2.5s" (the period with its decimals; none for a fixed light or a plain quick light).
 std::string LightCharacterText(const TChartLight& light);
-// The label of a picked or hovered light: "Fl(3) G 10s", "Oc(2) W 6s".
+// The label of a picked or hovered light: "Fl(3) G 10s", "Oc(2) W 6s", "Mo(U) W 15s".
 std::string LightLabelText(const TChartLight& light);
 
 // --- the query area ------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "navinput/NmeaParser.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/MessageBox.h"
+#include "platform/zip/FreshFile.h"
 #include "userdata/BackupRecords.h"
 #include "userdata/DataTab.h"
 #include "userdata/DepthTile.h"
@@ -56,12 +57,13 @@ bool IsList(const fs::path& p) { return Contains(p, ".lst", ".LST"); }
 
 fs::path WorkFile() { return BackupWorkFolder() / kMember; }
 
-// Every run starts from a work folder without our files in it; a depth export keeps the soundings
-// the Data tab has just written there.
+// Every run starts from a work folder without our files in it, and without links, which nothing of
+// ours makes there; a depth export keeps the soundings the Data tab has just written there.
 void ClearWorkFolder(bool keepDepthFile)
 {
     std::error_code ec;
     fs::create_directories(BackupWorkFolder(), ec);
+    RemoveLinksIn(BackupWorkFolder());
     for (const auto& entry : fs::directory_iterator(BackupWorkFolder(), ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 4 || strncasecmp(name.c_str(), "marv", 4) != 0) continue;
@@ -171,9 +173,10 @@ public:
             return false;
         }
         WriteDescription(target);
-        // Only now, with the archive in place and checked, do the objects go.
+        // Only now, with the archive in place and checked, do the objects go (in one commit).
+        TStoreAction action;
         for (const auto& [type, id] : written_) DeleteObject(type, id);
-        return true;
+        return action.Commit();
     }
 
 private:
@@ -193,7 +196,7 @@ private:
 
     bool WriteObjects()
     {
-        std::FILE* file = std::fopen(WorkFile().c_str(), "wb");
+        std::FILE* file = CreateFreshStream(WorkFile());
         if (!file) return false;
         bool ok = true;
         IsamLibrary& isam = CtreeStd();
@@ -241,7 +244,7 @@ private:
         fs::create_directories(target.parent_path(), ec);
         fs::path part = target;
         part += ".part";
-        fs::copy_file(workArchive, part, fs::copy_options::overwrite_existing, ec);
+        if (CopyToFreshFile(workArchive, part, UINT64_MAX) != TCopyResult::Ok) ec = std::make_error_code(std::errc::io_error);
         if (!ec) fs::rename(part, target, ec);
         if (ec) {
             fs::remove(part, ec);
@@ -345,8 +348,10 @@ bool ImportDepthMember(const TBackupRun& run, TBackupCounts& counts)
     return true;
 }
 
-// The object member of an archive; false when the work file cannot be opened.
-bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts)
+// The object member of an archive; false when the work file cannot be opened. `end` tells how the
+// member ended: a bad type or note length stops the import, and its box is the caller's to show
+// once what came before is stored.
+bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts, TBlockRead* end)
 {
     std::FILE* file = std::fopen(WorkFile().c_str(), "rb");
     if (!file) return false;
@@ -354,14 +359,7 @@ bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts)
     TObjectBlock block;
     for (;;) {
         const TBlockRead r = reader.Next(block);
-        if (r == TBlockRead::BadType) {
-            ShowMessageBox(NoticeTexts[24], "Check file !", kStopBox);
-            break;
-        }
-        if (r == TBlockRead::NoteTooLong) {
-            ShowMessageBox("Error info-len !", "marvv.dat", kStopBox);
-            break;
-        }
+        *end = r;
         if (r != TBlockRead::Ok) break;  // the end, or a block cut short: what came before stays
         const TObjectIdRecord& o = block.object;
         if (o.Type == 4) {
@@ -444,6 +442,10 @@ public:
             }
         }
     }
+
+    // The list's chart views, in their order: they repaint the chart, which must not happen while
+    // the list's objects are being stored.
+    const std::vector<TTransferChartView>& Views() const { return views_; }
 
     void Depths()
     {
@@ -620,8 +622,7 @@ private:
 
     void ChartView(const std::string& line, size_t at)
     {
-        const auto v = ParseTransferChartView(line, at);
-        if (v && TheBackupHooks.applyChartView) TheBackupHooks.applyChartView(*v);
+        if (const auto v = ParseTransferChartView(line, at)) views_.push_back(*v);
     }
 
     const TBackupRun& run_;
@@ -630,6 +631,7 @@ private:
     std::time_t fileTime_;
     bool markSeen_ = false;
     int32_t lastHeadId_ = 0;
+    std::vector<TTransferChartView> views_;
 };
 
 std::time_t ModificationTime(const fs::path& file)
@@ -641,32 +643,85 @@ std::time_t ModificationTime(const fs::path& file)
 
 enum class TImportEnd { Done, NoData, Failed };
 
+// Why an archive gave no data: the keys of the texts in section "MARVV.DAT" of the language file,
+// whose caption is that of the unpack failure box.
+enum TUnzipFailure : int {
+    kUnzipWrongPassword = 1,
+    kUnzipNeedPassword = 2,
+    kUnzipDamaged = 3,
+    kUnzipNotAnArchive = 4,
+    kUnzipNoMember = 5,
+    kUnzipTooLarge = 6,
+    kUnzipCannotWrite = 7,
+    kUnzipCannotRead = 8,
+};
+
+int UnzipFailureKey(ZipResult r)
+{
+    switch (r) {
+    case ZipResult::WrongPassword: return kUnzipWrongPassword;
+    case ZipResult::NeedPassword: return kUnzipNeedPassword;
+    case ZipResult::NotAnArchive: return kUnzipNotAnArchive;
+    case ZipResult::NoSuchMember: return kUnzipNoMember;
+    case ZipResult::TooLarge: return kUnzipTooLarge;
+    case ZipResult::WriteFailed: return kUnzipCannotWrite;
+    case ZipResult::CannotOpen: return kUnzipCannotRead;
+    case ZipResult::Ok:
+    case ZipResult::Damaged:
+    case ZipResult::Differs: return kUnzipDamaged;
+    }
+    return kUnzipDamaged;
+}
+
+void ReportUnzipFailure(int key) { ShowLngMessage("MARVV.DAT", key, kStopBox); }
+
 TImportEnd Import(const TBackupRun& run, TBackupCounts& counts)
 {
     const bool list = IsList(run.file);
     if (!list) {
         const fs::path workArchive = BackupWorkFolder() / "marvv.zip";
         std::error_code ec;
-        fs::permissions(workArchive, fs::perms::owner_write, fs::perm_options::add, ec);
-        fs::remove(workArchive, ec);
-        fs::copy_file(run.file, workArchive, fs::copy_options::overwrite_existing, ec);
-        if (ec) return TImportEnd::NoData;
+        if (!fs::exists(run.file, ec)) return TImportEnd::NoData;
+        // Measured before anything is copied; what was copied goes again when the run fails.
+        switch (CopyToFreshFile(run.file, workArchive, kMaxArchiveBytes)) {
+        case TCopyResult::Ok: break;
+        case TCopyResult::TooLarge: ReportUnzipFailure(kUnzipTooLarge); return TImportEnd::Failed;
+        case TCopyResult::CannotRead: ReportUnzipFailure(kUnzipCannotRead); return TImportEnd::Failed;
+        case TCopyResult::CannotWrite: return TImportEnd::NoData;
+        }
         const SecretText none;
         const ZipResult r = ZipExtractMember(workArchive, kMember, BackupWorkFolder(), kMember,
                                              run.protect ? run.password : none, kMaxArchiveMemberBytes);
         if (r != ZipResult::Ok) {
-            ShowMessageBox("Error un-zip !", "MARVV.DAT", MB_ICONSTOP | MB_TASKMODAL);
+            fs::remove(workArchive, ec);
+            ReportUnzipFailure(UnzipFailureKey(r));
             return TImportEnd::Failed;
         }
-        const bool opened = run.depths ? ImportDepthMember(run, counts) : ImportObjectMember(run, counts);
+        TBlockRead end = TBlockRead::End;
+        bool opened;
+        {
+            // The whole archive in one commit: a restore killed halfway leaves nothing of it, and
+            // the next one restores it whole.
+            TStoreAction action;
+            opened = run.depths ? ImportDepthMember(run, counts) : ImportObjectMember(run, counts, &end);
+            action.Commit();
+        }
+        if (end == TBlockRead::BadType) ShowMessageBox(NoticeTexts[24], "Check file !", kStopBox);
+        if (end == TBlockRead::NoteTooLong) ShowMessageBox("Error info-len !", "marvv.dat", kStopBox);
         return opened ? TImportEnd::Done : TImportEnd::NoData;
     }
     std::FILE* file = std::fopen(run.file.c_str(), "rb");
-    if (!file) return run.depths ? TImportEnd::NoData : TImportEnd::Failed;
+    if (!file) return TImportEnd::NoData;
     TListImport import(run, counts, file, ModificationTime(run.file));
-    if (run.depths) import.Depths();
-    else import.Objects();
+    {
+        TStoreAction action;
+        if (run.depths) import.Depths();
+        else import.Objects();
+        action.Commit();
+    }
     std::fclose(file);
+    if (TheBackupHooks.applyChartView)
+        for (const TTransferChartView& view : import.Views()) TheBackupHooks.applyChartView(view);
     return TImportEnd::Done;
 }
 
@@ -757,7 +812,8 @@ bool RunBackupTransfer(const TBackupRun& run)
         ShowMessageBox("No data available !", "Marivo backup diskette", kStopBox);
         return false;
     }
-    if (run.deleteSelectedDown) return ok;
+    // A failure has said what it was; counts of nothing would only hide it.
+    if (!ok || run.deleteSelectedDown) return ok;
     char text[128];
     if (!run.depths) {
         std::snprintf(text, sizeof text, "tracks:%d routes:%d symbols:%d lines:%d error:%d", counts.tracks, counts.routes,

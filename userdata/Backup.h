@@ -18,6 +18,10 @@
 #include "userdata/TransferList.h"
 
 inline constexpr uint64_t kMaxArchiveMemberBytes = 512ull * 1024 * 1024;
+// The largest archive a restore takes: its member at most, deflate's worst case on data that does
+// not shrink (5 bytes per 16 KiB block), AES and the headers. A larger file is refused before it is
+// copied anywhere.
+inline constexpr uint64_t kMaxArchiveBytes = kMaxArchiveMemberBytes + kMaxArchiveMemberBytes / 1024 + 1024 * 1024;
 
 // One run, as the Data tab or the Files panel asks for it.
 struct TBackupRun {
@@ -55,7 +59,8 @@ std::filesystem::path DeletionArchivePath();
 
 // False when no kind was chosen, an export was asked for a file that is no ".zip", the user did not
 // want an existing archive replaced, or the run failed (archive not written or not as written,
-// archive or list not readable). Messages tell the user what happened.
+// archive or list not readable). Messages tell the user what happened: a restore that fails says why
+// (section "MARVV.DAT" of the language file) and shows no result box.
 bool RunBackupTransfer(const TBackupRun& run);
 
 // Adds the object in ObjectRecordBuffer under a new id unless an object of its type is stored at its

@@ -10,6 +10,7 @@
 #include "navinput/ByteOrder.h"
 #include "navinput/DepthGrid.h"
 #include "platform/isam/ctree.h"
+#include "platform/zip/FreshFile.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/UserRecords.h"
 
@@ -132,7 +133,8 @@ public:
         const bool wholeFile = mode_ == dwExport && view_.depthsChecked && !(view_.dataSelection & 4);
         if (mode_ == dwExport) {
             ExportedDepthCount = 0;
-            file_ = std::fopen(ExportPath().c_str(), "wb");
+            // The work folder is everyone's: never written through a link left there.
+            file_ = CreateFreshStream(ExportPath());
             if (!file_) return result_;  // given up silently
         }
         const bool cleaning = mode_ == dwDraw && view_.cleaning && !view_.reliefPictureShown;

@@ -295,6 +295,7 @@ bool SimplifyObjectToRoute()
     if (kept.size() < 2 || std::all_of(kept.begin(), kept.end(), [&](TPlanePoint p) { return p == kept.front(); }))
         return false;
 
+    TStoreAction action;  // the route with all its points, or nothing
     const int32_t id = NewObjectId(irRoute);
     if (id == 0) return false;
     const uint32_t now = static_cast<uint32_t>(NowSeconds);
@@ -320,6 +321,7 @@ bool SimplifyObjectToRoute()
         PointRecordBuffer.Time = now;
         WritePointRecord();
     }
+    if (!action.Commit()) return false;
     RouteId = id;
     return true;
 }

@@ -73,34 +73,11 @@ std::optional<TObjectIdRecord> ReadById(int32_t id)
     return DecodeObjectIdRecord(bytes);
 }
 
-// One transaction of a data file: committed by Commit, rolled back when left without it.
-class StoreTransaction {
-public:
-    explicit StoreTransaction(int dataFile) : file_(dataFile), open_(CtreeStd().BeginTransaction(dataFile) == kIsamOk) {}
-    ~StoreTransaction()
-    {
-        if (open_) CtreeStd().EndTransaction(file_, false);
-    }
-    StoreTransaction(const StoreTransaction&) = delete;
-    StoreTransaction& operator=(const StoreTransaction&) = delete;
-    bool Open() const { return open_; }
-    bool Commit()
-    {
-        if (!open_) return false;
-        open_ = false;
-        return CtreeStd().EndTransaction(file_, true) == kIsamOk;
-    }
-
-private:
-    int file_;
-    bool open_;
-};
-
 // Gives the notes of the listed points new sequences, in the order listed; one transaction.
 void MoveNotes(int32_t id, const std::vector<std::pair<uint16_t, int32_t>>& moves)
 {
     if (moves.empty()) return;
-    StoreTransaction notes(kInfoDataFile);
+    TStoreAction notes;
     for (const auto& [from, to] : moves) {
         const int rc = MovePointInfo(id, from, to);
         if (rc != kIsamOk && rc != kIsamNoRecord) return;  // rolled back: the notes stay as they were
@@ -262,8 +239,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
 
         std::vector<std::pair<uint16_t, int32_t>> noteMoves{{sequence, -1}};
         {
-            StoreTransaction work(kPointDataFile);
-            if (!work.Open()) return false;
+            TStoreAction work;
             if (ReadPoint(id, sequence, nullptr) != kIsamOk || CtreeStd().DeleteRecord(kPointDataFile) != kIsamOk)
                 return false;
             for (const TObjectPointRecord& p : points) {
@@ -296,8 +272,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
     }
     std::vector<std::pair<uint16_t, int32_t>> noteMoves;
     {
-        StoreTransaction work(kPointDataFile);
-        if (!work.Open()) return false;
+        TStoreAction work;
         for (auto p = points.rbegin(); p != points.rend(); ++p) {
             if (p->Sequence <= n) break;
             TObjectPointRecord moved = *p;
@@ -402,6 +377,8 @@ int32_t SplitObject(uint32_t now)
         if (p.Sequence >= cutSequence) moving.push_back(p);
     if (moving.size() > kLastSequence) return 0;
 
+    // The new track, its points and the old track's end: stored together or not at all.
+    TStoreAction work;
     const int32_t newId = NewObjectId(irOwnTrack);
     if (newId == 0) return 0;
     TObjectIdRecord part = *object;
@@ -413,28 +390,16 @@ int32_t SplitObject(uint32_t now)
     part.Time = now;
     if (AddObjectRecord(part) != kIsamOk) return 0;
 
-    bool moved = false;
-    {
-        StoreTransaction work(kPointDataFile);
-        if (work.Open()) {
-            moved = true;
-            for (size_t i = 0; i < moving.size() && moved; ++i) {
-                TObjectPointRecord p = moving[i];
-                p.ObjectId = newId;
-                p.Sequence = static_cast<uint16_t>(i + 1);
-                moved = AddPoint(p) == kIsamOk;
-            }
-            for (size_t i = 0; i < moving.size() && moved; ++i)
-                moved = ReadPoint(id, moving[i].Sequence, nullptr) == kIsamOk &&
-                        CtreeStd().DeleteRecord(kPointDataFile) == kIsamOk;
-            moved = moved && work.Commit();
-        }
+    bool moved = true;
+    for (size_t i = 0; i < moving.size() && moved; ++i) {
+        TObjectPointRecord p = moving[i];
+        p.ObjectId = newId;
+        p.Sequence = static_cast<uint16_t>(i + 1);
+        moved = AddPoint(p) == kIsamOk;
     }
-    if (!moved) {
-        // The old track keeps every point: the new object goes again.
-        if (ReadById(newId)) CtreeStd().DeleteRecord(kIdDataFile);
-        return 0;
-    }
+    for (size_t i = 0; i < moving.size() && moved; ++i)
+        moved = ReadPoint(id, moving[i].Sequence, nullptr) == kIsamOk && CtreeStd().DeleteRecord(kPointDataFile) == kIsamOk;
+    if (!moved) return 0;  // rolled back: the old track keeps every point, the new one goes
 
     if (auto old = ReadById(id)) {
         old->Lat2 = cut.Lat;
@@ -443,7 +408,7 @@ int32_t SplitObject(uint32_t now)
         old->PointCount = 0;
         RewriteObjectRecord(*old);
     }
-    return newId;
+    return work.Commit() ? newId : 0;
 }
 
 int RenumberObjectPoints(int32_t id)
@@ -453,8 +418,7 @@ int RenumberObjectPoints(int32_t id)
     int first = 0;
     std::vector<std::pair<uint16_t, int32_t>> noteMoves;
     {
-        StoreTransaction work(kPointDataFile);
-        if (!work.Open()) return 0;
+        TStoreAction work;
         for (size_t i = 0; i < points.size() && i < kLastSequence; ++i) {
             const auto place = static_cast<uint16_t>(i + 1);
             if (points[i].Sequence == place) continue;
@@ -530,6 +494,7 @@ int32_t CopyRouteFromTable(uint32_t now)
 {
     if (WaypointCount < 1) return 0;
     const int32_t count = std::min<int32_t>(WaypointCount, kWaypointTableSize);
+    TStoreAction work;  // the route with all its points, or nothing
     const int32_t id = NewObjectId(irRoute);
     if (id == 0) return 0;
     TObjectIdRecord record;
@@ -540,27 +505,17 @@ int32_t CopyRouteFromTable(uint32_t now)
     record.Time = now;
     record.Colour = ocBlue;
     if (AddObjectRecord(record) != kIsamOk) return 0;
-    bool stored = false;
-    {
-        StoreTransaction work(kPointDataFile);
-        if (work.Open()) {
-            stored = true;
-            for (int32_t i = 0; i < count && stored; ++i) {
-                TObjectPointRecord p;
-                p.ObjectId = id;
-                p.Sequence = static_cast<uint16_t>(i + 1);
-                p.Lat = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.y);
-                p.Lon = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.x);
-                p.Time = now;
-                stored = AddPoint(p) == kIsamOk;
-            }
-            stored = stored && work.Commit();
-        }
+    bool stored = true;
+    for (int32_t i = 0; i < count && stored; ++i) {
+        TObjectPointRecord p;
+        p.ObjectId = id;
+        p.Sequence = static_cast<uint16_t>(i + 1);
+        p.Lat = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.y);
+        p.Lon = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.x);
+        p.Time = now;
+        stored = AddPoint(p) == kIsamOk;
     }
-    if (!stored) {
-        if (ReadById(id)) CtreeStd().DeleteRecord(kIdDataFile);
-        return 0;
-    }
+    if (!stored || !work.Commit()) return 0;
     if (KeyboardInUse) {
         PickedObjectRecord = record;
         if (EditingHooks.openQueryOnPicked) EditingHooks.openQueryOnPicked();

@@ -191,10 +191,12 @@ int RewriteObjectRecord(const TObjectIdRecord& record)
 
 void DeleteObject(uint16_t type, int32_t id)
 {
+    TStoreAction action;
     if (const auto found = ReadObjectRecord(type, id); found && found->Type == type && found->Id == id)
         CtreeLastError = static_cast<int16_t>(CtreeStd().DeleteRecord(kIdDataFile));
     DeleteRecordsOf(kPointKey, kPointDataFile, id, false);
     DeleteRecordsOf(kInfoKey, kInfoDataFile, id, true);
+    action.Commit();
 }
 
 std::optional<std::string> ReadObjectNote(int32_t id, uint16_t sequence)
@@ -298,6 +300,7 @@ void StoreRingPoint(int ringIndex, int32_t objectId, uint16_t sequence)
 
 bool SaveCurrentTrack(uint32_t now)
 {
+    TStoreAction action;
     const int32_t id = NewObjectId(irOwnTrack);
     if (id == 0) return false;
     const int32_t next = std::clamp<int32_t>(SetupImage.Params.CurrentTrackNext, 0, kCurrentTrackRingSize - 1);
@@ -328,8 +331,11 @@ bool SaveCurrentTrack(uint32_t now)
     if (AddObjectRecord(record) != kIsamOk) {
         // The ring stays for a later attempt; its points go, so that none is left without object.
         DeleteRecordsOf(kPointKey, kPointDataFile, id, false);
+        action.Commit();
         return false;
     }
+    // The ring is emptied only once the track is on the disk.
+    if (!action.Commit()) return false;
     EmptyCurrentTrackRing();
     SetupImage.Params.CurrentTrackDistance = 0.0f;
     RedrawRequest = 1;
@@ -344,6 +350,7 @@ bool SaveTargetTrack(int targetIndex, uint32_t now)
     TTargetRecord& t = TargetTable[static_cast<size_t>(targetIndex)];
     const int count = std::clamp<int>(t.TrailCount, 0, kTrailLength);
     if (t.TargetId < 0 || count < 5) return false;
+    TStoreAction action;
     const int32_t id = NewObjectId(irTargetTrack);
     if (id == 0) return false;
 
@@ -375,9 +382,12 @@ bool SaveTargetTrack(int targetIndex, uint32_t now)
         if (CtreeStd().LastError() != kIsamOk) {
             // A track without its points is no track: nothing of this save stays.
             DeleteObject(otTrack, id);
+            action.Commit();
             return false;
         }
     }
+    // The trail restarts only once its track is on the disk (or within the caller's action).
+    if (!action.Commit()) return false;
     const auto last = static_cast<size_t>(count - 1);
     t.TrailPos[0] = t.TrailPos[last];
     t.TrailScreen[0] = t.TrailScreen[last];
@@ -386,4 +396,15 @@ bool SaveTargetTrack(int targetIndex, uint32_t now)
     t.TrailTime[0] = t.TrailTime[last];
     t.TrailCount = 1;
     return true;
+}
+
+void SaveAllTargetTracks(uint32_t now)
+{
+    TStoreAction action;
+    for (int slot = 0; slot < kTargetSlotCount; ++slot) {
+        if (TargetTable[static_cast<size_t>(slot)].TargetId == -1) continue;
+        SaveTargetTrack(slot, now);
+        TargetTable[static_cast<size_t>(slot)].TargetId = -1;
+    }
+    action.Commit();
 }

@@ -93,3 +93,6 @@ bool SaveCurrentTrack(uint32_t now);
 // Stores a target's trail (at least 5 points) as a TRACK of the target-trail range and restarts the
 // trail from its last point. Nothing is kept of a failed save: no object without its points.
 bool SaveTargetTrack(int targetIndex, uint32_t now);
+
+// The track dialog's "Save all": the trail of every target in use is saved, and the target freed.
+void SaveAllTargetTracks(uint32_t now);

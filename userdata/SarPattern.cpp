@@ -9,6 +9,7 @@
 #include "userdata/ObjectEditing.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
+#include "userdata/UserDatabase.h"
 #include "userdata/WaypointTable.h"
 
 namespace {
@@ -119,6 +120,7 @@ int32_t StoreSarPattern(const std::vector<GeoPoint>& points, bool asLine, uint32
         RouteLoadRequest = 1;
     }
     const int type = kSearchPatternType + (asLine ? otLine : otRoute);
+    TStoreAction action;  // the pattern in one commit
     bool stored = true;
     for (size_t i = 0; i < points.size() && stored; ++i) {
         DrawPointCount = static_cast<int32_t>(i + 1);
@@ -129,6 +131,7 @@ int32_t StoreSarPattern(const std::vector<GeoPoint>& points, bool asLine, uint32
     if (!stored || id == 0) {
         // A pattern with points missing would send the ship the wrong way: all or nothing.
         if (id != 0) DeleteObject(asLine ? otLine : otRoute, id);
+        action.Commit();
         if (asLine) {
             LineId = 0;
         } else {
@@ -138,6 +141,7 @@ int32_t StoreSarPattern(const std::vector<GeoPoint>& points, bool asLine, uint32
         }
         return 0;
     }
+    if (!action.Commit()) return 0;
     if (!asLine) {
         // The main tick loads the stored route and starts it from its first point.
         RouteDirection = 1;

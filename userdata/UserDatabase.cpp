@@ -302,8 +302,16 @@ bool OpenAisVesselFile()
     return OpenOrRenew(def, kSections[ufAisinfo], true) != TOpenOutcome::Failed;
 }
 
+namespace {
+// The outermost action whose transaction is open; null once it ended (also by a folder switch).
+const TStoreAction* OpenStoreAction = nullptr;
+}  // namespace
+
 void CloseUserDatabase()
 {
+    // An action that reaches a folder switch keeps what it wrote so far.
+    if (CtreeStd().InTransaction()) CtreeStd().EndTransaction(true);
+    OpenStoreAction = nullptr;
     // Soundings not stored yet go to the depth file before it closes (folder switch, shutdown).
     if (DepthTileDirty && CtreeStd().GetFileMode(kDepthDataFile, kIsamInfoRecordLength) >= 0) {
         StoreDepthTile(false, true, DepthTile.Row, DepthTile.Column);
@@ -311,4 +319,24 @@ void CloseUserDatabase()
     }
     SetDepthTileStore(nullptr);
     CtreeStd().CloseISAM();
+}
+
+TStoreAction::TStoreAction()
+{
+    IsamLibrary& isam = CtreeStd();
+    if (!isam.InTransaction() && isam.BeginTransaction() == kIsamOk) OpenStoreAction = this;
+}
+
+TStoreAction::~TStoreAction()
+{
+    if (OpenStoreAction != this) return;
+    OpenStoreAction = nullptr;
+    CtreeStd().EndTransaction(false);
+}
+
+bool TStoreAction::Commit()
+{
+    if (OpenStoreAction != this) return true;  // inner, ended already, or committed by a folder switch
+    OpenStoreAction = nullptr;
+    return CtreeStd().EndTransaction(true) == kIsamOk;
 }

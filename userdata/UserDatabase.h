@@ -75,3 +75,18 @@ bool OpenAisVesselFile();
 // Closes every file of the library (folder switch, delete-all, shutdown); a depth tile in memory
 // with soundings not stored yet is stored first.
 void CloseUserDatabase();
+
+// One user action's writes to the open files as one durable commit. The first action begins a
+// transaction of the library, actions inside it join it, and only the outermost one commits: a
+// program killed meanwhile leaves the files as they were before the action. The outermost action
+// left without Commit rolls its writes back; an inner one leaves that to the outer one. Nothing that
+// waits for the user (a message box, a dialog) or repaints the chart may run inside an action.
+class TStoreAction {
+public:
+    TStoreAction();
+    ~TStoreAction();
+    TStoreAction(const TStoreAction&) = delete;
+    TStoreAction& operator=(const TStoreAction&) = delete;
+    // True when the writes are stored (an inner action: when the outer one may store them).
+    bool Commit();
+};

@@ -360,8 +360,16 @@ TEST(ChartLightTexts, CharacteristicAndLabel)
         {MakeChartLight({.Colour = 3, .Character = 4, .Period = 5.0}), "Q", "Q R 5s"},
         {MakeChartLight({.Colour = 1, .Character = 25, .Group = "(6)", .Period = 15.0}), "Q(6) +LFl 15s", "Q(6)+LFl W 15s"},
         {MakeChartLight({.Colour = 4, .Character = 1}), "F", "F G "},
-        {MakeChartLight({.Colour = 9, .Character = 20, .Period = 3.0}), " 3s", " W 3s"},
-        {MakeChartLight({.Colour = 9, .Character = 99, .Period = 3.0}), " +LFl 3s", "+LFl W 3s"},
+        // The period with its decimals; every character of the catalogue; "+LFl" only where the
+        // light has a long flash.
+        {MakeChartLight({.Colour = 3, .Character = 2, .Period = 2.5}), "Fl 2.5s", "Fl R 2.5s"},
+        {MakeChartLight({.Colour = 1, .Character = 28, .Period = 5.0}), "Al 5s", "Al W 5s"},
+        {MakeChartLight({.Colour = 1, .Character = 19, .Period = 5.0}), "Al.Fl 5s", "Al.Fl W 5s"},
+        {MakeChartLight({.Colour = 9, .Character = 20, .Period = 3.0}), "Al 3s", "Al W 3s"},
+        {MakeChartLight({.Colour = 9, .Character = 99, .Period = 3.0}), " 3s", " W 3s"},
+        {MakeChartLight({.Colour = 4, .Character = 2, .Group = "(2+1)", .Period = 12.0}), "Fl (2+1) 12s", "Fl(2+1) G 12s"},
+        {MakeChartLight({.Colour = 1, .Character = 4, .Group = "(3)", .Period = 10.0}), "Q (3) 10s", "Q(3) W 10s"},
+        {MakeChartLight({.Colour = 1, .Character = 12, .Group = "(U)", .Period = 15.0}), "Mo(U) 15s", "Mo(U) W 15s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LightCharacterText(c.light), c.chart);

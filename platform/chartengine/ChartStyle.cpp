@@ -2,9 +2,11 @@
 // how each class is drawn.
 #include "platform/chartengine/ChartDatabase.h"
 #include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/LightDescription.h"
 #include "platform/chartengine/MapGeometry.h"
 #include "platform/chartengine/ParsedCell.h"
 #include "platform/chartengine/Presentation.h"
+#include "platform/chartengine/StyleTable.h"
 #include "platform/chartengine/WorldLand.h"
 
 #include <algorithm>
@@ -16,22 +18,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// S-57 class codes the styles name.
+// S-57 class codes the procedures name.
 enum Class : int32_t {
-    ACHARE = 4, BCNCAR = 5, BCNISD = 6, BCNLAT = 7, BCNSAW = 8, BCNSPP = 9, BRIDGE = 11, BUAARE = 13, BOYCAR = 14,
-    BOYINB = 15, BOYISD = 16, BOYLAT = 17, BOYSAW = 18, BOYSPP = 19, CBLARE = 20, CBLOHD = 21, CBLSUB = 22,
-    COALNE = 30, CTNARE = 27, DEPARE = 42, DEPCNT = 43, DRGARE = 46, FAIRWY = 51, HRBFAC = 64, HULKES = 65,
-    LNDARE = 71, LNDMRK = 74, LIGHTS = 75, NAVLNE = 85, OBSTRN = 86, PIPARE = 92, PIPOHD = 93, PIPSOL = 94,
-    PONTON = 95, RECTRC = 109, RESARE = 112, SBDARE = 121, SLCONS = 122, SMCFAC = 128, SOUNDG = 129, SEAARE = 119,
-    TSSBND = 146, TSSLPT = 148, TSEZNE = 150, T_HMON = 140, UWTROC = 153, UNSARE = 154, WRECKS = 159,
-    M_COVR = 302, M_QUAL = 308, WORLD = kWorldBackgroundClass,
+    BCNCAR = 5, BOYCAR = 14, DEPARE = 42, DEPCNT = 43, DRGARE = 46, OBSTRN = 86, SOUNDG = 129, UWTROC = 153,
+    WRECKS = 159, M_QUAL = 308,
 };
 
 // Attribute codes.
 enum Attr : int32_t {
     BCNSHP = 2, BOYSHP = 4, CATCAM = 13, CATLIT = 37, CATOBS = 42, CATWRK = 71, COLOUR = 75, COLPAT = 76,
-    DRVAL1 = 87, LITCHR = 107, OBJNAM = 116, ORIENT = 117, SIGGRP = 141, SIGPER = 142, VALDCO = 174, VALSOU = 179,
-    WATLEV = 187,
+    CONVIS = 83, DRVAL1 = 87, ELEVAT = 90, LITCHR = 107, NATSUR = 113, OBJNAM = 116, ORIENT = 117, SIGGRP = 141,
+    SIGPER = 142, VALDCO = 174, VALSOU = 179, WATLEV = 187,
 };
 
 // The S-57 colour codes as the engine's buoy colours.
@@ -149,14 +146,6 @@ std::string Number(double v, int decimals)
     return buf;
 }
 
-const char* LightAbbreviation(int32_t litchr)
-{
-    static const char* const names[] = {"",     "F",     "Fl",   "LFl",  "Q",   "VQ",  "UQ",  "Iso", "Oc",
-                                        "IQ",   "IVQ",   "IUQ",  "Mo",   "FFl", "",    "",    "",    "",
-                                        "",     "2AlFl", "",     "2FV",  "2FH", "3FV", "3FH", "Q+LFl", "VQ+LFl", "UQ+LFl"};
-    return litchr >= 0 && litchr < static_cast<int32_t>(std::size(names)) ? names[litchr] : "";
-}
-
 // Everything one cell copy needs while its objects are styled.
 class Styler {
 public:
@@ -166,6 +155,10 @@ public:
           size_(static_cast<float>(presentation.SizeX()) / 3500.0f)
     {
         safetyContour_ = SafetyContourOf(*cell, params.SafetyContour());
+        for (uint32_t i = 0; i < cell->features.size(); ++i)
+            if ((cell->features[i].classCode == DEPARE || cell->features[i].classCode == DRGARE) &&
+                cell->features[i].kind == kGeometryArea)
+                depthAreas_.push_back(i);
         traditional_ = presentation.Name() == "C-Map" || params.PaperChartSymbols();
     }
 
@@ -189,8 +182,15 @@ public:
     // Would this display show the object at all (per-object rules on top of the class filter)?
     bool Shows(uint32_t i) const
     {
+        return Shows(i, LookUpStyle(Object(*cell_, i), cell_->features[i].kind));
+    }
+    bool Shows(uint32_t i, const StyleRule& rule) const
+    {
         const CellFeature& f = cell_->features[i];
         const ChartObject o = Object(*cell_, i);
+        // A conspicuous building shows in Standard, the others only in Other.
+        if (rule.category > params_.Category())
+            return false;
         switch (f.classCode) {
         case DEPCNT:
             return params_.Category() > 0 || o.AttributeDouble(VALDCO) == std::optional<double>(safetyContour_);
@@ -229,58 +229,25 @@ public:
         return 2;
     }
 
-    void Style(uint32_t i, DisplayLayer& layer)
+    void Style(uint32_t i, const StyleRule& rule, DisplayLayer& layer)
     {
         const CellFeature& f = cell_->features[i];
         const ChartObject o = Object(*cell_, i);
-        switch (f.classCode) {
-        case WORLD:
+        switch (rule.procedure) {
+        case StyleProcedure::World:
             // The world chart: sea and lakes as no-data areas, GSHHG land and its shore.
             if (f.fids == kWorldCoastline)
                 Lines(layer, f, kColourCoastline, LineStyle::Solid, 1);
             else
                 Area(layer, f, f.fids % 2 ? kColourLand : kColourNoData);
             return;
-        case LNDARE:
-            if (f.kind == kGeometryArea)
-                Area(layer, f, kColourLand);
-            else if (f.kind == kGeometryPoint)
-                Symbol(layer, f, SymbolId::Landmark, kColourLand);
-            Name(f, o);
-            return;
-        case BUAARE:
-            Area(layer, f, kColourBuiltUp);
-            Name(f, o);
-            return;
-        case SLCONS:
-        case PONTON:
-        case HULKES:
-            if (f.kind == kGeometryArea) {
-                Area(layer, f, kColourLand);
-                Outline(layer, f, kColourChartBlack, LineStyle::Solid, 1);
-            } else {
-                Lines(layer, f, kColourChartBlack, LineStyle::Solid, 2);
-            }
-            return;
-        case DEPARE:
-        case DRGARE: {
+        case StyleProcedure::DepthArea: {
             const auto d = o.AttributeDouble(DRVAL1);
             Area(layer, f, DepthShade(d ? *d : 0), params_.ShallowPatternOn() && d && *d < params_.SafetyContour()
                                                        ? FillPattern::Dots : FillPattern::Solid);
-            if (f.classCode == DRGARE)
-                Outline(layer, f, kColourGreyLine, LineStyle::Dash, 1);
-            return;
+            break;  // then the row's edge (dredged areas)
         }
-        case UNSARE:
-            Area(layer, f, kColourNoData, FillPattern::Hatch, kColourHatch);
-            return;
-        case SEAARE:
-            Name(f, o);
-            return;
-        case COALNE:
-            Lines(layer, f, kColourCoastline, LineStyle::Solid, 1.5f);
-            return;
-        case DEPCNT: {
+        case StyleProcedure::DepthContour: {
             const auto v = o.AttributeDouble(VALDCO);
             const bool safety = v && *v == safetyContour_;
             Lines(layer, f, safety ? kColourSafetyContour : kColourContour, LineStyle::Solid, safety ? 2.0f : 1.0f);
@@ -290,101 +257,80 @@ public:
                       0.15 + 0.7 * (*v * 0.618034 - std::floor(*v * 0.618034)));
             return;
         }
-        case SOUNDG:
+        case StyleProcedure::Soundings:
             Soundings(layer, f);
             return;
-        case RESARE:
-        case CTNARE:
-            Outline(layer, f, kColourMagenta, LineStyle::TEdge, 1.5f);
-            Name(f, o);
-            return;
-        case ACHARE:
-            Outline(layer, f, kColourMagenta, LineStyle::Dash, 1.5f);
-            Symbol(layer, f, SymbolId::Anchor, kColourMagenta);
-            Name(f, o);
-            return;
-        case CBLARE:
-        case PIPARE:
-            Outline(layer, f, kColourMagenta, LineStyle::Dash, 1);
-            return;
-        case CBLSUB:
-        case PIPSOL:
-            Lines(layer, f, kColourMagenta, LineStyle::Dash, 1.5f);
-            return;
-        case CBLOHD:
-        case PIPOHD:
-            Lines(layer, f, kColourGreyLine, LineStyle::Dash, 1.5f);
-            return;
-        case BRIDGE:
-            if (f.kind == kGeometryArea)
-                Area(layer, f, kColourBridge);
-            else
-                Lines(layer, f, kColourBridge, LineStyle::Solid, 3);
-            return;
-        case FAIRWY:
-            Outline(layer, f, kColourGreyLine, LineStyle::Dash, 1);
-            Name(f, o);
-            return;
-        case TSEZNE:
-            Area(layer, f, kColourTrafficLane);
-            return;
-        case TSSLPT: {
-            Outline(layer, f, kColourMagenta, LineStyle::Dot, 1);
-            const auto orient = o.AttributeDouble(ORIENT);
-            Symbol(layer, f, SymbolId::TrafficArrow, kColourMagenta, kColourMagenta, 0, orient ? static_cast<float>(*orient) : 0.0f, true);
-            return;
-        }
-        case TSSBND:
-            Lines(layer, f, kColourMagenta, LineStyle::Dash, 2);
-            return;
-        case RECTRC:
-        case NAVLNE:
-            Lines(layer, f, kColourChartBlack, LineStyle::Solid, 1);
-            return;
-        case M_COVR:
-            Outline(layer, f, kColourGreyLine, LineStyle::Dash, 1);
-            return;
-        case M_QUAL:
-            Outline(layer, f, kColourGreyLine, LineStyle::Dot, 1);
-            return;
-        case SBDARE:
-            if (f.kind == kGeometryArea)
-                Outline(layer, f, kColourGreyLine, LineStyle::Dot, 1);
-            return;
-        case BOYCAR: case BOYINB: case BOYISD: case BOYLAT: case BOYSAW: case BOYSPP:
-            Buoy(layer, f, o);
-            return;
-        case BCNCAR: case BCNISD: case BCNLAT: case BCNSAW: case BCNSPP: {
-            const auto colours = o.AttributeList(COLOUR);
-            const auto shape = o.AttributeInt16(BCNSHP);
-            Symbol(layer, f, shape && (*shape == 3 || *shape == 4 || *shape == 5) ? SymbolId::BeaconTower : SymbolId::BeaconStake,
-                   colours.empty() ? static_cast<uint8_t>(kColourChartBlack) : BuoyColour(colours[0]));
-            Name(f, o);
-            return;
-        }
-        case LIGHTS:
-            Light(layer, f, o);
-            return;
-        case LNDMRK:
-            Symbol(layer, f, SymbolId::Landmark, kColourChartBlack);
-            Name(f, o);
-            return;
-        case HRBFAC:
-        case SMCFAC:
-            Symbol(layer, f, SymbolId::Anchor, kColourMagenta);
-            return;
-        case T_HMON:
-            Symbol(layer, f, SymbolId::TideStation, kColourMagenta);
-            return;
-        case WRECKS:
-        case UWTROC:
-        case OBSTRN:
+        case StyleProcedure::Danger:
             Danger(layer, f, o);
             return;
-        default:
-            Unknown(layer, f);
+        case StyleProcedure::Buoy:
+            Buoy(layer, f, o);
+            return;
+        case StyleProcedure::Beacon: {
+            const auto shape = o.AttributeInt16(BCNSHP);
+            const MarkColours c = MarkColoursOf(o, kColourChartBlack);
+            Symbol(layer, f, shape && (*shape == 3 || *shape == 4 || *shape == 5) ? SymbolId::BeaconTower : SymbolId::BeaconStake,
+                   c.main, c.second, c.pattern);
+            Name(f, o);
             return;
         }
+        case StyleProcedure::Light:
+            Light(layer, f, o);
+            return;
+        case StyleProcedure::TrafficLane: {
+            Outline(layer, f, rule.line, rule.lineStyle, rule.lineWidth);
+            const auto orient = o.AttributeDouble(ORIENT);
+            Symbol(layer, f, rule.symbol, rule.symbolColour, rule.symbolColour, 0, orient ? static_cast<float>(*orient) : 0.0f, true);
+            return;
+        }
+        case StyleProcedure::None:
+            break;
+        }
+        Plain(layer, f, o, rule);
+    }
+
+    // What the look-up row draws: fill, edge or line, symbol, text.
+    void Plain(DisplayLayer& layer, const CellFeature& f, const ChartObject& o, const StyleRule& rule)
+    {
+        const bool conspicuous = rule.conspicuous && o.AttributeInt16(CONVIS) == std::optional<int16_t>(1);
+        if (rule.fill != kNoColour && rule.procedure == StyleProcedure::None)
+            Area(layer, f, rule.fill, rule.pattern, rule.patternColour == kNoColour ? static_cast<uint8_t>(kColourHatch) : rule.patternColour);
+        if (rule.line != kNoColour)
+            Outline(layer, f, rule.line, rule.lineStyle, rule.lineWidth);
+        if (rule.symbol != SymbolId::Count) {
+            const uint8_t plain = conspicuous ? static_cast<uint8_t>(kColourChartBlack) : rule.symbolColour;
+            const MarkColours c = rule.colours ? MarkColoursOf(o, plain) : MarkColours{plain, plain, 0};
+            const auto orient = rule.orient ? o.AttributeDouble(ORIENT) : std::nullopt;
+            Symbol(layer, f, rule.symbol, c.main, c.second, c.pattern, orient ? static_cast<float>(*orient) : 0.0f,
+                   orient.has_value());
+        }
+        switch (rule.text) {
+        case StyleText::Name:
+            Name(f, o);
+            break;
+        case StyleText::Elevation:
+            if (const auto h = o.AttributeDouble(ELEVAT); h && !params_.NamesHidden())
+                Label(f, Number(*h, *h == std::floor(*h) ? 0 : 1), TextKind::Name, kColourText, 6, -6);
+            break;
+        case StyleText::Seabed:
+            if (!params_.NamesHidden())
+                Label(f, SeabedText(o.AttributeList(NATSUR)), TextKind::ContourLabel, kColourText);
+            break;
+        case StyleText::None:
+            break;
+        }
+    }
+
+    // Nature of the seabed as charts abbreviate it: "S.M" for sand and mud.
+    static std::string SeabedText(const std::vector<int32_t>& natures)
+    {
+        static const char* const kAbbreviations[] = {"", "M", "Cy", "Si", "S", "St", "G", "P", "Cb", "R",
+                                                     "",  "Lv", "", "",  "Co", "",  "",  "Sh", "Bo"};
+        std::string text;
+        for (int32_t n : natures)
+            if (n > 0 && n < static_cast<int32_t>(std::size(kAbbreviations)) && *kAbbreviations[n])
+                text += (text.empty() ? "" : ".") + std::string(kAbbreviations[n]);
+        return text;
     }
 
 private:
@@ -412,7 +358,11 @@ private:
             Lines(layer, f, kColourChartBlack, LineStyle::Dot, 1.5f);
             return;
         }
-        if (params_.IsolatedDangersOn() && IsIsolatedDanger(o) && o.HasAttribute(VALSOU)) {
+        // The depth rules: a danger as shallow as the safety contour that stands in deeper water
+        // is an isolated danger, whether its depth is sounded or follows from its kind.
+        const auto depth = DangerDepth(f, o);
+        if (params_.IsolatedDangersOn() && depth && *depth < safetyContour_ && *depth < params_.SafetyContour() + 1e-9 &&
+            InSafeWater(f)) {
             Symbol(layer, f, SymbolId::IsolatedDanger, kColourMagenta);
             return;
         }
@@ -429,12 +379,66 @@ private:
         Symbol(layer, f, id, kColourChartBlack);
     }
 
-    void Buoy(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    // The least depth of a danger for the depth rules: VALSOU, else what its water level and kind
+    // say. Awash, covering and uncovering, and dangers of unknown depth (a dangerous wreck, a rock or
+    // an obstruction without a sounding) count as reaching the surface; a non-dangerous wreck or
+    // foul ground as deeper than any safety contour. Empty for a danger above water (dry at high
+    // water, hull or mast showing): it keeps its own symbol.
+    std::optional<double> DangerDepth(const CellFeature& f, const ChartObject& o) const
+    {
+        if (const auto v = o.AttributeDouble(VALSOU))
+            return *v;
+        const auto watlev = o.AttributeInt16(WATLEV);
+        const auto catwrk = o.AttributeInt16(CATWRK);
+        if ((watlev && (*watlev == 1 || *watlev == 2)) || (f.classCode == WRECKS && catwrk && (*catwrk == 4 || *catwrk == 5)))
+            return std::nullopt;
+        constexpr double kDeeperThanAnyContour = 1e4;
+        if (!(watlev && (*watlev == 4 || *watlev == 5)) &&
+            ((f.classCode == WRECKS && catwrk && (*catwrk == 1 || *catwrk == 3)) ||
+             (f.classCode == OBSTRN && o.AttributeInt16(CATOBS) == std::optional<int16_t>(6))))
+            return kDeeperThanAnyContour;
+        return 0.0;
+    }
+
+    // Whether a point danger stands in water at least as deep as the safety contour: the shallowest
+    // depth or dredged area of the cell under it (a cell without one there counts as deep water).
+    bool InSafeWater(const CellFeature& f) const
+    {
+        if (f.partCount == 0 || cell_->parts[f.firstPart].count == 0)
+            return true;
+        const uint32_t pt = cell_->parts[f.firstPart].first;
+        const double x = cell_->xy[2 * pt], y = cell_->xy[2 * pt + 1];
+        std::optional<double> shallowest;
+        for (uint32_t i : depthAreas_) {
+            const CellFeature& area = cell_->features[i];
+            if (x < area.box.minX || x > area.box.maxX || y < area.box.minY || y > area.box.maxY ||
+                !PointInFeatureRings(*cell_, area, x, y))
+                continue;
+            const double d = Object(*cell_, i).AttributeDouble(DRVAL1).value_or(0);
+            shallowest = shallowest ? std::min(*shallowest, d) : d;
+        }
+        const double limit = std::isfinite(safetyContour_) ? safetyContour_ : params_.SafetyContour();
+        return !shallowest || *shallowest >= limit - 1e-9;
+    }
+
+    // The colours of a mark: COLOUR's first two and the pattern of COLPAT (1 horizontal, 2 vertical
+    // bands; other patterns are drawn plain), or `plain` without COLOUR.
+    struct MarkColours {
+        uint8_t main, second, pattern;
+    };
+    static MarkColours MarkColoursOf(const ChartObject& o, uint8_t plain)
     {
         const auto colours = o.AttributeList(COLOUR);
-        const auto pattern = o.AttributeInt16(COLPAT);
-        const uint8_t c1 = colours.empty() ? static_cast<uint8_t>(kColourBuoyBlack) : BuoyColour(colours[0]);
-        const uint8_t c2 = colours.size() > 1 ? BuoyColour(colours[1]) : c1;
+        if (colours.empty())
+            return {plain, plain, 0};
+        const uint8_t c1 = BuoyColour(colours[0]);
+        const int16_t pattern = o.AttributeInt16(COLPAT).value_or(0);
+        return {c1, colours.size() > 1 ? BuoyColour(colours[1]) : c1, static_cast<uint8_t>(pattern == 1 || pattern == 2 ? pattern : 0)};
+    }
+
+    void Buoy(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    {
+        const MarkColours c = MarkColoursOf(o, kColourBuoyBlack);
         SymbolId id = SymbolId::BuoyPillar;
         switch (o.AttributeInt16(BOYSHP).value_or(4)) {
         case 1: id = SymbolId::BuoyConical; break;
@@ -445,7 +449,7 @@ private:
         default: id = SymbolId::BuoyPillar; break;
         }
         // Simplified symbols draw every buoy upright and smaller than the paper chart's.
-        Symbol(layer, f, id, c1, c2, pattern ? static_cast<uint8_t>(*pattern) : 0, 0, false, traditional_ ? 1.0f : 0.8f);
+        Symbol(layer, f, id, c.main, c.second, c.pattern, 0, false, traditional_ ? 1.0f : 0.8f);
         if (f.classCode == BOYCAR)
             if (const auto cat = o.AttributeInt16(CATCAM)) {
                 static const SymbolId tops[] = {SymbolId::TopmarkNorth, SymbolId::TopmarkEast, SymbolId::TopmarkSouth, SymbolId::TopmarkWest};
@@ -469,27 +473,16 @@ private:
         }
         Symbol(layer, f, SymbolId::LightFlare, LightColour(colour), LightColour(colour), 0, 135.0f, true);
         if (params_.LightDescriptionsOn()) {
-            std::string text = LightAbbreviation(o.AttributeInt16(LITCHR).value_or(0));
-            if (const auto g = o.AttributeText(SIGGRP); g && g->size() == 3)
-                text += *g;
-            static const char* const colourLetters[] = {"", "W", "B", "R", "G", "Bu", "Y", "Gr", "Br", "Am", "Vi", "Or", "M", "P"};
-            if (colour > 0 && colour < 14)
-                text += colourLetters[colour];
-            if (const auto p = o.AttributeDouble(SIGPER))
-                text += Number(*p, *p == std::floor(*p) ? 0 : 1) + "s";
-            Label(f, text, TextKind::LightDescription, kColourMagenta, 12, 8);
+            LightSignal signal;
+            if (const auto c = o.AttributeInt16(LITCHR))
+                signal.character = *c;
+            signal.group = o.AttributeText(SIGGRP);
+            for (int32_t c : colours)
+                if (c)
+                    signal.colours.push_back(c);
+            signal.period = o.AttributeDouble(SIGPER);
+            Label(f, LightDescription(signal), TextKind::LightDescription, kColourMagenta, 12, 8);
         }
-    }
-
-    void Unknown(DisplayLayer& layer, const CellFeature& f)
-    {
-        // A class without a style is shown, not dropped.
-        if (f.kind == kGeometryArea)
-            Outline(layer, f, kColourGreyLine, LineStyle::Dot, 1);
-        else if (f.kind == kGeometryLine)
-            Lines(layer, f, kColourGreyLine, LineStyle::Dot, 1);
-        else if (f.kind != kGeometryNone)
-            Symbol(layer, f, SymbolId::Unknown, kColourMagenta);
     }
 
     // Appends the part's points in device pixels, thinned to about half a pixel.
@@ -707,6 +700,7 @@ private:
     Box view_;
     float size_;
     double safetyContour_ = 0;
+    std::vector<uint32_t> depthAreas_;  // depth and dredged areas of the cell, for the depth rules
     bool traditional_ = true;
 };
 
@@ -779,17 +773,26 @@ HRESULT Presentation::BuildDisplayList(const GeoQuery& query, const GeoProjectio
                 if (layer.clipPartCount == 0 && !cell->coverageFeatures.empty())
                     continue;  // its coverage lies outside the view
             }
-            // Areas, then lines, then points; within a pass the registered priority, 0 on top.
-            std::vector<std::pair<int64_t, uint32_t>> order;
+            // Areas, then lines, then points; within a pass the display priority of the look-up
+            // table (land over depth areas), then the registered priority, 0 on top.
+            struct Entry {
+                int64_t key;
+                uint32_t feature;
+                const StyleRule* rule;
+            };
+            std::vector<Entry> order;
             for (uint32_t f : result.objects) {
-                if (!styler.Shows(f))
+                const StyleRule& rule = LookUpStyle(Styler::Object(*cell, f), cell->features[f].kind);
+                if (!styler.Shows(f, rule) || !rule.Draws())
                     continue;
                 const int32_t priority = database ? database->DrawingPriority(cell->features[f].classCode) : INT32_MAX;
-                order.emplace_back(static_cast<int64_t>(styler.Pass(f)) << 32 | (0x7fffffffLL - std::min(priority, INT32_MAX)), f);
+                order.push_back({static_cast<int64_t>(styler.Pass(f)) << 40 | static_cast<int64_t>(rule.priority) << 32 |
+                                     (0x7fffffffLL - std::min(priority, INT32_MAX)),
+                                 f, &rule});
             }
-            std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [key, f] : order)
-                styler.Style(f, layer);
+            std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+            for (const Entry& e : order)
+                styler.Style(e.feature, *e.rule, layer);
             list->notForNavigation = list->notForNavigation || cell->header.synthetic;
             list->layers.push_back(std::move(layer));
         }

@@ -23,7 +23,7 @@ public:
     // member = 1 when the object belongs to this category (each category includes the smaller
     // ones), else 0. E_INVALIDARG for a null object or output.
     HRESULT IsMember(const ChartObject* object, int32_t reserved, int32_t* member) const;
-    // Smallest category a class belongs to (Other for classes not in the table).
+    // Smallest category a class belongs to, from the look-up table (Other for classes it does not know).
     static Level CategoryOfClass(int32_t classCode);
 
 private:

@@ -31,19 +31,19 @@ enum class LineStyle : uint8_t {
     TEdge,      // restricted area: dashes with short ticks inward
 };
 
-// The engine's symbols (simple vector shapes, not a presentation library).
+// The engine's symbols (simple vector shapes in the manner of INT 1, not a presentation library).
 enum class SymbolId : uint16_t {
-    Unknown,          // "?": a class the presentation has no rule for
+    Generic,          // an object without a symbol of its own: a small magenta ring with a dot
     BuoyConical,
     BuoyCan,
     BuoySpherical,
     BuoyPillar,
     BuoySpar,
     BuoyBarrel,
-    TopmarkNorth,
-    TopmarkEast,
-    TopmarkSouth,
-    TopmarkWest,
+    TopmarkNorth,     // two cones points up (also a topmark of that shape)
+    TopmarkEast,      // two cones base to base
+    TopmarkSouth,     // two cones points down
+    TopmarkWest,      // two cones point to point
     BeaconStake,
     BeaconTower,
     LightFlare,
@@ -60,6 +60,69 @@ enum class SymbolId : uint16_t {
     TrafficArrow,
     TideStation,
     Floodlight,
+    // Topmarks by shape, drawn above the mark they stand on.
+    TopmarkConeUp,
+    TopmarkConeDown,
+    TopmarkSphere,
+    TopmarkTwoSpheres,
+    TopmarkCan,
+    TopmarkBoard,
+    TopmarkX,
+    TopmarkCross,
+    TopmarkRhombus,
+    TopmarkBesom,
+    TopmarkFlag,
+    // Daymarks: a board on a short post.
+    DaymarkSquare,
+    DaymarkTriangleUp,
+    DaymarkTriangleDown,
+    // Landmarks by kind.
+    LandmarkTower,
+    LandmarkChimney,
+    LandmarkMast,
+    LandmarkWindmotor,
+    LandmarkCross,
+    Building,
+    Tank,
+    Fort,
+    Pile,
+    Dolphin,
+    Bollard,
+    MooringBuoy,
+    Platform,
+    Pylon,
+    Crane,
+    Gate,
+    SmallSquare,      // a structure too small for its outline (shoreline construction, dam, tunnel)
+    Hulk,
+    LightVessel,
+    Kelp,
+    FishingFacility,
+    Tree,
+    Waves,            // sand waves, water turbulence, rapids
+    Spring,
+    Elevation,        // a spot height's dot
+    FogSignal,
+    Racon,
+    RadarReflector,
+    RadioStation,
+    RadarStation,
+    RadioCallingIn,
+    Coastguard,
+    RescueStation,
+    SignalStation,
+    PilotBoarding,
+    Caution,
+    Information,      // a regulated place without a symbol of its own (dumping ground, ...)
+    Airport,
+    Yacht,
+    MagneticVariation,
+    CurrentArrow,
+    TidalStream,      // tidal stream data: a diamond
+    ControlPoint,
+    DistanceMark,
+    Berth,
+    Dot,              // a named place
     Count
 };
 
@@ -81,7 +144,7 @@ struct DlLine {
 
 struct DlSymbol {
     DlPoint at;
-    SymbolId symbol = SymbolId::Unknown;
+    SymbolId symbol = SymbolId::Generic;
     uint8_t colour = 0;   // main colour
     uint8_t colour2 = 0;  // second band colour (buoy patterns); = colour when plain
     uint8_t pattern = 0;  // COLPAT: 0 plain, 1 horizontal bands, 2 vertical bands

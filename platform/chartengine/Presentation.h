@@ -64,6 +64,7 @@ enum ChartColour : uint8_t {
     kColourBannerText = 48,
     kColourTrafficLane = 49,
     kColourBridge = 50,
+    kColourLandFeature = 51,  // buildings, roads and landmarks that are not conspicuous
 };
 
 // One colour of a presentation: 0x00BBGGRR and a word the engine supplies with it.

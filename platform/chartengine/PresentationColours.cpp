@@ -58,7 +58,8 @@ constexpr ColourTable kDay = {
     Bgr(200, 0, 0),      // 48 banner text
     Bgr(235, 200, 245),  // 49 traffic separation zone
     Bgr(80, 80, 80),     // 50 bridge
-    Bgr(60, 60, 60),     Bgr(90, 90, 90),    Bgr(110, 110, 110), Bgr(140, 140, 140), Bgr(170, 170, 170),
+    Bgr(139, 102, 31),   // 51 land features
+    Bgr(90, 90, 90),    Bgr(110, 110, 110), Bgr(140, 140, 140), Bgr(170, 170, 170),
     Bgr(190, 190, 190),  Bgr(210, 210, 210), Bgr(230, 230, 230), Bgr(240, 240, 240), Bgr(250, 250, 250),
     Bgr(40, 40, 40),     Bgr(20, 20, 20),
 };

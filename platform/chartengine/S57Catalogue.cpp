@@ -53,6 +53,29 @@ bool ReadCsv(const std::filesystem::path& path, const std::string& header, std::
     return true;
 }
 
+// "Point;Line;Area;" (older tables write "P;L;A"): the primitive bits.
+uint8_t PrimitivesOf(const std::string& text)
+{
+    uint8_t bits = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(start, end - start);
+        word.erase(0, word.find_first_not_of(' '));
+        word.erase(word.find_last_not_of(' ') + 1);
+        if (word == "Point" || word == "P")
+            bits |= kPrimitivePoint;
+        else if (word == "Line" || word == "L")
+            bits |= kPrimitiveLine;
+        else if (word == "Area" || word == "A")
+            bits |= kPrimitiveArea;
+        start = end + 1;
+    }
+    return bits;
+}
+
 std::filesystem::path GdalDataFolder()
 {
     if (const char* env = std::getenv("GDAL_DATA"); env && *env)
@@ -71,7 +94,12 @@ S57Catalogue S57Catalogue::Load(const std::filesystem::path& folder, std::vector
                 int32_t code = 0;
                 if (f.size() < 3 || !ParseInt(f[0], &code) || f[2].empty())
                     return;
-                c.classes_[code] = {code, f[2], f[1]};
+                ObjectClassEntry entry{code, f[2], f[1]};
+                if (f.size() > 6 && f[6].size() == 1)
+                    entry.kind = f[6][0];
+                if (f.size() > 7)
+                    entry.primitives = PrimitivesOf(f[7]);
+                c.classes_[code] = std::move(entry);
                 c.classByAcronym_.emplace(f[2], code);
             });
     ReadCsv(folder / "s57attributes.csv", "\"Code\",\"Attribute\",\"Acronym\",\"Attributetype\",\"Class\"", problems,
@@ -116,7 +144,7 @@ int32_t S57Catalogue::AttributeCode(std::string_view acronym) const
 const ObjectClassEntry* S57Catalogue::Class(int32_t code) const
 {
     if (code == 10001) {
-        static const ObjectClassEntry world{10001, "_WORLD", "World background"};
+        static const ObjectClassEntry world{10001, "_WORLD", "World background", 'G', kPrimitiveArea};
         return &world;
     }
     auto it = classes_.find(code);

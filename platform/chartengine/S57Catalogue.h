@@ -19,10 +19,17 @@ enum class AttributeType : char {
     Unknown = '?',
 };
 
+// The geometry primitives a class allows (bits of ObjectClassEntry::primitives).
+inline constexpr uint8_t kPrimitivePoint = 1;
+inline constexpr uint8_t kPrimitiveLine = 2;
+inline constexpr uint8_t kPrimitiveArea = 4;
+
 struct ObjectClassEntry {
     int32_t code = 0;
     std::string acronym;  // "LIGHTS"
     std::string name;     // "Light"
+    char kind = 'G';         // 'G' geographic, 'M' meta, 'C' collection, '$' cartographic
+    uint8_t primitives = 0;  // kPrimitive... bits; 0 for classes without geometry (collections)
 };
 
 struct AttributeEntry {
@@ -51,6 +58,8 @@ public:
     // Meaning of one enumerated value ("red" for COLOUR 3); empty when not listed.
     std::string ValueMeaning(int32_t attributeCode, int32_t value) const;
     size_t ClassCount() const { return classes_.size(); }
+    // Every class, by code.
+    const std::map<int32_t, ObjectClassEntry>& Classes() const { return classes_; }
     size_t AttributeCount() const { return attributes_.size(); }
 
 private:

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace fs = std::filesystem;
 using isam_detail::Bytes;
@@ -19,6 +18,7 @@ using isam_detail::CurrentRecord;
 using isam_detail::FoundRecord;
 using isam_detail::ReadOp;
 using isam_detail::Statement;
+using isam_detail::StoreConnection;
 
 namespace {
 
@@ -156,7 +156,32 @@ void CopyColumn(sqlite3_stmt* stmt, int column, uint8_t* out, size_t size) {
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-// A connection, closed unless released.
+// Connection-wide settings. No pragma here writes to a file.
+// The journal stays SQLite's default rollback journal, not WAL: a closed store is then one file that
+// a delete or a backup handles whole, a shared store may lie in a network folder, where WAL's
+// shared-memory index does not work, and a group of writes to several stores of one connection is
+// committed to all of them at once (with a super-journal), which WAL cannot do.
+int ConfigureConnection(sqlite3* db, bool exclusive) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    int rc;
+    // An exclusive file set keeps SQLite's lock from the first transaction to the close, so no
+    // other program can read or write it meanwhile (for the stores attached later too).
+    if (exclusive && (rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return rc;
+    // A foreign file's schema gets no functions with side effects (views and triggers are refused).
+    return Exec(db, "PRAGMA trusted_schema=OFF");
+}
+
+// Settings of one store (schema) of a connection.
+int ConfigureStore(sqlite3* db, const std::string& schema) {
+    int rc = Exec(db, Sql({"PRAGMA ", schema, ".synchronous=FULL"}).c_str());
+    // Walks read the same pages at every redraw: a cache that holds a large point file keeps them
+    // in memory (the default of 2 MB makes each walk read the file again).
+    if (rc == SQLITE_OK) rc = Exec(db, Sql({"PRAGMA ", schema, ".cache_size=-16384"}).c_str());
+    return rc;
+}
+
+// A connection of its own to one closed store (rebuild), closed with it.
 class Connection {
 public:
     ~Connection() {
@@ -166,27 +191,12 @@ public:
         }
     }
     sqlite3* get() const { return db_; }
-    sqlite3* Release() { return std::exchange(db_, nullptr); }
 
-    // Opens an existing store. No pragma here writes to the file.
-    // The journal stays SQLite's default rollback journal, not WAL: a closed store is then one
-    // file that a delete or a backup handles whole, and a shared store may lie in a network folder,
-    // where WAL's shared-memory index does not work.
     int Open(const fs::path& path, bool exclusive) {
         int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) return rc;
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        // An exclusive file set keeps SQLite's lock from the first transaction to the close, so
-        // no other program can read or write it meanwhile.
-        if (exclusive && (rc = Exec(db_, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return rc;
-        if ((rc = Exec(db_, "PRAGMA synchronous=FULL")) != SQLITE_OK) return rc;
-        // Walks read the same pages at every redraw: a cache that holds a large point file keeps
-        // them in memory (the default of 2 MB makes each walk read the file again).
-        if ((rc = Exec(db_, "PRAGMA cache_size=-16384")) != SQLITE_OK) return rc;
-        // A foreign file's schema gets no functions with side effects (views and triggers are refused).
-        if ((rc = Exec(db_, "PRAGMA trusted_schema=OFF")) != SQLITE_OK) return rc;
-        return SQLITE_OK;
+        if (rc == SQLITE_OK) rc = ConfigureConnection(db_, exclusive);
+        if (rc == SQLITE_OK) rc = ConfigureStore(db_, "main");
+        return rc;
     }
 
 private:
@@ -205,18 +215,20 @@ int QueryInt(sqlite3* db, const char* sql, int64_t* value) {
 }
 
 // Checks that the open transaction sees a store of this library laid out for `def`.
-int CheckStore(sqlite3* db, const IsamFileSetDef& def, bool compareKeys) {
+int CheckStore(sqlite3* db, const std::string& schema, const IsamFileSetDef& def, bool compareKeys) {
     int64_t appId = 0;
-    int rc = QueryInt(db, "PRAGMA application_id", &appId);
+    int rc = QueryInt(db, Sql({"PRAGMA ", schema, ".application_id"}).c_str(), &appId);
     if (rc != SQLITE_ROW) return CodeOf(rc, kIsamFileDamaged);
     if (appId != kApplicationId) return kIsamFileDamaged;
     int64_t foreign = 0;
-    rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type IN ('view', 'trigger')", &foreign);
+    rc = QueryInt(db, Sql({"SELECT count(*) FROM ", schema, ".sqlite_schema WHERE type IN ('view', 'trigger')"}).c_str(),
+                  &foreign);
     if (rc != SQLITE_ROW) return CodeOf(rc, kIsamFileDamaged);
     if (foreign != 0) return kIsamFileDamaged;
 
     Statement meta;
-    if (meta.Prepare(db, "SELECT format, variable, record_length, keys FROM isam_meta WHERE id = 1") != SQLITE_OK)
+    if (meta.Prepare(db, Sql({"SELECT format, variable, record_length, keys FROM ", schema, ".isam_meta WHERE id = 1"})) !=
+        SQLITE_OK)
         return kIsamFileDamaged;
     Run run(meta);
     rc = run.Step();
@@ -242,9 +254,9 @@ std::string RecordsTableSql(const char* name, const IsamFileSetDef& def) {
 
 // Unique keys get a unique index; duplicates are ordered by record position, which SQLite keeps
 // as the last column of every index.
-int CreateIndexes(sqlite3* db, const IsamFileSetDef& def) {
+int CreateIndexes(sqlite3* db, const std::string& schema, const IsamFileSetDef& def) {
     for (size_t i = 0; i < def.indexes.size(); ++i) {
-        const std::string sql = Sql({"CREATE ", def.indexes[i].duplicates ? "" : "UNIQUE ", "INDEX i", std::to_string(i),
+        const std::string sql = Sql({"CREATE ", def.indexes[i].duplicates ? "" : "UNIQUE ", "INDEX ", schema, ".i", std::to_string(i),
                                      " ON records(", KeyColumn(i), ")"});
         if (int rc = Exec(db, sql.c_str()); rc != SQLITE_OK) return rc;
     }
@@ -337,6 +349,84 @@ int Statement::Prepare(sqlite3* db, const std::string& sql) {
     return sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
 }
 
+// ---- the connections ----
+
+StoreConnection::~StoreConnection() { Close(); }
+
+void StoreConnection::Close() {
+    if (!db_) return;
+    // An open group is rolled back: a store closed within it keeps none of its writes.
+    if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    // close_v2: the connection goes once the file sets' statements are finalized.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    stores_ = 0;
+}
+
+int StoreConnection::Add(const fs::path& path, std::string* schema) {
+    int rc;
+    std::string name;
+    if (!db_) {
+        // The first store is the main database: the super-journal of a group lies beside it, so it
+        // must be a file, not a memory database.
+        rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) rc = ConfigureConnection(db_, exclusive_);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            return rc;
+        }
+        name = "main";
+    } else {
+        if (!sqlite3_get_autocommit(db_)) return SQLITE_MISUSE;  // no attach within a transaction
+        name = Sql({"s", std::to_string(nextSchema_++)});
+        Statement attach;
+        rc = attach.Prepare(db_, Sql({"ATTACH DATABASE ?1 AS ", name}));
+        if (rc != SQLITE_OK) return rc;
+        Run run(attach);
+        const std::string file = path.string();
+        sqlite3_bind_text(run.get(), 1, file.c_str(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
+        rc = run.Step();
+        if (rc != SQLITE_DONE) return rc;
+    }
+    ++stores_;
+    if ((rc = ConfigureStore(db_, name)) != SQLITE_OK) {
+        Remove(name);
+        return rc;
+    }
+    *schema = name;
+    return SQLITE_OK;
+}
+
+void StoreConnection::Remove(const std::string& schema) {
+    if (!db_) return;
+    if (schema == "main" || stores_ <= 1) {
+        Close();
+        return;
+    }
+    Exec(db_, Sql({"DETACH DATABASE ", schema}).c_str());
+    --stores_;
+}
+
+int StoreConnection::Begin() {
+    if (!db_) return kIsamOk;
+    if (!sqlite3_get_autocommit(db_)) return kIsamBadParameter;
+    const int rc = Exec(db_, "BEGIN");
+    return rc == SQLITE_OK ? kIsamOk : CodeOf(rc, kIsamWriteError);
+}
+
+int StoreConnection::End(bool commit) {
+    if (!db_ || sqlite3_get_autocommit(db_)) return kIsamOk;
+    if (commit) {
+        const int rc = Exec(db_, "COMMIT");
+        if (rc == SQLITE_OK) return kIsamOk;
+        Exec(db_, "ROLLBACK");
+        return CodeOf(rc, kIsamWriteError);
+    }
+    Exec(db_, "ROLLBACK");
+    return kIsamOk;
+}
+
 }  // namespace isam_detail
 
 fs::path IsamStorePath(const fs::path& fileName) {
@@ -351,10 +441,8 @@ struct IsamFileSet::IndexStatements {
     Statement exists, count, batchFirst, batchNext;
 };
 
-IsamFileSet::~IsamFileSet() {
-    // close_v2: the connection goes once the members' statements are finalized after this.
-    if (db_) sqlite3_close_v2(db_);
-}
+// The statements are finalized with their members; the connection is the library's.
+IsamFileSet::~IsamFileSet() = default;
 
 int IsamFileSet::IndexOfKey(int keyNumber) const {
     for (size_t i = 0; i < def_.indexes.size(); ++i)
@@ -363,6 +451,7 @@ int IsamFileSet::IndexOfKey(int keyNumber) const {
 }
 
 int IsamFileSet::PrepareStatements() {
+    table_ = Sql({schema_, ".records"});
     std::string columns = "pos, data";
     std::string keyList, keySlots, keySets;
     const size_t n = def_.indexes.size();
@@ -374,16 +463,16 @@ int IsamFileSet::PrepareStatements() {
         keySets += Sql({k, " = ?", slot, ", "});
     }
     const std::string last = std::to_string(n + 2);
-    bool ok = insert_.Prepare(db_, Sql({"INSERT INTO records(", keyList, "data) VALUES(", keySlots, "?1)"})) == SQLITE_OK &&
-              update_.Prepare(db_, Sql({"UPDATE records SET ", keySets, "data = ?1 WHERE pos = ?", last})) == SQLITE_OK &&
-              remove_.Prepare(db_, "DELETE FROM records WHERE pos = ?1") == SQLITE_OK &&
-              length_.Prepare(db_, "SELECT length(data) FROM records WHERE pos = ?1") == SQLITE_OK &&
-              data_.Prepare(db_, "SELECT data FROM records WHERE pos = ?1") == SQLITE_OK;
+    bool ok = insert_.Prepare(db_, Sql({"INSERT INTO ", table_, "(", keyList, "data) VALUES(", keySlots, "?1)"})) == SQLITE_OK &&
+              update_.Prepare(db_, Sql({"UPDATE ", table_, " SET ", keySets, "data = ?1 WHERE pos = ?", last})) == SQLITE_OK &&
+              remove_.Prepare(db_, Sql({"DELETE FROM ", table_, " WHERE pos = ?1"})) == SQLITE_OK &&
+              length_.Prepare(db_, Sql({"SELECT length(data) FROM ", table_, " WHERE pos = ?1"})) == SQLITE_OK &&
+              data_.Prepare(db_, Sql({"SELECT data FROM ", table_, " WHERE pos = ?1"})) == SQLITE_OK;
     if (!ok) return kIsamFileDamaged;
 
     for (size_t i = 0; i < n; ++i) {
         const std::string k = KeyColumn(i);
-        const std::string select = Sql({"SELECT ", columns, " FROM records "});
+        const std::string select = Sql({"SELECT ", columns, " FROM ", table_, " "});
         const std::string up = Sql({" ORDER BY ", k, ", pos LIMIT 1"});
         const std::string down = Sql({" ORDER BY ", k, " DESC, pos DESC LIMIT 1"});
         auto st = std::make_unique<IndexStatements>();
@@ -399,10 +488,10 @@ int IsamFileSet::PrepareStatements() {
         };
         for (int op = 0; op < 8; ++op)
             if (st->reads[op].Prepare(db_, reads[op]) != SQLITE_OK) return kIsamFileDamaged;
-        const std::string batch = Sql({"SELECT pos, data, ", k, " FROM records WHERE "});
+        const std::string batch = Sql({"SELECT pos, data, ", k, " FROM ", table_, " WHERE "});
         const std::string batchOrder = Sql({" < ?2 ORDER BY ", k, ", pos LIMIT ?5"});
-        ok = st->exists.Prepare(db_, Sql({"SELECT pos FROM records WHERE ", k, " = ?1", up})) == SQLITE_OK &&
-             st->count.Prepare(db_, Sql({"SELECT count(*) FROM records WHERE ", k, " >= ?1 AND ", k, " < ?2"})) == SQLITE_OK &&
+        ok = st->exists.Prepare(db_, Sql({"SELECT pos FROM ", table_, " WHERE ", k, " = ?1", up})) == SQLITE_OK &&
+             st->count.Prepare(db_, Sql({"SELECT count(*) FROM ", table_, " WHERE ", k, " >= ?1 AND ", k, " < ?2"})) == SQLITE_OK &&
              st->batchFirst.Prepare(db_, Sql({batch, k, " >= ?1 AND ", k, batchOrder})) == SQLITE_OK &&
              st->batchNext.Prepare(db_, Sql({batch, "(", k, ", pos) > (?3, ?4) AND ", k, batchOrder})) == SQLITE_OK;
         if (!ok) return kIsamFileDamaged;
@@ -411,36 +500,64 @@ int IsamFileSet::PrepareStatements() {
     return kIsamOk;
 }
 
-int IsamFileSet::Open(const IsamFileSetDef& def, std::unique_ptr<IsamFileSet>* out) {
-    fs::path path;
-    if (!FindExisting(StoreFileOf(def.fileName), &path)) return kIsamFileNotFound;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return kIsamFileDamaged;
-    const bool exclusive = (def.dataMode & kIsamModeShared) == 0;
+namespace {
 
-    Connection conn;
-    if (int rc = conn.Open(path, exclusive); rc != SQLITE_OK)
-        return (rc & 0xFF) == SQLITE_CANTOPEN ? kIsamFileNotFound : CodeOf(rc, kIsamReadError);
-    // The exclusive variant takes the write lock now and keeps it (locking_mode above).
-    int rc = Exec(conn.get(), exclusive ? "BEGIN EXCLUSIVE" : "BEGIN");
-    if (rc != SQLITE_OK) return CodeOf(rc, kIsamReadError);
-    if (int code = CheckStore(conn.get(), def, true); code != kIsamOk) return code;
+// A store being added to a connection: taken out again (and the connection's open transaction
+// rolled back) unless kept.
+class Joining {
+public:
+    explicit Joining(StoreConnection& connection) : connection_(connection) {}
+    ~Joining() {
+        if (schema_.empty()) return;
+        if (!sqlite3_get_autocommit(connection_.Db())) Exec(connection_.Db(), "ROLLBACK");
+        connection_.Remove(schema_);
+    }
+    int Add(const fs::path& path) { return connection_.Add(path, &schema_); }
+    const std::string& Schema() const { return schema_; }
+    void Keep() { schema_.clear(); }
 
+private:
+    StoreConnection& connection_;
+    std::string schema_;
+};
+
+}  // namespace
+
+int IsamFileSet::Join(const IsamFileSetDef& def, StoreConnection& connection, const std::string& schema,
+                      std::unique_ptr<IsamFileSet>* out) {
     std::unique_ptr<IsamFileSet> set(new IsamFileSet);
     set->def_ = def;
-    set->db_ = conn.get();
-    int code = set->PrepareStatements();
-    if (code == kIsamOk && (rc = Exec(conn.get(), "COMMIT")) != SQLITE_OK) code = CodeOf(rc, kIsamReadError);
-    if (code != kIsamOk) {
-        set->db_ = nullptr;  // the connection closes it
-        return code;
-    }
-    conn.Release();
+    set->db_ = connection.Db();
+    set->schema_ = schema;
+    if (int code = set->PrepareStatements(); code != kIsamOk) return code;
     *out = std::move(set);
     return kIsamOk;
 }
 
-int IsamFileSet::Create(const IsamFileSetDef& def, std::unique_ptr<IsamFileSet>* out) {
+int IsamFileSet::Open(const IsamFileSetDef& def, StoreConnection& connection, std::unique_ptr<IsamFileSet>* out) {
+    fs::path path;
+    if (!FindExisting(StoreFileOf(def.fileName), &path)) return kIsamFileNotFound;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return kIsamFileDamaged;
+
+    Joining joining(connection);
+    if (int rc = joining.Add(path); rc != SQLITE_OK)
+        return (rc & 0xFF) == SQLITE_CANTOPEN ? kIsamFileNotFound : CodeOf(rc, kIsamReadError);
+    sqlite3* db = connection.Db();
+    // The exclusive connection takes the write lock of the new store now and keeps it (locking
+    // mode); its other stores are this program's already. A shared store is only read here.
+    int rc = Exec(db, connection.Exclusive() ? "BEGIN EXCLUSIVE" : "BEGIN");
+    if (rc != SQLITE_OK) return CodeOf(rc, kIsamReadError);
+    if (int code = CheckStore(db, joining.Schema(), def, true); code != kIsamOk) return code;
+    std::unique_ptr<IsamFileSet> set;
+    if (int code = Join(def, connection, joining.Schema(), &set); code != kIsamOk) return code;
+    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return CodeOf(rc, kIsamReadError);
+    joining.Keep();
+    *out = std::move(set);
+    return kIsamOk;
+}
+
+int IsamFileSet::Create(const IsamFileSetDef& def, StoreConnection& connection, std::unique_ptr<IsamFileSet>* out) {
     const fs::path path = StoreFileOf(def.fileName);
     fs::path existing;
     if (FindExisting(path, &existing)) return kIsamFileExists;
@@ -449,20 +566,23 @@ int IsamFileSet::Create(const IsamFileSetDef& def, std::unique_ptr<IsamFileSet>*
     if (fd < 0) return errno == EEXIST ? kIsamFileExists : kIsamCannotCreate;
     ::close(fd);
 
-    const bool exclusive = (def.dataMode & kIsamModeShared) == 0;
-    int code = kIsamOk;
+    int code = kIsamCannotCreate;
     {
-        Connection conn;
-        int rc = conn.Open(path, exclusive);
-        if (rc == SQLITE_OK) rc = Exec(conn.get(), "BEGIN EXCLUSIVE");
-        if (rc == SQLITE_OK) rc = Exec(conn.get(), Sql({"PRAGMA application_id = ", std::to_string(kApplicationId)}).c_str());
+        Joining joining(connection);
+        int rc = joining.Add(path);
+        sqlite3* db = connection.Db();
+        const std::string& schema = joining.Schema();
+        if (rc == SQLITE_OK) rc = Exec(db, connection.Exclusive() ? "BEGIN EXCLUSIVE" : "BEGIN");
         if (rc == SQLITE_OK)
-            rc = Exec(conn.get(),
-                      "CREATE TABLE isam_meta(id INTEGER PRIMARY KEY CHECK (id = 1), format INTEGER NOT NULL, "
-                      "variable INTEGER NOT NULL, record_length INTEGER NOT NULL, keys TEXT NOT NULL)");
+            rc = Exec(db, Sql({"PRAGMA ", schema, ".application_id = ", std::to_string(kApplicationId)}).c_str());
+        if (rc == SQLITE_OK)
+            rc = Exec(db, Sql({"CREATE TABLE ", schema,
+                               ".isam_meta(id INTEGER PRIMARY KEY CHECK (id = 1), format INTEGER NOT NULL, "
+                               "variable INTEGER NOT NULL, record_length INTEGER NOT NULL, keys TEXT NOT NULL)"})
+                              .c_str());
         if (rc == SQLITE_OK) {
             Statement meta;
-            rc = meta.Prepare(conn.get(), "INSERT INTO isam_meta VALUES(1, ?1, ?2, ?3, ?4)");
+            rc = meta.Prepare(db, Sql({"INSERT INTO ", schema, ".isam_meta VALUES(1, ?1, ?2, ?3, ?4)"}));
             if (rc == SQLITE_OK) {
                 Run run(meta);
                 const std::string keys = KeyLayoutText(def);
@@ -474,24 +594,17 @@ int IsamFileSet::Create(const IsamFileSetDef& def, std::unique_ptr<IsamFileSet>*
                 if (rc == SQLITE_DONE) rc = SQLITE_OK;
             }
         }
-        if (rc == SQLITE_OK) rc = Exec(conn.get(), RecordsTableSql("records", def).c_str());
-        if (rc == SQLITE_OK) rc = CreateIndexes(conn.get(), def);
-        if (rc == SQLITE_OK) rc = Exec(conn.get(), "COMMIT");
-
-        std::unique_ptr<IsamFileSet> set;
+        if (rc == SQLITE_OK) rc = Exec(db, RecordsTableSql(Sql({schema, ".records"}).c_str(), def).c_str());
+        if (rc == SQLITE_OK) rc = CreateIndexes(db, schema, def);
+        if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
         if (rc == SQLITE_OK) {
-            set.reset(new IsamFileSet);
-            set->def_ = def;
-            set->db_ = conn.get();
-            code = set->PrepareStatements();
+            std::unique_ptr<IsamFileSet> set;
+            code = Join(def, connection, schema, &set);
             if (code == kIsamOk) {
-                conn.Release();
+                joining.Keep();
                 *out = std::move(set);
                 return kIsamOk;
             }
-            set->db_ = nullptr;
-        } else {
-            code = kIsamCannotCreate;
         }
     }
     // Only what this call created goes: the new file and its journal.
@@ -516,7 +629,7 @@ int IsamFileSet::Rebuild(const IsamFileSetDef& def) {
     db = conn.get();
     int rc = Exec(db, "BEGIN EXCLUSIVE");
     if (rc != SQLITE_OK) return CodeOf(rc, kIsamReadError);
-    if (int code = CheckStore(db, def, false); code != kIsamOk) return code;
+    if (int code = CheckStore(db, "main", def, false); code != kIsamOk) return code;
 
     int64_t sequence = 0;
     rc = QueryInt(db, "SELECT seq FROM sqlite_sequence WHERE name = 'records'", &sequence);
@@ -554,7 +667,7 @@ int IsamFileSet::Rebuild(const IsamFileSetDef& def) {
     }
     rc = Exec(db, "DROP TABLE records");
     if (rc == SQLITE_OK) rc = Exec(db, "ALTER TABLE rebuilt RENAME TO records");
-    if (rc == SQLITE_OK) rc = CreateIndexes(db, def);
+    if (rc == SQLITE_OK) rc = CreateIndexes(db, "main", def);
     if (rc != SQLITE_OK) return CodeOf(rc, kIsamWriteError);
     // Positions of deleted records stay unused after the rebuild.
     if (sequence > 0) {
@@ -654,26 +767,6 @@ int IsamFileSet::Remove(int64_t position) {
     int rc = run.Step();
     if (rc != SQLITE_DONE) return CodeOf(rc, kIsamWriteError);
     return sqlite3_changes(db_) == 0 ? kIsamNoCurrentRecord : kIsamOk;
-}
-
-int IsamFileSet::BeginWork() {
-    if (sqlite3_get_autocommit(db_) == 0) return kIsamBadParameter;  // one group at a time
-    const int rc = Exec(db_, "BEGIN IMMEDIATE");
-    return rc == SQLITE_OK ? kIsamOk : CodeOf(rc, kIsamWriteError);
-}
-
-int IsamFileSet::EndWork(bool commit) {
-    if (sqlite3_get_autocommit(db_) != 0) return kIsamBadParameter;
-    if (commit) {
-        const int rc = Exec(db_, "COMMIT");
-        if (rc == SQLITE_OK) return kIsamOk;
-        Exec(db_, "ROLLBACK");
-        current.valid = false;
-        return CodeOf(rc, kIsamWriteError);
-    }
-    Exec(db_, "ROLLBACK");
-    current.valid = false;  // it may be a record the rollback took away
-    return kIsamOk;
 }
 
 int IsamFileSet::LengthOf(int64_t position, int64_t* length) {

@@ -1,10 +1,12 @@
 // One open file set of the ISAM library: its SQLite store, its prepared statements and its
-// current record. Used by IsamLibrary only.
+// current record, and the connections that hold the stores. Used by IsamLibrary only.
 #pragma once
 
 #include "platform/isam/ctree.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,38 @@ struct FoundRecord {
     std::vector<Bytes> keys;
 };
 
+// One SQLite connection holding the open stores of one sharing mode: the first as its main database,
+// the others attached. A group of writes spans every store of the connection, and SQLite commits it
+// to all of their files at once or to none (a super-journal beside the main store), also when the
+// program is killed in the middle.
+class StoreConnection {
+public:
+    explicit StoreConnection(bool exclusive) : exclusive_(exclusive) {}
+    ~StoreConnection();
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    bool Exclusive() const { return exclusive_; }
+    sqlite3* Db() const { return db_; }
+    // Adds the store at `path`; `schema` receives its name in SQL. An SQLite result code; no store is
+    // added within a group.
+    int Add(const std::filesystem::path& path, std::string* schema);
+    // Takes a store out again (one that failed its checks); the main store closes the connection.
+    void Remove(const std::string& schema);
+    // Starts a group (a transaction) / commits or rolls it back. ISAM codes; nothing to do without
+    // stores.
+    int Begin();
+    int End(bool commit);
+    // Closes the connection; an open group is rolled back.
+    void Close();
+
+private:
+    bool exclusive_;
+    sqlite3* db_ = nullptr;
+    int stores_ = 0;
+    int nextSchema_ = 1;
+};
+
 // The current record of a data file: what the last read, add or rewrite left, remembered by
 // value so that a walk can go on from it after it was deleted or changed.
 struct CurrentRecord {
@@ -62,8 +96,13 @@ class IsamFileSet {
 public:
     using Bytes = isam_detail::Bytes;
 
-    static int Open(const IsamFileSetDef& def, std::unique_ptr<IsamFileSet>* out);
-    static int Create(const IsamFileSetDef& def, std::unique_ptr<IsamFileSet>* out);
+    // Open and Create add the store to `connection`, which keeps it until the connection closes
+    // (after the file set is gone); a failure leaves the connection as it was.
+    static int Open(const IsamFileSetDef& def, isam_detail::StoreConnection& connection,
+                    std::unique_ptr<IsamFileSet>* out);
+    static int Create(const IsamFileSetDef& def, isam_detail::StoreConnection& connection,
+                      std::unique_ptr<IsamFileSet>* out);
+    // On a connection of its own: the store is closed.
     static int Rebuild(const IsamFileSetDef& def);
     ~IsamFileSet();
 
@@ -82,10 +121,6 @@ public:
     // kIsamNoCurrentRecord when the record is gone.
     int Update(int64_t position, const uint8_t* data, size_t length, std::vector<Bytes>* keys);
     int Remove(int64_t position);
-    // Groups the writes that follow into one transaction until EndWork: committed together, or
-    // (EndWork(false), a failed commit) none of them.
-    int BeginWork();
-    int EndWork(bool commit);
     int LengthOf(int64_t position, int64_t* length);
     // Copies at most `size` bytes of the record.
     int CopyData(int64_t position, uint8_t* buffer, size_t size);
@@ -102,11 +137,15 @@ public:
 
 private:
     IsamFileSet() = default;
+    static int Join(const IsamFileSetDef& def, isam_detail::StoreConnection& connection, const std::string& schema,
+                    std::unique_ptr<IsamFileSet>* out);
     int PrepareStatements();
     std::vector<Bytes> KeysOf(const uint8_t* data) const;
 
     IsamFileSetDef def_;
-    sqlite3* db_ = nullptr;
+    sqlite3* db_ = nullptr;  // the connection's
+    std::string schema_;     // the store's name in that connection
+    std::string table_;      // its records table, schema-qualified
     struct IndexStatements;
     std::vector<std::unique_ptr<IndexStatements>> indexStatements_;
     isam_detail::Statement insert_, update_, remove_, length_, data_;

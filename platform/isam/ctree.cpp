@@ -50,7 +50,9 @@ void PutI32(uint8_t* p, int64_t value) {
 
 }  // namespace
 
-IsamLibrary::IsamLibrary() = default;
+IsamLibrary::IsamLibrary()
+    : exclusive_(std::make_unique<isam_detail::StoreConnection>(true)),
+      shared_(std::make_unique<isam_detail::StoreConnection>(false)) {}
 IsamLibrary::~IsamLibrary() { CloseAll(); }
 
 IsamLibrary& CtreeStd() {
@@ -62,6 +64,14 @@ void IsamLibrary::CloseAll() {
     batch_.reset();
     byNumber_.clear();
     fileSets_.clear();
+    // After the file sets: their statements go first. An open transaction is rolled back.
+    exclusive_->Close();
+    shared_->Close();
+    inTransaction_ = false;
+}
+
+isam_detail::StoreConnection& IsamLibrary::ConnectionFor(const IsamFileSetDef& def) {
+    return (def.dataMode & kIsamModeShared) ? *shared_ : *exclusive_;
 }
 
 // ---- library and file sets ----
@@ -82,6 +92,7 @@ int IsamLibrary::CloseISAM() {
 
 int IsamLibrary::CheckNewDefinition(const IsamFileSetDef& def) const {
     if (!initialised_) return kIsamNotInitialised;
+    if (inTransaction_) return kIsamBadParameter;
     if (int code = isam_detail::CheckDefinition(def); code != kIsamOk) return code;
     std::vector<int> numbers{def.dataFileNumber};
     for (const IsamIndexDef& index : def.indexes) numbers.push_back(index.keyNumber);
@@ -95,7 +106,7 @@ int IsamLibrary::CheckNewDefinition(const IsamFileSetDef& def) const {
 int IsamLibrary::OpenFileSet(const IsamFileSetDef& def) {
     if (int code = CheckNewDefinition(def); code != kIsamOk) return Fail(code);
     std::unique_ptr<IsamFileSet> set;
-    if (int code = IsamFileSet::Open(def, &set); code != kIsamOk) return Fail(code);
+    if (int code = IsamFileSet::Open(def, ConnectionFor(def), &set); code != kIsamOk) return Fail(code);
     byNumber_[def.dataFileNumber] = set.get();
     for (const IsamIndexDef& index : def.indexes) byNumber_[index.keyNumber] = set.get();
     fileSets_.push_back(std::move(set));
@@ -105,7 +116,7 @@ int IsamLibrary::OpenFileSet(const IsamFileSetDef& def) {
 int IsamLibrary::CreateFileSet(const IsamFileSetDef& def) {
     if (int code = CheckNewDefinition(def); code != kIsamOk) return Fail(code);
     std::unique_ptr<IsamFileSet> set;
-    if (int code = IsamFileSet::Create(def, &set); code != kIsamOk) return Fail(code);
+    if (int code = IsamFileSet::Create(def, ConnectionFor(def), &set); code != kIsamOk) return Fail(code);
     byNumber_[def.dataFileNumber] = set.get();
     for (const IsamIndexDef& index : def.indexes) byNumber_[index.keyNumber] = set.get();
     fileSets_.push_back(std::move(set));
@@ -300,16 +311,31 @@ int IsamLibrary::Delete(int dataFileNumber, bool variable) {
     return Fail(code);
 }
 
-int IsamLibrary::BeginTransaction(int dataFileNumber) {
-    IsamFileSet* set = nullptr;
-    if (int code = FindDataFile(dataFileNumber, &set); code != kIsamOk) return Fail(code);
-    return Fail(set->BeginWork());
+int IsamLibrary::BeginTransaction() {
+    if (!initialised_) return Fail(kIsamNotInitialised);
+    if (inTransaction_) return Fail(kIsamBadParameter);
+    if (int code = exclusive_->Begin(); code != kIsamOk) return Fail(code);
+    if (int code = shared_->Begin(); code != kIsamOk) {
+        exclusive_->End(false);
+        return Fail(code);
+    }
+    inTransaction_ = true;
+    return Fail(kIsamOk);
 }
 
-int IsamLibrary::EndTransaction(int dataFileNumber, bool commit) {
-    IsamFileSet* set = nullptr;
-    if (int code = FindDataFile(dataFileNumber, &set); code != kIsamOk) return Fail(code);
-    return Fail(set->EndWork(commit));
+int IsamLibrary::EndTransaction(bool commit) {
+    if (!initialised_) return Fail(kIsamNotInitialised);
+    if (!inTransaction_) return Fail(kIsamBadParameter);
+    inTransaction_ = false;
+    int code = exclusive_->End(commit);
+    const int shared = shared_->End(commit && code == kIsamOk);
+    if (code == kIsamOk) code = shared;
+    if (!commit || code != kIsamOk) {
+        // The current records may be records the rollback took away.
+        for (const auto& set : fileSets_) set->current.valid = false;
+        batch_.reset();
+    }
+    return Fail(code);
 }
 
 int IsamLibrary::AddRecord(int dataFileNumber, const void* record, size_t recordSize) {

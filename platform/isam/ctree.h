@@ -6,8 +6,9 @@
 // Storage: one SQLite database per file set, named after the definition's file name plus ".db".
 // Records live in one table whose rowid is the record position (never reused); every index is a
 // BLOB column holding the key in its stored form, so that SQLite's memcmp order is the key order.
-// Each call is its own transaction (autocommit) with synchronous=FULL: a call that returns has
-// reached the disk, and a failed write leaves the file as it was.
+// Outside a transaction each call is its own transaction (autocommit) with synchronous=FULL: a call
+// that returns has reached the disk, and a failed write leaves the file as it was. A transaction
+// (BeginTransaction .. EndTransaction) makes many writes, to several files, one durable commit.
 //
 // Key values: a caller passes a key value laid out like the key's segments in the record (for a key
 // of a 4-byte id and a 2-byte sequence: those 6 bytes) and turns it into the stored form with
@@ -121,6 +122,9 @@ constexpr int kIsamMaxVariableLength = 16 * 1024 * 1024;
 std::filesystem::path IsamStorePath(const std::filesystem::path& fileName);
 
 class IsamFileSet;
+namespace isam_detail {
+class StoreConnection;
+}
 
 class IsamLibrary {
 public:
@@ -177,12 +181,16 @@ public:
     int DeleteRecord(int dataFileNumber);                                           // ordinal 43
     int DeleteVRecord(int dataFileNumber);                                          // ordinal 46
 
-    // A group of writes to one data file stored as one: after BeginTransaction every write to the
-    // file waits for EndTransaction, which stores them all (commit) or none of them (no commit,
-    // or a commit that fails). A reader in this program sees the group's writes at once. One
-    // group per file at a time; a file closed within a group keeps none of its writes.
-    int BeginTransaction(int dataFileNumber);
-    int EndTransaction(int dataFileNumber, bool commit);
+    // A transaction: after BeginTransaction every write to any open file waits for EndTransaction,
+    // which stores them all (commit) or none of them (no commit, or a commit that fails), with one
+    // wait for the disk instead of one per write. A program killed at any moment leaves each file
+    // set of the same sharing mode (exclusive or shared) either before or after the whole of it;
+    // exclusive files are committed before shared ones. A reader in this program sees the writes
+    // at once. One transaction at a time (no nesting); no file set is opened, created or rebuilt
+    // while one is open (10); CloseISAM within one keeps none of its writes.
+    int BeginTransaction();
+    int EndTransaction(bool commit);
+    bool InTransaction() const { return inTransaction_; }
 
     // Variable-length current record: its whole length (0 on failure), and the record itself,
     // at most `size` bytes of it (a longer record is cut; GetVLength tells its length).
@@ -224,6 +232,11 @@ private:
     std::vector<std::unique_ptr<IsamFileSet>> fileSets_;
     std::map<int, IsamFileSet*> byNumber_;  // data file and key numbers of the open sets
     std::unique_ptr<Batch> batch_;
+    // The stores of the exclusive and of the shared file sets, one connection each: a shared store
+    // is never locked for the sake of an exclusive one.
+    std::unique_ptr<isam_detail::StoreConnection> exclusive_, shared_;
+    bool inTransaction_ = false;
+    isam_detail::StoreConnection& ConnectionFor(const IsamFileSetDef& def);
 };
 
 // The program's one library instance, shared by every caller.

@@ -1,14 +1,17 @@
 #include "platform/zip/ZipArchive.h"
 
+#include <unistd.h>
 #include <zip.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string.h>
 #include <system_error>
 #include <vector>
+
+#include "platform/zip/FreshFile.h"
+#include "platform/zip/WinZipAes2.h"
 
 namespace fs = std::filesystem;
 
@@ -61,37 +64,61 @@ ZipResult OpenForReading(const fs::path& archive, Archive& out)
     return ZipResult::Ok;
 }
 
-// Opens the member for reading; `size` receives its uncompressed size.
-ZipResult OpenMember(zip_t* za, std::string_view memberName, const SecretText& password, Member& out, uint64_t* size)
-{
-    const std::string name(memberName);
-    const zip_int64_t index = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
-    if (index < 0) return ZipResult::NoSuchMember;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return ZipResult::Damaged;
-    *size = st.size;
-    zip_file_t* f = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(index), 0,
-                                              password.empty() ? nullptr : password.str().c_str());
-    if (!f) return ResultOfCode(zip_error_code_zip(zip_get_error(za)));
-    out.reset(f);
-    return ZipResult::Ok;
-}
+// A member opened for reading: libzip decodes and checks it, except an AE-2 member, which carries
+// no CRC for libzip to check and is decoded here.
+class MemberStream {
+public:
+    // `size` receives the member's uncompressed size.
+    ZipResult Open(zip_t* za, std::string_view memberName, const SecretText& password, uint64_t* size)
+    {
+        const std::string name(memberName);
+        const zip_int64_t found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
+        if (found < 0) return ZipResult::NoSuchMember;
+        const auto index = static_cast<zip_uint64_t>(found);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return ZipResult::Damaged;
+        *size = st.size;
+        if (IsWinZipAe2(st)) {
+            zip_file_t* raw = zip_fopen_index(za, index, ZIP_FL_ENCRYPTED);
+            if (!raw) return ResultOfCode(zip_error_code_zip(zip_get_error(za)));
+            ae2_ = std::make_unique<TWinZipAe2Reader>();
+            return ae2_->Open(raw, st, password);
+        }
+        zip_file_t* f = zip_fopen_index_encrypted(za, index, 0, password.empty() ? nullptr : password.str().c_str());
+        if (!f) return ResultOfCode(zip_error_code_zip(zip_get_error(za)));
+        file_.reset(f);
+        return ZipResult::Ok;
+    }
+
+    // Up to `n` bytes: their count, 0 at the checked end, -1 on a failure (`failure` says which).
+    int64_t Read(char* out, size_t n, ZipResult* failure)
+    {
+        if (ae2_) return ae2_->Read(out, n, failure);
+        const zip_int64_t got = zip_fread(file_.get(), out, n);
+        if (got < 0) {
+            // A traditional password that passes the one-byte check but is wrong shows as a CRC error.
+            const int code = zip_error_code_zip(zip_file_get_error(file_.get()));
+            *failure = code == ZIP_ER_WRONGPASSWD ? ZipResult::WrongPassword : ZipResult::Damaged;
+        }
+        return got;
+    }
+
+private:
+    Member file_;
+    std::unique_ptr<TWinZipAe2Reader> ae2_;
+};
 
 // Reads the member in chunks; `sink` takes each one and may stop the read by returning false.
 template <class Sink>
-ZipResult ReadMember(zip_file_t* f, uint64_t limit, Sink&& sink)
+ZipResult ReadMember(MemberStream& member, uint64_t limit, Sink&& sink)
 {
     std::vector<char> buffer(kChunk);
     uint64_t total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
-        if (n < 0) {
-            const int code = zip_error_code_zip(zip_file_get_error(f));
-            // A traditional password that passes the one-byte check but is wrong shows as a CRC error.
-            return code == ZIP_ER_WRONGPASSWD ? ZipResult::WrongPassword : ZipResult::Damaged;
-        }
+        ZipResult failure = ZipResult::Damaged;
+        const int64_t n = member.Read(buffer.data(), buffer.size(), &failure);
+        if (n < 0) return failure;
         if (n == 0) return ZipResult::Ok;
         total += static_cast<uint64_t>(n);
         if (total > limit) return ZipResult::TooLarge;
@@ -188,12 +215,12 @@ ZipResult ZipVerifyMember(const fs::path& archive, std::string_view memberName, 
     if (ec) return ZipResult::CannotOpen;
     Archive za;
     if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
-    Member member;
+    MemberStream member;
     uint64_t size = 0;
-    if (ZipResult r = OpenMember(za.get(), memberName, password, member, &size); r != ZipResult::Ok) return r;
+    if (ZipResult r = member.Open(za.get(), memberName, password, &size); r != ZipResult::Ok) return r;
     if (size != expectedSize) return ZipResult::Differs;
     std::vector<char> other(kChunk);
-    const ZipResult r = ReadMember(member.get(), expectedSize, [&](const char* data, size_t n) {
+    const ZipResult r = ReadMember(member, expectedSize, [&](const char* data, size_t n) {
         expected.read(other.data(), static_cast<std::streamsize>(n));
         return static_cast<size_t>(expected.gcount()) == n && std::memcmp(data, other.data(), n) == 0;
     });
@@ -210,24 +237,33 @@ ZipResult ZipExtractMember(const fs::path& archive, std::string_view memberName,
     if (name.empty() || name.has_parent_path() || name == "." || name == "..") return ZipResult::WriteFailed;
     Archive za;
     if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
-    Member member;
+    MemberStream member;
     uint64_t size = 0;
-    if (ZipResult r = OpenMember(za.get(), memberName, password, member, &size); r != ZipResult::Ok) return r;
+    if (ZipResult r = member.Open(za.get(), memberName, password, &size); r != ZipResult::Ok) return r;
     if (size > maxBytes) return ZipResult::TooLarge;
 
     const fs::path target = folder / name;
     const fs::path tmp = SiblingTemporary(target);
-    std::FILE* out = std::fopen(tmp.c_str(), "wb");
-    if (!out) return ZipResult::WriteFailed;
+    // A new file of our own: never through a link someone left under the name.
+    const int out = CreateFreshFile(tmp);
+    if (out < 0) return ZipResult::WriteFailed;
     bool written = true;
-    ZipResult r = ReadMember(member.get(), maxBytes, [&](const char* data, size_t n) {
-        written = std::fwrite(data, 1, n, out) == n;
+    ZipResult r = ReadMember(member, maxBytes, [&](const char* data, size_t n) {
+        while (written && n > 0) {
+            const ssize_t put = ::write(out, data, n);
+            written = put > 0;
+            if (written) {
+                data += put;
+                n -= static_cast<size_t>(put);
+            }
+        }
         return written;
     });
-    if (std::fclose(out) != 0) written = false;
+    if (::close(out) != 0) written = false;
     if (r == ZipResult::Differs || (r == ZipResult::Ok && !written)) r = ZipResult::WriteFailed;
     std::error_code ec;
     if (r == ZipResult::Ok) {
+        // rename replaces a link of the target's name itself, never what it points to.
         fs::rename(tmp, target, ec);
         if (ec) r = ZipResult::WriteFailed;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/os/MessageBox.h"
+#include "platform/zip/tests/Ae2Archive.h"
 #include "platform/zip/tests/ToolRun.h"
 #include "userdata/Backup.h"
 #include "userdata/BackupRecords.h"
@@ -212,8 +214,8 @@ TEST_F(Backup, PasswordArchiveIsAesAndOpensOnlyWithItsPassword)
     boxes.boxes.clear();
     TBackupRun in = Run(root / "safe.zip", false);
     EXPECT_FALSE(RunBackupTransfer(in)) << "no password";
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes[0].text, "Error un-zip !");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, ShippedText("MARVV.DAT", 2));
     EXPECT_EQ(boxes.boxes[0].caption, "MARVV.DAT");
     in.protect = true;
     in.password = SecretText("harbour 8");
@@ -403,18 +405,125 @@ TEST_F(Backup, UnreadableInputIsReported)
 {
     Write(root / "garbage.zip", "not a zip archive at all");
     EXPECT_FALSE(RunBackupTransfer(Run(root / "garbage.zip", false)));
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes[0].text, "Error un-zip !");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, ShippedText("MARVV.DAT", 4));
     boxes.boxes.clear();
     EXPECT_FALSE(RunBackupTransfer(Run(root / "missing.zip", false)));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "No data available !");
     EXPECT_EQ(boxes.boxes[0].caption, "Marivo backup diskette");
-    // A list that is not there: the result box with nothing counted, and no success.
+    // A list that is not there says so too, with no result box of nothing counted.
     boxes.boxes.clear();
     EXPECT_FALSE(RunBackupTransfer(Run(root / "missing.lst", false)));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "tracks:0 routes:0 symbols:0 lines:0 error:0");
+    EXPECT_EQ(boxes.boxes[0].text, "No data available !");
+}
+
+TEST_F(Backup, LinksLeftInTheWorkFolderAreNeverWrittenThroughAndGo)
+{
+    FillFolder();
+    ASSERT_TRUE(RunBackupTransfer(Run(root / "week.zip", true)));
+    ASSERT_TRUE(OpenUserDatabase(2));
+    Write(root / "precious.txt", "precious");
+    const fs::path temp = program / "Temp";
+    for (const auto& entry : fs::directory_iterator(temp)) fs::remove(entry.path());
+    // Links to where nothing is yet (the extraction's own file among them), to a file of someone
+    // else's, and one of another name.
+    fs::create_symlink(root / "created.txt", temp / "marvv.dat.part");
+    fs::create_symlink(root / "created2.txt", temp / "marvv.dat");
+    fs::create_symlink(root / "precious.txt", temp / "marvv.zip");
+    fs::create_symlink(root / "precious.txt", temp / "stray");
+    boxes.boxes.clear();
+    ASSERT_TRUE(RunBackupTransfer(Run(root / "week.zip", false)));
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:1 routes:1 symbols:1 lines:1 error:0");
+    EXPECT_EQ(Read(root / "precious.txt"), "precious");
+    EXPECT_FALSE(fs::exists(root / "created.txt"));
+    EXPECT_FALSE(fs::exists(root / "created2.txt"));
+    for (const auto& entry : fs::directory_iterator(temp)) EXPECT_FALSE(entry.is_symlink()) << entry.path();
+}
+
+// 7-Zip's AES archives (WinZip AE-2: CRC 0, the authentication code is the check) restore with
+// their password; made by 7-Zip where it is installed, else from one of ours.
+TEST_F(Backup, SevenZipAesArchivesAreRestoredWithTheirPassword)
+{
+    FillFolder();
+    ASSERT_TRUE(RunBackupTransfer(Run(root / "week.zip", true)));
+    fs::create_directories(root / "member");
+    fs::copy_file(program / "Temp" / "marvv.dat", root / "member" / "marvv.dat");
+    for (const bool sevenZip : {true, false}) {
+        SCOPED_TRACE(sevenZip ? "7-Zip" : "ours as AE-2");
+        const fs::path archive = root / (sevenZip ? "seven.zip" : "ae2.zip");
+        if (!ae2test::MakeAe2Archive(archive, root / "member" / "marvv.dat", "harbour 7", sevenZip)) continue;
+        ASSERT_TRUE(OpenUserDatabase(sevenZip ? 2 : 3));
+        boxes.boxes.clear();
+        TBackupRun in = Run(archive, false);
+        in.protect = true;
+        in.password = SecretText("harbour 7");
+        EXPECT_TRUE(RunBackupTransfer(in));
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes[0].text;
+        EXPECT_EQ(boxes.boxes[0].text, "tracks:1 routes:1 symbols:1 lines:1 error:0");
+        EXPECT_EQ(AllObjects().size(), 4u);
+    }
+}
+
+struct RestoreFailure {
+    const char* what;
+    std::function<void(const fs::path& archive, const fs::path& scratch)> make;
+    const char* password;  // null: "Password protect" not checked
+    int text;              // key of section "MARVV.DAT"
+};
+
+// Each failure of a restore says what it was, in one box, and nothing follows it: no result box of
+// nothing counted, no archive copy left in the work folder.
+TEST_F(Backup, EveryRestoreFailureSaysWhichAndShowsNoResult)
+{
+    // What the member holds does not matter here, only that its data does not pack into nothing.
+    auto member = [](const fs::path& scratch) {
+        std::string bytes(4000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        Write(scratch / "marvv.dat", bytes);
+        return scratch / "marvv.dat";
+    };
+    auto aes = [&](const fs::path& archive, const fs::path& scratch) {
+        ASSERT_EQ(ZipPackFile(archive, member(scratch), "marvv.dat", SecretText("harbour 7")), ZipResult::Ok);
+    };
+    const RestoreFailure cases[] = {
+        {"wrong password", aes, "harbour 8", 1},
+        {"no password given", aes, nullptr, 2},
+        {"damaged", [&](const fs::path& archive, const fs::path& scratch) {
+             ASSERT_TRUE(ae2test::MakeAe2Archive(archive, member(scratch), "harbour 7", false));
+             std::string bytes = Read(archive);
+             bytes[ae2test::EncryptedDataOffset(bytes) + 1] ^= 1;
+             Write(archive, bytes);
+         }, "harbour 7", 3},
+        {"not a zip archive", [](const fs::path& archive, const fs::path&) { Write(archive, "Marivo V backup\r\n"); }, nullptr, 4},
+        {"no data file in it", [&](const fs::path& archive, const fs::path& scratch) {
+             ASSERT_EQ(ZipPackFile(archive, member(scratch), "other.dat", SecretText()), ZipResult::Ok);
+         }, nullptr, 5},
+        {"too large", [](const fs::path& archive, const fs::path&) {
+             std::ofstream{archive};
+             fs::resize_file(archive, kMaxArchiveBytes + 1);  // sparse: nothing to read
+         }, nullptr, 6},
+        {"not a file", [](const fs::path& archive, const fs::path&) { ASSERT_EQ(::mkfifo(archive.c_str(), 0600), 0); }, nullptr, 8},
+    };
+    for (const RestoreFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path scratch = root / "scratch";
+        fs::create_directories(scratch);
+        const fs::path archive = root / "failing.zip";
+        fs::remove(archive);
+        c.make(archive, scratch);
+        TBackupRun run = Run(archive, false);
+        run.protect = c.password != nullptr;
+        if (c.password) run.password = SecretText(c.password);
+        boxes.boxes.clear();
+        EXPECT_FALSE(RunBackupTransfer(run));
+        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text;
+        EXPECT_EQ(boxes.boxes[0].text, ShippedText("MARVV.DAT", c.text));
+        EXPECT_EQ(boxes.boxes[0].caption, "MARVV.DAT");
+        EXPECT_TRUE(AllObjects().empty());
+        EXPECT_FALSE(fs::exists(program / "Temp" / "marvv.zip"));
+    }
 }
 
 // --- transfer lists -------------------------------------------------------------------------------

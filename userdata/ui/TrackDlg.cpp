@@ -345,12 +345,7 @@ void TTrackDlg::btnDelFuncClick() { TrackDeletePending = 1; }
 
 void TTrackDlg::btnSaveArpaClick()
 {
-    const uint32_t now = static_cast<uint32_t>(NowSeconds);
-    for (int slot = 0; slot < kTargetSlotCount; ++slot) {
-        if (TargetTable[slot].TargetId == -1) continue;
-        SaveTargetTrack(slot, now);
-        TargetTable[slot].TargetId = -1;
-    }
+    SaveAllTargetTracks(static_cast<uint32_t>(NowSeconds));
     hide();
 }
 

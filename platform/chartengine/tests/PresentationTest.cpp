@@ -5,6 +5,7 @@
 #include "platform/chartengine/S57Catalogue.h"
 
 #include "DemoDatabase.h"
+#include "DisplayListSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -97,28 +98,7 @@ protected:
     DisplayList Build(DisplayParameters params, int32_t scale = 8000, const std::string& name = "C-Map",
                       double rotation = 0)
     {
-        GeoProjection projection;
-        ProjectionParams pp;
-        pp.scale = scale;
-        pp.centreLon = deg2nrm(kDemoCentreLon);
-        pp.centreLat = deg2nrm(kDemoCentreLat);
-        pp.pixelsPerMetreX = pp.pixelsPerMetreY = 3780;
-        EXPECT_EQ(projection.SetParams(pp), S_OK);
-        GeoDeviceTransform transform;
-        transform.SetRotation(rotation);
-        ProjRect pr;
-        transform.DeviceRectToProjectionRect({-600, -600, 600, 600}, &pr);
-        GeoRect extent;
-        projection.ProjectionRectToMapRect(pr, &extent);
-        GeoCover cover;
-        GeoCover__asn_GeoRect(&cover, &extent);
-        auto query = database->NewQuery();
-        EXPECT_EQ(query->Run(cover, scale, scale, -1), S_OK);
-        query->Fetch();
-        Presentation presentation(kChartTopic, name, 3500, 3500);
-        DisplayList list;
-        EXPECT_EQ(presentation.BuildDisplayList(*query, projection, transform, {-500, -400, 500, 400}, params, &list), S_OK);
-        return list;
+        return BuildDisplayListAround(database, {kDemoCentreLon, kDemoCentreLat}, scale, params, name, rotation);
     }
     static const DisplayLayer* Layer(const DisplayList& list, const std::string& cell)
     {

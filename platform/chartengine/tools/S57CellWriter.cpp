@@ -137,9 +137,15 @@ struct Writer {
 
     bool Feature(const FeatureContent& feature, int agency)
     {
-        OGRLayer* layer = Layer(feature.acronym.c_str());
-        if (!layer)
+        // GDAL's writer makes no layer for the catalogue's first class (ADMARE): such a feature
+        // goes through the layer of NEWOBJ, which takes every geometry, with its own OBJL.
+        OGRLayer* layer = ds->GetLayerByName(feature.acronym.c_str());
+        if (!layer && S57Catalogue::Instance().ClassCode(feature.acronym) > 0)
+            layer = ds->GetLayerByName("NEWOBJ");
+        if (!layer) {
+            error = "no layer " + feature.acronym;
             return false;
+        }
         OGRFeatureDefn* defn = layer->GetLayerDefn();
         OGRFeature f(defn);
         std::vector<int> rcnm, rcid, ornt, usag, mask;

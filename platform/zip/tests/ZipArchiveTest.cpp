@@ -2,16 +2,20 @@
 // for AES, and Python's zipfile; hostile member names, oversized members and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/zip/ZipArchive.h"
+#include "platform/zip/tests/Ae2Archive.h"
 #include "platform/zip/tests/ToolRun.h"
 
 namespace fs = std::filesystem;
+using namespace ae2test;
 
 namespace {
 
@@ -50,6 +54,15 @@ std::string Payload()
 {
     std::string s;
     for (int i = 0; i < 200000; ++i) s.push_back(static_cast<char>((i * 7919) >> 3));
+    return s;
+}
+
+// Bytes that deflate cannot shrink: 7-Zip stores them.
+std::string RandomBytes(size_t n)
+{
+    std::mt19937 random(42);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(random());
     return s;
 }
 
@@ -165,6 +178,80 @@ TEST_F(ZipArchiveTest, OversizedMemberIsRefusedAndLeavesNothing)
     EXPECT_EQ(ZipExtractMember(dir / "bomb.zip", "marvv.dat", dir / "work", "marvv.dat", none, 64 * 1024 * 1024),
               ZipResult::Ok);
     EXPECT_EQ(fs::file_size(dir / "work" / "marvv.dat"), 50u * 1024 * 1024);
+}
+
+// What 7-Zip writes with -mem=AES256: WinZip AES version 2, whose CRC field is 0 and whose check is
+// the authentication code alone.
+struct Ae2Case {
+    const char* what;
+    const char* folder;
+    std::string payload;
+    bool sevenZip;  // made by 7-Zip, else one of ours turned into AE-2
+};
+
+TEST_F(ZipArchiveTest, AesVersion2ArchivesOpenWithTheirPasswordAndTheirCodeIsChecked)
+{
+    const SecretText password("fjord 42");
+    const Ae2Case cases[] = {
+        {"7-Zip, deflated", "7z-deflated", Payload(), true},
+        {"7-Zip, stored", "7z-stored", RandomBytes(70000), true},
+        {"ours as AE-2", "ours", Payload(), false},
+    };
+    for (const Ae2Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / c.folder;
+        fs::create_directories(folder / "out");
+        Write(folder / "marvv.dat", c.payload);
+        const fs::path archive = folder / "ae2.zip";
+        if (!MakeAe2Archive(archive, folder / "marvv.dat", "fjord 42", c.sevenZip)) {
+            ASSERT_TRUE(c.sevenZip) << "our own archive could not be made";
+            continue;  // no 7-Zip: the archive turned into AE-2 stands for it
+        }
+        const std::string bytes = Read(archive);
+        const size_t aes = bytes.find(std::string("\x01\x99\x07\x00\x02\x00", 6));
+        ASSERT_NE(aes, std::string::npos) << "no AE-2 field";
+        ASSERT_EQ(Get32(bytes, 14), 0u) << "the CRC field is not 0";
+
+        EXPECT_EQ(ZipExtractMember(archive, "marvv.dat", folder / "out", "marvv.dat", SecretText("fjord 43"), 1 << 20),
+                  ZipResult::WrongPassword);
+        EXPECT_EQ(ZipExtractMember(archive, "marvv.dat", folder / "out", "marvv.dat", none, 1 << 20), ZipResult::NeedPassword);
+        EXPECT_TRUE(fs::is_empty(folder / "out"));
+        ASSERT_EQ(ZipExtractMember(archive, "marvv.dat", folder / "out", "marvv.dat", password, 1 << 20), ZipResult::Ok);
+        EXPECT_TRUE(Read(folder / "out" / "marvv.dat") == c.payload) << "the member read differs";
+        EXPECT_EQ(ZipVerifyMember(archive, "marvv.dat", folder / "marvv.dat", password), ZipResult::Ok);
+        EXPECT_EQ(ZipExtractMember(archive, "marvv.dat", folder / "out", "marvv.dat", password, 1000), ZipResult::TooLarge);
+
+        // One bit changed in the encrypted data, and the code no longer fits.
+        std::string damaged = bytes;
+        damaged[EncryptedDataOffset(bytes) + 100] ^= 0x10;
+        Write(folder / "damaged.zip", damaged);
+        fs::remove(folder / "out" / "marvv.dat");
+        EXPECT_EQ(ZipExtractMember(folder / "damaged.zip", "marvv.dat", folder / "out", "marvv.dat", password, 1 << 20),
+                  ZipResult::Damaged);
+        EXPECT_TRUE(fs::is_empty(folder / "out"));
+    }
+}
+
+TEST_F(ZipArchiveTest, ExtractionNeverWritesThroughALinkLeftInTheFolder)
+{
+    Write(dir / "marvv.dat", Payload());
+    ASSERT_EQ(ZipPackFile(dir / "a.zip", dir / "marvv.dat", "marvv.dat", none), ZipResult::Ok);
+    fs::create_directories(dir / "work");
+    Write(dir / "precious.txt", "precious");
+    for (const char* link : {"marvv.dat.part", "marvv.dat"}) {
+        SCOPED_TRACE(link);
+        // A link to a file of someone else's, and one to a file that is not there yet.
+        for (const char* to : {"precious.txt", "created.txt"}) {
+            fs::remove(dir / "work" / "marvv.dat");
+            fs::remove(dir / "work" / "marvv.dat.part");
+            fs::create_symlink(dir / to, dir / "work" / link);
+            ASSERT_EQ(ZipExtractMember(dir / "a.zip", "marvv.dat", dir / "work", "marvv.dat", none, 1 << 20), ZipResult::Ok);
+            EXPECT_EQ(Read(dir / "precious.txt"), "precious");
+            EXPECT_FALSE(fs::exists(dir / "created.txt"));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "work" / "marvv.dat")));
+            EXPECT_TRUE(Read(dir / "work" / "marvv.dat") == Payload()) << "the member read differs";
+        }
+    }
 }
 
 struct BadArchiveCase {
