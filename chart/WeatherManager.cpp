@@ -62,7 +62,12 @@ class WeatherManager::WeatherToolSink : public _ICMWeatherToolEvents {
 public:
     WeatherToolSink(WeatherManager* manager, std::shared_ptr<ICMWeatherTool> source)
         : Manager(manager), Source(std::move(source)) {}
-    void Prepare(int32_t, int32_t) override {}
+    // The tool has ended reading a forecast file (it reads away from this thread): the layers
+    // and times follow the forecast it now holds, and the chart is drawn again.
+    void Prepare(int32_t requested, int32_t processed) override
+    {
+        if (Manager && requested > 0 && processed >= requested) Manager->ForecastRead();
+    }
     uint32_t Cookie = 0;
     WeatherManager* Manager;
     std::shared_ptr<ICMWeatherTool> Source;
@@ -104,6 +109,14 @@ WeatherManager::~WeatherManager()
     // The sinks go whatever the state: a failed Init may have connected some of them, and a kit
     // that outlives the manager must not call into freed memory.
     UnInit();
+}
+
+void WeatherManager::ForecastRead()
+{
+    if (!Usable() || !WeatherClient || !m_pICMWeatherTool) return;
+    UpdateParams(0);
+    _UpdateProperties();
+    Report(6, 0, 0, 0, {});
 }
 
 void WeatherManager::Report(int32_t kind, int32_t a, int32_t b, int32_t c, const std::string& text)
@@ -592,6 +605,15 @@ std::string WeatherManager::UpdateErrorText()
     if (!WeatherUpdate) return {};
     TWeatherVariant value;
     if (WeatherUpdate->get_Property(WEATHER_UPDATE_PROPERTY_ErrorText, &value) != S_OK) return {};
+    const std::string* text = std::get_if<std::string>(&value);
+    return text ? *text : std::string();
+}
+
+std::string WeatherManager::DataFileError()
+{
+    if (!m_pICMWeatherTool) return {};
+    TWeatherVariant value;
+    if (m_pICMWeatherTool->get_Property(WEATHER_TOOL_PROPERTY_LastError, &value) != S_OK) return {};
     const std::string* text = std::get_if<std::string>(&value);
     return text ? *text : std::string();
 }

@@ -91,6 +91,8 @@ public:
     void Draw(class QPainter* dc);
     // The source's own words for the last update error (shown as plain text).
     std::string UpdateErrorText();
+    // Why the kit refused the last forecast file it was given to read; empty when it took it.
+    std::string DataFileError();
 
     TCallback Callback;
     double StartDate = 0;
@@ -125,6 +127,9 @@ public:
     // The area the next download asks for when the view cannot say (tests); now in local time as
     // a date, 0 for the clock.
     double NowOverride = 0;
+
+    // The tool has ended reading a forecast file, taken or refused (DataFileError says why).
+    void ForecastRead();
 
 private:
     void Report(int32_t kind, int32_t a, int32_t b, int32_t c, const std::string& text);

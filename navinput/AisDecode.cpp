@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "navinput/ByteOrder.h"
@@ -15,6 +15,7 @@
 #include "navinput/NavRecord.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NmeaParser.h"
+#include "navinput/TargetGeometry.h"
 #include "navinput/TargetUpdate.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/Clock.h"
@@ -32,19 +33,40 @@ constexpr int16_t kAllRanges = 9999;
 constexpr int kInfoDataFile = 6;
 constexpr size_t kInfoTextLimit = 4800;
 
-// The payload as 6-bit values, read by message bit offsets. Bits beyond the payload read as 0.
+// The armoured characters' 6-bit values; -1 for a character that is not one.
+constexpr std::array<int8_t, 256> kSixBitValues = [] {
+    std::array<int8_t, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= 'W'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 48);
+    for (int c = '`'; c <= 'w'; ++c) values[static_cast<size_t>(c)] = static_cast<int8_t>(c - 56);
+    return values;
+}();
+
+// The payload as a big-endian bit string, read by message bit offsets. Bits beyond the payload
+// read as 0.
 class AisBits {
 public:
     // False when the payload holds a character that is not armoured 6-bit data.
     bool Load(const char* payload, size_t length) {
         length_ = static_cast<int>(std::min<size_t>(length, kMaxPayloadChars));
-        for (int i = 0; i < length_; ++i) {
-            const int v = AisCharToSixBit(static_cast<unsigned char>(payload[i]));
-            if (v < 0) {
+        // Four characters fill three bytes; the bytes after the last one read as 0.
+        const auto six = [&](int i) { return kSixBitValues[static_cast<unsigned char>(payload[i])]; };
+        int bytes = 0;
+        for (int i = 0; i < length_; i += 4) {
+            // Characters past the end count as 0 bits.
+            const int v0 = six(i);
+            const int v1 = i + 1 < length_ ? six(i + 1) : 0;
+            const int v2 = i + 2 < length_ ? six(i + 2) : 0;
+            const int v3 = i + 3 < length_ ? six(i + 3) : 0;
+            if ((v0 | v1 | v2 | v3) < 0) {
                 return false;
             }
-            six_[i] = static_cast<uint8_t>(v);
+            const uint32_t group = static_cast<uint32_t>(v0 << 18 | v1 << 12 | v2 << 6 | v3);
+            bytes_[bytes++] = static_cast<uint8_t>(group >> 16);
+            bytes_[bytes++] = static_cast<uint8_t>(group >> 8);
+            bytes_[bytes++] = static_cast<uint8_t>(group);
         }
+        std::memset(bytes_.data() + bytes, 0, kPadding);
         return true;
     }
 
@@ -52,18 +74,17 @@ public:
     int BitLength() const { return length_ * 6; }
 
     uint32_t UInt(int start, int width) const {
-        uint64_t value = 0;
-        int pos = start;
-        for (int got = 0; got < width;) {
-            const int index = pos / 6;
-            const int offset = pos % 6;
-            const int take = std::min(6 - offset, width - got);
-            const uint32_t c = index < length_ ? six_[index] : 0;
-            value = (value << take) | ((c >> (6 - offset - take)) & ((1u << take) - 1));
-            got += take;
-            pos += take;
+        if (start < 0 || width <= 0 || start >= BitLength()) {
+            return 0;
         }
-        return static_cast<uint32_t>(value);
+        // Eight bytes from the field's first byte hold all of it (at most 32 bits from any bit).
+        uint64_t word = 0;
+        std::memcpy(&word, bytes_.data() + static_cast<size_t>(start) / 8, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        word <<= static_cast<unsigned>(start) % 8;
+        return static_cast<uint32_t>(word >> (64 - std::min(width, 32)));
     }
 
     // Two's complement over the field's own width.
@@ -87,7 +108,9 @@ public:
     }
 
 private:
-    std::array<uint8_t, kAisPayloadSize> six_{};
+    static constexpr size_t kPadding = 8;
+    // Not cleared: Load writes every byte a read can reach.
+    std::array<uint8_t, (kMaxPayloadChars + 3) / 4 * 3 + kPadding> bytes_;
     int length_ = 0;
 };
 
@@ -113,13 +136,8 @@ PositionOutcome ConvertPosition(int mode, int32_t lon, int32_t lat, TAisDynamic&
     const GeoPoint map{deg2nrm(static_cast<double>(lonDeg)), deg2nrm(static_cast<double>(latDeg))};
     if (mode == kAisModeVdm) {
         const int16_t range = SetupImage.Params.AisRange;
-        if (range < kAllRanges) {
-            double distance = 0.0;
-            double bearing = 0.0;
-            BearingDistance(&distance, &bearing, OwnShipPos, map);
-            if (range < distance) {
-                return PositionOutcome::OutOfRange;
-            }
+        if (range < kAllRanges && TargetBeyondRange(OwnShipPos, map, range)) {
+            return PositionOutcome::OutOfRange;
         }
     }
     d.Lon = lon;
@@ -367,13 +385,7 @@ uint32_t ExtractBits(uint32_t value, uint32_t top, uint32_t count) {
 }
 
 int AisCharToSixBit(int character) {
-    if (character >= '0' && character <= 'W') {
-        return character - 48;
-    }
-    if (character >= '`' && character <= 'w') {
-        return character - 56;
-    }
-    return -1;
+    return character >= 0 && character < 256 ? kSixBitValues[static_cast<size_t>(character)] : -1;
 }
 
 uint32_t AisReadUInt(const char* payload, int index, int bit, int width) {
@@ -458,13 +470,8 @@ void AddAisSafetyMessage(uint32_t sourceMmsi, uint32_t destinationMmsi, int mess
                   t.tm_year % 100, t.tm_hour % 100, t.tm_min % 100, sourceMmsi,
                   messageType == 12 ? "Ad.Safe" : "Bd.Safe");
 
-    SelectedTarget = kOwnTransponderSlot;
-    for (int slot = 0; slot < kTargetSlotCount; ++slot) {
-        if (TargetTable[slot].Kind == tkAis && TargetTable[slot].AisDynamic.Mmsi == sourceMmsi) {
-            SelectedTarget = slot;
-            break;
-        }
-    }
+    const int sender = FindAisTargetSlot(sourceMmsi);
+    SelectedTarget = sender >= 0 ? sender : kOwnTransponderSlot;
     if (SelectedTarget == kOwnTransponderSlot) {
         TargetTable[kOwnTransponderSlot].Kind = tkOwnShipView;
     }
@@ -480,6 +487,83 @@ void AddAisSafetyMessage(uint32_t sourceMmsi, uint32_t destinationMmsi, int mess
     if (TheNavInputHooks.safetyMessage) {
         TheNavInputHooks.safetyMessage(header, AisSafetyText, SetupImage.Params.AisMessages != 0);
     }
+}
+
+namespace {
+
+// Characters that end a field: the blanks of the scan formats and the NUL.
+constexpr std::array<bool, 256> kFieldEnds = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', '\0'}) ends[c] = true;
+    return ends;
+}();
+
+bool EndsField(char c) { return kFieldEnds[static_cast<unsigned char>(c)]; }
+
+void SkipBlanks(std::string_view text, size_t& at) {
+    while (at < text.size() && text[at] != '\0' && EndsField(text[at])) {
+        ++at;
+    }
+}
+
+// A run of non-blank characters (at most `width`) from `at`, past the blanks before it.
+std::string_view NextWord(std::string_view text, size_t& at, size_t width = std::string_view::npos) {
+    SkipBlanks(text, at);
+    const size_t from = at;
+    const size_t end = from + std::min(width, text.size() - from);
+    while (at < end && !EndsField(text[at])) {
+        ++at;
+    }
+    return text.substr(from, at - from);
+}
+
+// A decimal number with an optional sign at `at`, past the blanks before it; false for none or
+// one outside the int range.
+bool NextInt(std::string_view text, size_t& at, int& value) {
+    SkipBlanks(text, at);
+    size_t end = at;
+    const bool negative = end < text.size() && text[end] == '-';
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) {
+        ++end;
+    }
+    const size_t digits = end;
+    int64_t parsed = 0;
+    for (; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end) {
+        parsed = parsed * 10 + (text[end] - '0');
+        if (parsed > int64_t{INT32_MAX} + 1) {
+            return false;
+        }
+    }
+    if (end == digits || (!negative && parsed > INT32_MAX)) {
+        return false;
+    }
+    value = static_cast<int>(negative ? -parsed : parsed);
+    at = end;
+    return true;
+}
+
+}  // namespace
+
+bool ReadAisFragmentFields(std::string_view fields, TAisFragmentFields& out) {
+    size_t at = 0;
+    if (NextWord(fields, at, 6).empty()) {
+        return false;  // the head
+    }
+    TAisFragmentFields f;
+    if (!NextInt(fields, at, f.count) || !NextInt(fields, at, f.number) || !NextInt(fields, at, f.sequenceId)) {
+        return false;
+    }
+    const std::string_view channel = NextWord(fields, at, 1);
+    if (channel.empty()) {
+        return false;
+    }
+    f.channel = channel[0];
+    f.payload = NextWord(fields, at);
+    if (f.payload.empty()) {
+        return false;
+    }
+    out = f;
+    return true;
 }
 
 bool JoinAisFragment(int port, int mode, int count, int number, int sequenceId, char channel,

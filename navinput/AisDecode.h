@@ -59,6 +59,18 @@ int DecodeAisMessage(int mode, char channel, int port = 0);
 // Stores and announces one received safety message whose text is in AisSafetyText.
 void AddAisSafetyMessage(uint32_t sourceMmsi, uint32_t destinationMmsi, int messageType);
 
+// The fragment fields of a framed VDM or VDO sentence (fields separated by blanks, an empty field
+// read as "0"), read as "%*6s%d%d%d%1s  %s" would read them, with `payload` pointing into
+// `fields`. False when one of them is missing or not a number.
+struct TAisFragmentFields {
+    int count = 0;
+    int number = 0;
+    int sequenceId = 0;
+    char channel = 0;
+    std::string_view payload;
+};
+bool ReadAisFragmentFields(std::string_view fields, TAisFragmentFields& out);
+
 // Multi-sentence messages are joined per port, sentence (VDM or VDO) and sequence id. A fragment is
 // taken only in order, from the same channel, with the same count; anything else drops the message
 // being joined. Returns true when `payload` completed a message, which is then in AisPayload.

@@ -23,7 +23,6 @@ std::string TcpReceiveText;
 int32_t TcpReadPos = 0;
 uint8_t TcpConnected = 0;
 int32_t TcpSilence = 0;
-uint64_t TcpDroppedBytes = 0;
 
 uint8_t NewPositionFlag = 0;
 uint8_t TargetUpdateFlag = 0;
@@ -178,7 +177,9 @@ void PumpPortInput()
             if (ReadComPort(port) < static_cast<size_t>(kNmeaChunkSize)) break;
         }
     }
-    while (ReadTcpInput()) {
+    // A burst larger than one slice is parsed in slices: the tick's next pass, or the next tick,
+    // goes on where this one stopped.
+    while (static_cast<size_t>(std::max(TcpReadPos, 0)) < kTcpReadAhead && ReadTcpInput()) {
     }
     // Only what was parsed goes: text a nested event loop appended meanwhile stays for later.
     TcpReceiveText.erase(0, std::clamp<size_t>(static_cast<size_t>(std::max(TcpReadPos, 0)), 0, TcpReceiveText.size()));
@@ -220,6 +221,13 @@ size_t WriteComPort(int port, const void* data, size_t size)
     return PortHandle[port].IsOpen() ? PortHandle[port].Write(data, size) : 0;
 }
 
+size_t TcpReceiveRoom()
+{
+    const size_t parsed = std::min<size_t>(static_cast<size_t>(std::max(TcpReadPos, 0)), TcpReceiveText.size());
+    const size_t unparsed = TcpReceiveText.size() - parsed;
+    return unparsed < kTcpReadAhead ? kTcpReadAhead - unparsed : 0;
+}
+
 void TcpDataReceived(const char* data, size_t size)
 {
     TcpSilence = 0;
@@ -229,13 +237,6 @@ void TcpDataReceived(const char* data, size_t size)
     TcpReceiveText.erase(0, parsed);
     TcpReadPos = 0;
     TcpReceiveText.append(data, size);
-    if (TcpReceiveText.size() > kTcpReceiveLimit) {
-        const size_t drop = TcpReceiveText.size() - kTcpReceiveLimit;
-        TcpReceiveText.erase(0, drop);
-        TcpDroppedBytes += drop;
-        // The sentence being assembled lost its continuation: wait for the next start character.
-        NmeaPortState[kTcpInputPort].InSentence = 0;
-    }
 }
 
 void TcpConnectionChanged(bool connected)

@@ -22,14 +22,18 @@ extern uint32_t LineErrors;         // error bits of the last port status query
 extern int32_t EventMarkCountdown;  // 5 when input on the alarm port asks for an event mark
 extern int32_t NavPublishCounter;   // sequence number of the last publication, 1..32000
 
-// The TCP input: text received and not yet parsed, bounded (see kTcpReceiveLimit).
+// The TCP input: text received and not yet parsed. Nothing that arrives is dropped: the client
+// takes text from the socket only while there is room (TcpReceiveRoom), and what waits in the
+// socket holds the peer back. A line without end is cut by the parser (TNmeaPortState::CutSentences).
 extern std::string TcpReceiveText;
 extern int32_t TcpReadPos;    // characters of TcpReceiveText already parsed
 extern uint8_t TcpConnected;
 extern int32_t TcpSilence;    // seconds without data while connected
-extern uint64_t TcpDroppedBytes;  // unparsed text dropped because the buffer was full
-// Beyond this much unparsed text the oldest is dropped: the newest positions matter most.
-inline constexpr size_t kTcpReceiveLimit = 64 * 1024;
+// The unparsed text the input takes in from the socket at most, and the most one input pass
+// parses: what is left goes with the next pass or tick.
+inline constexpr size_t kTcpReadAhead = 256 * 1024;
+// How much more text the client may take from the socket now.
+size_t TcpReceiveRoom();
 inline constexpr int kDriverQueueSize = 4096;  // receive queue of a serial driver
 
 // Request flags for the main tick.
@@ -69,7 +73,8 @@ size_t ReadComPort(int port);
 // One step of at most 120 characters over TcpReceiveText; true while unread text remains.
 bool ReadTcpInput();
 // One input pass of the main tick: every open COM port in order, each read until it has delivered
-// what its driver queue held, then the TCP text until it is used up; the parsed text is then removed.
+// what its driver queue held, then the TCP text until it is used up or kTcpReadAhead characters
+// are parsed; the parsed text is then removed.
 void PumpPortInput();
 
 // The results of one chunk become the request flags and counters; a new own position is published.
@@ -81,6 +86,6 @@ void SetAlarmContact(bool on);
 // port). Returns the number of bytes written, 0 for a closed port.
 size_t WriteComPort(int port, const void* data, size_t size);
 
-// The TCP client's events, as the model sees them.
+// The TCP client's events, as the model sees them. Received text is kept whole, however long.
 void TcpDataReceived(const char* data, size_t size);
 void TcpConnectionChanged(bool connected);

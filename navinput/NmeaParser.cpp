@@ -1,6 +1,7 @@
 #include "navinput/NmeaParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -74,17 +75,119 @@ bool IsGnssTalker(char a, char b)
     return false;
 }
 
-int FindSentenceHead(const char* head)
-{
-    const size_t count = NmeaSentenceTable.size() / kNmeaSentenceHeadSize;
-    for (size_t k = 0; k < count; ++k) {
-        const char* entry = NmeaSentenceTable.data() + k * kNmeaSentenceHeadSize;
-        if (entry[5] == head[5] && entry[4] == head[4] && entry[3] == head[3] && entry[0] == head[0] &&
-            entry[1] == head[1] && entry[2] == head[2]) {
-            return static_cast<int>(k + 1);
+// The heads of the sentence table by their last three letters (open addressing; the first entry
+// of a head wins, as a search of the table in order would find it).
+class SentenceHeads {
+public:
+    SentenceHeads()
+    {
+        const size_t count = NmeaSentenceTable.size() / kNmeaSentenceHeadSize;
+        for (size_t k = 0; k < count; ++k) {
+            const char* entry = NmeaSentenceTable.data() + k * kNmeaSentenceHeadSize;
+            size_t i = Home(entry);
+            while (types_[i] != nstNone && !Same(Entry(types_[i]), entry)) i = (i + 1) % kSize;
+            if (types_[i] == nstNone) types_[i] = static_cast<int16_t>(k + 1);
         }
     }
-    return nstNone;
+    int Find(const char* head) const
+    {
+        for (size_t i = Home(head); types_[i] != nstNone; i = (i + 1) % kSize) {
+            if (Same(Entry(types_[i]), head)) return types_[i];
+        }
+        return nstNone;
+    }
+
+private:
+    static constexpr size_t kSize = 256;
+    static const char* Entry(int type) { return NmeaSentenceTable.data() + (type - 1) * kNmeaSentenceHeadSize; }
+    static bool Same(const char* a, const char* b) { return std::memcmp(a, b, kNmeaSentenceHeadSize) == 0; }
+    static size_t Home(const char* head)
+    {
+        const auto c = [&](int i) { return static_cast<size_t>(static_cast<unsigned char>(head[i])); };
+        return (c(3) * 961 + c(4) * 31 + c(5) + c(0)) % kSize;
+    }
+    std::array<int16_t, kSize> types_{};
+};
+
+int FindSentenceHead(const char* head)
+{
+    static const SentenceHeads heads;
+    return heads.Find(head);
+}
+
+// What the fields of a sentence hold: characters stored as they are, the separator, the checksum
+// mark, and the rest (start characters, blanks, line ends) that need the full step.
+enum FieldCharClass : uint8_t { kPlainChar, kSeparatorChar, kChecksumChar, kOtherChar };
+constexpr std::array<uint8_t, 256> kFieldCharClass = [] {
+    std::array<uint8_t, 256> classes{};
+    classes.fill(kPlainChar);
+    for (unsigned char c : {'$', '!', ' ', '\r', '\n'}) classes[c] = kOtherChar;
+    classes[static_cast<unsigned char>(',')] = kSeparatorChar;
+    classes[static_cast<unsigned char>('*')] = kChecksumChar;
+    return classes;
+}();
+
+// Past a sentence's head (and outside the device formats) the chunk from `from` on is framed here
+// as the full step would frame it character by character: plain characters stored and summed,
+// a separator turned into a blank (after a '0' for an empty field), the checksum mark noted. Stops
+// at any other character, or where the sentence reaches `stop` characters; returns where.
+uint32_t FrameFieldRun(TNmeaPortState& st, uint32_t from, uint32_t length, int32_t stop)
+{
+    const char* const in = st.RawChunk;
+    char* const out = st.Sentence;
+    int32_t index = st.WriteIndex;
+    int32_t checksum = st.Checksum;
+    uint8_t sum = st.RunningXor;
+    char last = st.LastChar;
+    uint32_t i = from;
+    while (i < length) {
+        // A run of plain characters, as far as the sentence has room for them.
+        const uint32_t room = static_cast<uint32_t>(std::max(stop - index, 0));
+        const uint32_t limit = std::min(length, i + room);
+        char* const to = out + index;
+        uint8_t runSum = 0;
+        uint32_t end = i;
+        for (; end < limit; ++end) {
+            const char c = in[end];
+            if (kFieldCharClass[static_cast<unsigned char>(c)] != kPlainChar) break;
+            to[end - i] = c;
+            runSum ^= static_cast<uint8_t>(c);
+        }
+        if (end > i) {
+            if (checksum == 0) sum ^= runSum;  // the characters after the '*' are not summed
+            index += static_cast<int32_t>(end - i);
+            last = in[end - 1];
+            i = end;
+            if (i >= length) break;
+        }
+        const char c = in[i];
+        const uint8_t kind = kFieldCharClass[static_cast<unsigned char>(c)];
+        if (kind == kPlainChar) {
+            break;  // at the stop: the full step takes the character
+        } else if (kind == kSeparatorChar) {
+            const bool emptyField = last == ',';
+            if (index + (emptyField ? 1 : 0) >= stop) break;
+            if (checksum == 0) sum ^= static_cast<uint8_t>(c);
+            if (emptyField) out[index++] = '0';
+            out[index++] = ' ';
+            last = ',';
+        } else if (kind == kChecksumChar) {
+            if (index >= stop) break;
+            if (checksum == 0) checksum = index;
+            out[index++] = c;
+            last = c;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (i == from) return from;
+    out[index] = '\0';
+    st.WriteIndex = index;
+    st.Checksum = checksum;
+    st.RunningXor = sum;
+    st.LastChar = last;
+    return i;
 }
 
 int HexValue(char c)
@@ -101,6 +204,7 @@ bool Store(TNmeaPortState& st, char c)
     if (st.WriteIndex < 0 || st.WriteIndex >= kNmeaSentenceSize - 1) {
         st.InSentence = 0;
         st.WriteIndex = 0;
+        ++st.CutSentences;
         return false;
     }
     st.Sentence[st.WriteIndex++] = c;
@@ -346,7 +450,22 @@ TNmeaChunkResult ParseNmeaInput(int port)
     if (port < 0 || port >= kNmeaPortCount) return result;
     TNmeaPortState& st = NmeaPortState[port];
     const uint32_t length = std::min<uint32_t>(NmeaChunkLength, kNmeaChunkSize);
-    for (uint32_t i = 0; i < length; ++i) ParseCharacter(port, st, st.RawChunk[i], result);
+    const bool monitored = port == MonitorPort;
+    for (uint32_t i = 0; i < length;) {
+        // Past the head most characters of a sentence are only checked and stored: a run of them
+        // goes in one loop, without the full step's tests for the head, the device formats and
+        // the port monitor. The full step cuts a sentence at its size limit.
+        if (st.InSentence && st.WriteIndex > 6 && (st.DeviceT | st.DeviceO | st.DeviceL) == 0 &&
+            !(monitored && MonitorCaptureActive)) {
+            const uint32_t end = FrameFieldRun(st, i, length, kNmeaSentenceSize - 1);
+            if (end > i) {
+                i = end;
+                continue;
+            }
+        }
+        ParseCharacter(port, st, st.RawChunk[i], result);
+        ++i;
+    }
     NmeaChunkLength = 0;
     // Only serial ports carry the periodic output; a TCP source enables nothing.
     if (result.Of(nrNewPosition) > 0 && port == PositionSourcePort && port < kComPortCount) {
@@ -357,11 +476,22 @@ TNmeaChunkResult ParseNmeaInput(int port)
 
 TNmeaHandler FindNmeaHandler(int32_t type)
 {
-    if (type == nstNone) return nullptr;
-    for (size_t i = 0; i < NmeaHandlerTableSize; ++i) {
-        if (NmeaHandlerTable[i].Type == type) return NmeaHandlerTable[i].Handler;
-    }
-    return nullptr;
+    constexpr int32_t kTypes = 128;
+    // Looked up once per sentence: by type, the first entry of the table for each.
+    static const std::array<TNmeaHandler, kTypes> byType = [] {
+        std::array<TNmeaHandler, kTypes> handlers{};
+        std::array<bool, kTypes> seen{};
+        for (size_t i = 0; i < NmeaHandlerTableSize; ++i) {
+            const int32_t t = NmeaHandlerTable[i].Type;
+            if (t > nstNone && t < kTypes && !seen[static_cast<size_t>(t)]) {
+                seen[static_cast<size_t>(t)] = true;
+                handlers[static_cast<size_t>(t)] = NmeaHandlerTable[i].Handler;
+            }
+        }
+        return handlers;
+    }();
+    if (type <= nstNone || type >= kTypes) return nullptr;
+    return byType[static_cast<size_t>(type)];
 }
 
 int HandleGGA(int port, const char* sentence)

@@ -26,6 +26,7 @@ struct TNmeaPortState {
     uint8_t DeviceT = 0;        // fixed-column device formats "$T", "$O" and "$L"
     uint8_t DeviceO = 0;
     uint8_t DeviceL = 0;
+    uint32_t CutSentences = 0;  // sentences dropped for reaching 120 characters (a line without end)
 };
 
 extern TNmeaPortState NmeaPortState[kNmeaPortCount];

@@ -1,12 +1,14 @@
 #include "navinput/NmeaScan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// ' ', '\t', '\n', '\v', '\f' and '\r'.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Cursor {
@@ -20,6 +22,15 @@ public:
     }
     size_t Pos() const { return pos_; }
     void Advance(size_t n) { pos_ += n; }
+    // Length of the run of non-blank characters at the cursor (up to a NUL), within `width`.
+    size_t WordLength(size_t width) const
+    {
+        const char* const from = text_.data() + pos_;
+        const char* const end = from + std::min(width, text_.size() - pos_);
+        const char* p = from;
+        while (p < end && *p != '\0' && !IsBlank(*p)) ++p;
+        return static_cast<size_t>(p - from);
+    }
     std::string_view Slice(size_t from, size_t to) const { return text_.substr(from, to - from); }
 
 private:
@@ -149,8 +160,7 @@ int ScanNmeaFields(std::string_view input, const char* format, std::initializer_
             break;
         }
         case 's': {
-            size_t n = 0;
-            while (n < width && in.Peek(n) != '\0' && !IsBlank(in.Peek(n))) ++n;
+            const size_t n = in.WordLength(width);
             if (n == 0) return stored;
             if (target) {
                 if (target->kind() != NmeaScanTarget::kText || target->size() == 0) return stored;

@@ -514,14 +514,12 @@ namespace {
 
 // The fragment fields of a VDM or VDO; the payload completes a message or not.
 int AisSentence(int port, const char* sentence, int mode, char* channel) {
-    int32_t count = 0, number = 0, sequence = 0;
-    Letter channelField = {};
-    FieldText payload = {};
-    if (ScanNmeaFields(Fields(sentence), "%*6s%d%d%d%1s  %s", {&count, &number, &sequence, channelField, payload}) < 5) {
+    TAisFragmentFields f;
+    if (!ReadAisFragmentFields(Fields(sentence), f)) {
         return 0;
     }
-    *channel = channelField[0];
-    return JoinAisFragment(port, mode, count, number, sequence, channelField[0], payload) ? 1 : 0;
+    *channel = f.channel;
+    return JoinAisFragment(port, mode, f.count, f.number, f.sequenceId, f.channel, f.payload) ? 1 : 0;
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
-#include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
@@ -16,6 +14,7 @@
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
+#include "navinput/TargetGeometry.h"
 
 NavInputHooks TheNavInputHooks;
 
@@ -139,11 +138,9 @@ int UpdateAisPosition(int index) {
     slot.Speed = moving ? slot.AisDynamic.Sog * 0.1f : 0.0f;
     slot.Course = slot.AisDynamic.Cog < kAisCogNotAvailable ? slot.AisDynamic.Cog * 0.1f : 0.0f;
     slot.Status = tsTracked;
-    double distance = 0.0;
-    double bearing = 0.0;
-    BearingDistance(&distance, &bearing, OwnShipPos, slot.Pos);
-    slot.Range = static_cast<float>(distance);
-    slot.Bearing = static_cast<float>(bearing);
+    const TRangeBearing geometry = TargetRangeBearing(OwnShipPos, slot.Pos);
+    slot.Range = static_cast<float>(geometry.distance);
+    slot.Bearing = static_cast<float>(geometry.bearing);
     NotifyIfSelected(index);
     return kTargetUpdated;
 }
@@ -227,33 +224,152 @@ bool SlotMatches(const TTargetRecord& slot, int kind, int32_t number) {
     return slot.TargetId == number && slot.Kind == SlotKindFor(kind);
 }
 
-// Where each target was last found, so that a report need not search the whole table. The table
-// stays the truth: an entry is used only when its slot still matches, and otherwise the table is
-// searched in slot order as before.
-std::unordered_map<uint64_t, int> SlotOf;
-constexpr size_t kSlotIndexLimit = 4 * kTargetSlotCount;
+// The slots by kind and number (the MMSI for AIS vessels), so that no report searches the table.
+// Open addressing with linear probing; at most two keys per slot keep it below half full.
+class SlotIndex {
+public:
+    int Find(uint64_t key) const {
+        for (size_t i = Home(key);; i = (i + 1) & kMask) {
+            if (entries_[i].slot < 0) {
+                return -1;
+            }
+            if (entries_[i].key == key) {
+                return entries_[i].slot;
+            }
+        }
+    }
+    void Put(uint64_t key, int slot) {
+        size_t i = Home(key);
+        for (; entries_[i].slot >= 0; i = (i + 1) & kMask) {
+            if (entries_[i].key == key) {
+                entries_[i].slot = slot;
+                return;
+            }
+        }
+        entries_[i] = {key, slot};
+        ++size_;
+    }
+    // Removes the key, moving later entries of its probe run back so none is cut off.
+    void Erase(uint64_t key) {
+        size_t i = Home(key);
+        for (; entries_[i].slot >= 0 && entries_[i].key != key; i = (i + 1) & kMask) {
+        }
+        if (entries_[i].slot < 0) {
+            return;
+        }
+        --size_;
+        for (size_t j = (i + 1) & kMask;; j = (j + 1) & kMask) {
+            if (entries_[j].slot < 0) {
+                break;
+            }
+            const size_t home = Home(entries_[j].key);
+            // Entry j may fill the hole at i when its home does not lie cyclically in (i, j].
+            if (((j - home) & kMask) >= ((j - i) & kMask)) {
+                entries_[i] = entries_[j];
+                i = j;
+            }
+        }
+        entries_[i] = Entry{};
+    }
+    void Clear() {
+        entries_.fill(Entry{});
+        size_ = 0;
+    }
+    size_t Size() const { return size_; }
+    static constexpr size_t kLimit = 6 * kTargetSlotCount;  // far below the capacity
+
+private:
+    static constexpr int kBits = 14;
+    static constexpr size_t kMask = (size_t{1} << kBits) - 1;
+    struct Entry {
+        uint64_t key = 0;
+        int32_t slot = -1;  // -1: empty
+    };
+    static size_t Home(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)); }
+    std::array<Entry, size_t{1} << kBits> entries_{};
+    size_t size_ = 0;
+};
+
+SlotIndex SlotOf;
 
 uint64_t SlotKey(int kind, int32_t number) {
     return uint64_t{static_cast<uint32_t>(SlotKindFor(kind))} << 32 | static_cast<uint32_t>(number);
 }
 
-void RememberSlot(int kind, int32_t number, int index) {
-    if (SlotOf.size() >= kSlotIndexLimit) {
-        SlotOf.clear();  // targets long gone; whatever is still in use is found again by a search
+// The keys under which a slot is found: its number within its kind, and for a freed AIS slot the
+// MMSI it still holds (its vessel takes it back).
+int KeysOf(const TTargetRecord& slot, uint64_t (&keys)[2]) {
+    int n = 0;
+    if (slot.TargetId != -1) {
+        keys[n++] = SlotKey(slot.Kind, slot.TargetId);
+    } else if (slot.Kind == tkAis && slot.AisDynamic.Mmsi != 0) {
+        keys[n++] = SlotKey(tkAis, static_cast<int32_t>(slot.AisDynamic.Mmsi));
     }
-    SlotOf[SlotKey(kind, number)] = index;
+    return n;
 }
 
-int FindSlot(int kind, int32_t number) {
-    if (const auto it = SlotOf.find(SlotKey(kind, number));
-        it != SlotOf.end() && SlotMatches(TargetTable[it->second], kind, number)) {
-        return it->second;
-    }
-    for (int index = 0; index < kTargetSlotCount; ++index) {
-        if (SlotMatches(TargetTable[index], kind, number)) {
-            RememberSlot(kind, number, index);
-            return index;
+bool SlotHasKey(const TTargetRecord& slot, uint64_t key) {
+    uint64_t keys[2];
+    const int n = KeysOf(slot, keys);
+    for (int k = 0; k < n; ++k) {
+        if (keys[k] == key) {
+            return true;
         }
+    }
+    return false;
+}
+
+// From the table as it is; the first slot in order wins a key, as a search of the table would.
+void ReindexSlots() {
+    SlotOf.Clear();
+    for (int index = 0; index < kTargetSlotCount; ++index) {
+        uint64_t keys[2];
+        const int n = KeysOf(TargetTable[index], keys);
+        for (int k = 0; k < n; ++k) {
+            if (SlotOf.Find(keys[k]) < 0) {
+                SlotOf.Put(keys[k], index);
+            }
+        }
+    }
+}
+
+void UnindexSlot(int index) {
+    uint64_t keys[2];
+    const int n = KeysOf(TargetTable[index], keys);
+    for (int k = 0; k < n; ++k) {
+        if (SlotOf.Find(keys[k]) == index) {
+            SlotOf.Erase(keys[k]);
+        }
+    }
+}
+
+void IndexSlot(int index) {
+    if (SlotOf.Size() >= SlotIndex::kLimit) {
+        ReindexSlots();
+        return;
+    }
+    uint64_t keys[2];
+    const int n = KeysOf(TargetTable[index], keys);
+    for (int k = 0; k < n; ++k) {
+        SlotOf.Put(keys[k], index);
+    }
+}
+
+// The slot a report of this kind and number belongs to. The table stays the truth: an entry whose
+// slot no longer holds its key (other code freed, cleared or moved slots) has the index rebuilt
+// from the table before the answer is given. Slots get their numbers here only (and the ageing
+// rebuilds the index every second), so a key without an entry has no slot.
+int FindSlot(int kind, int32_t number) {
+    const uint64_t key = SlotKey(kind, number);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int index = SlotOf.Find(key);
+        if (index < 0) {
+            return -1;
+        }
+        if (SlotHasKey(TargetTable[index], key)) {
+            return SlotMatches(TargetTable[index], kind, number) ? index : -1;
+        }
+        ReindexSlots();
     }
     return -1;
 }
@@ -336,8 +452,9 @@ int UpdateTargetTable(int port, int kind) {
         if (match < 0) {
             return kTargetNothing;  // the table is full
         }
+        UnindexSlot(match);
         CreateSlot(TargetTable[match], number, kind);
-        RememberSlot(kind, number, match);
+        IndexSlot(match);
     }
     TargetTable[match].Age = 0;
     TargetUpdateIndex = match;
@@ -350,6 +467,13 @@ int UpdateTargetTable(int port, int kind) {
         default:
             return UpdateRadar(match);
     }
+}
+
+int FindAisTargetSlot(uint32_t mmsi) {
+    if (mmsi == 0 || mmsi > static_cast<uint32_t>(INT32_MAX)) {
+        return -1;
+    }
+    return FindSlot(tkAis, static_cast<int32_t>(mmsi));
 }
 
 IsamFileSetDef AisInfoFileDef(const std::filesystem::path& folder, bool shared) {
@@ -445,6 +569,7 @@ TargetAgeingResult AgeTargets(const TargetAgeingOptions& options, const std::fun
             result.repaintTrails = true;
         }
     }
+    ReindexSlots();  // what other code changed in the table is found by number from now on
     return result;
 }
 

@@ -27,6 +27,9 @@ inline constexpr int kAisInfoCallSignKey = 14;  // upper case
 // from `port` (0..12) as a target of `kind`: 0 radar, 2 sonar, 4 AIS position, 5 AIS static data.
 int UpdateTargetTable(int port, int kind);
 
+// The slot of the AIS vessel with this MMSI (in use, or freed and still holding its data), -1 none.
+int FindAisTargetSlot(uint32_t mmsi);
+
 // The vessel file's definition: file "aisinfo" in `folder`, exclusive or (for a shared replay
 // folder) shared.
 IsamFileSetDef AisInfoFileDef(const std::filesystem::path& folder, bool shared);

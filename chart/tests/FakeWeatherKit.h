@@ -136,7 +136,7 @@ public:
     }
     HRESULT Advise(_ICMWeatherUpdateEvents* sink, uint32_t* cookie) override { return AdviseSink(sink, cookie); }
     HRESULT Unadvise(uint32_t cookie) override { return UnadviseSink(cookie); }
-    void SetDownloadListener(std::function<void(const std::string&)>) override {}
+    void SetDownloadListener(TDownloadListener) override {}
     // The request of `type` ends: the status goes idle and every sink hears stage 8.
     void Finish(int32_t type)
     {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/chartengine/tests/LoneCells.h"
 #include "platform/chartengine/tools/S57CellWriter.h"
 
 // Records of an update are numbered apart from its base cell's, as a producer's would be.
@@ -29,4 +32,24 @@ inline std::set<std::string> Listing(const std::filesystem::path& folder)
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
+}
+
+// A program folder whose current chart database "Lone" holds the lone cells (LoneCells.h), with
+// the run folder's presentations and palettes; its settings file for SetRegistryFile. Empty on
+// failure.
+inline std::filesystem::path WriteLoneChartFolder(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& runFolder)
+{
+    std::string error;
+    if (!WriteCells(folder / "Charts" / "Lone", LoneCells(), &error)) return {};
+    std::ifstream in(runFolder / "Registry.ini");
+    std::ostringstream out;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "Current=") line = "Current=Lone";
+        if (line == "Path=Palettes") line = "Path=" + (runFolder / "Palettes").string();
+        out << line << "\n";
+    }
+    const std::filesystem::path settings = folder / "Registry.ini";
+    std::ofstream(settings) << out.str();
+    return settings;
 }

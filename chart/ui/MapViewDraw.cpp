@@ -5,12 +5,17 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "chart/MapFilters.h"
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
+#include "platform/chartengine/CellLibrary.h"
+#include "platform/chartengine/ChartDatabase.h"
 #include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/ui/ChartPainter.h"
 
 namespace {
@@ -42,6 +47,103 @@ QPainterPath AreaPath(const MapView& view, const TMapMetrics& metrics)
         first += static_cast<std::size_t>(count);
     }
     return path;
+}
+
+// A cell's coverage as one odd-even path in device coordinates.
+QPainterPath CoveragePath(const MapView& view, const std::vector<std::vector<GeoPoint>>& rings)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const auto& ring : rings) {
+        QPolygonF polygon;
+        for (const GeoPoint& p : ring) polygon << DevicePoint(view, p);
+        path.addPolygon(polygon);
+        path.closeSubpath();
+    }
+    return path;
+}
+
+// Cells shown more than this many times larger than compiled are overscale.
+constexpr double kOverscaleFactor = 2.0;
+constexpr double kOverscaleLineSpacing = 16.0;  // pixels between the pattern's lines
+constexpr double kSmallestOutline = 8.0;        // pixels: a smaller cell is marked by a square this big
+
+// The scale marks of ENC displays over what each cell shows where no later cell hides it: the
+// overscale pattern (vertical grey lines) where a cell is shown at more than twice its
+// compilation scale while the view also shows a cell at its own scale, and the coverage edge of
+// a cell drawn past its band smaller than compiled (underscale) or too small to be drawn at all:
+// there lies data of a larger scale.
+void DrawScaleMarks(QPainter& dc, const MapView& view, const GeoQuery& query, int32_t scale, const PixelRect& rect)
+{
+    const GeoDatabase* database = query.Database().get();
+    if (database == nullptr || dc.device() == nullptr) return;
+    const auto& entries = database->Library().Entries();
+    struct Marked {
+        const CellEntry* entry;
+        bool overscale;
+        bool underscale;
+    };
+    std::vector<Marked> cells;
+    bool atOwnScale = false, anyMark = false;
+    for (const QueryCellResult& result : query.Cells()) {
+        const ParsedCell* drawn = result.cell.get();
+        if (!drawn || drawn->index < 0 || static_cast<size_t>(drawn->index) >= entries.size()) continue;
+        const CellEntry& entry = entries[static_cast<size_t>(drawn->index)];
+        const int32_t compiled = entry.header.compilationScale;
+        const bool overscale = compiled > 0 && compiled >= kOverscaleFactor * scale;
+        // Drawn past its band at a scale smaller than it was compiled for.
+        const bool underscale = result.underscale && compiled < scale;
+        atOwnScale = atOwnScale || !overscale;
+        anyMark = anyMark || overscale || underscale;
+        cells.push_back({&entry, overscale, underscale});
+    }
+    // Cells too small to draw: their outline only, over everything.
+    for (size_t index : query.Outlined())
+        if (index < entries.size()) cells.push_back({&entries[index], false, true});
+    if (!anyMark && query.Outlined().empty()) return;
+
+    QImage marks(dc.device()->width(), dc.device()->height(), QImage::Format_ARGB32_Premultiplied);
+    marks.fill(Qt::transparent);
+    QPainter p(&marks);
+    p.setWorldTransform(dc.worldTransform());
+    const QColor grey = QColor::fromRgb(ViewColour(view, kColourGreyLine));
+    QPen edge(grey, 2);
+    edge.setCosmetic(true);
+    QPen line(grey, 1);
+    line.setCosmetic(true);
+    const double left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+    const double bottom = std::min(rect.top, rect.bottom), top = std::max(rect.top, rect.bottom);
+    for (const Marked& cell : cells) {
+        const QPainterPath coverage = CoveragePath(view, cell.entry->coverage);
+        // A cell drawn over the ones before hides their marks.
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(coverage, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (cell.overscale && atOwnScale) {
+            p.save();
+            p.setClipPath(coverage, Qt::IntersectClip);
+            p.setPen(line);
+            for (double x = std::floor(left / kOverscaleLineSpacing) * kOverscaleLineSpacing; x <= right;
+                 x += kOverscaleLineSpacing)
+                p.drawLine(QPointF(x, bottom), QPointF(x, top));
+            p.restore();
+        }
+        if (cell.underscale) {
+            p.setPen(edge);
+            p.setBrush(Qt::NoBrush);
+            const QRectF box = coverage.boundingRect();
+            if (box.width() < kSmallestOutline && box.height() < kSmallestOutline)
+                p.drawRect(QRectF(box.center().x() - kSmallestOutline / 2, box.center().y() - kSmallestOutline / 2,
+                                  kSmallestOutline, kSmallestOutline));
+            else
+                p.drawPath(coverage);
+        }
+    }
+    p.end();
+    dc.save();
+    dc.resetTransform();
+    dc.drawImage(0, 0, marks);
+    dc.restore();
 }
 
 }  // namespace
@@ -100,6 +202,7 @@ void MapView::Draw(QPainter& dc, const PixelRect& rect)
         const auto scale = static_cast<int32_t>(std::clamp(std::round(shown), 1.0, 2147483647.0));
         if (SUCCEEDED(query->Run(region, scale, scale, -1)) && SUCCEEDED(query->Fetch())) {
             DrawPresentation(*Presentation_, *query, context, parameters);
+            DrawScaleMarks(dc, *this, *query, scale, rect);
             query->Close();
         }
         GeoCover__clear(&region);

@@ -233,19 +233,26 @@ TWeatherDlg::~TWeatherDlg()
 
 void TWeatherDlg::ShowInfo(const QString& text)
 {
-    // A path may break after each of its slashes. A text longer than the label holds loses its
-    // middle (a path's inner folders), so that the end of the message still shows; the tooltip
-    // keeps it whole.
+    // A path may break after each of its slashes. A text longer than the label holds takes a
+    // smaller letter, and one still too long loses its middle (a path's inner folders), so that
+    // the end of the message shows; the tooltip keeps it whole.
     txInfo->setToolTip(text);
-    const QFontMetrics metrics(txInfo->font());
+    QString wrappable = text;
+    wrappable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    txInfo->setText(wrappable);
     const int width = txInfo->width();
-    QString shown = text;
-    for (int room = 3 * width;; room -= width / 4) {
-        QString wrappable = shown;
-        wrappable.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
-        txInfo->setText(wrappable);
-        if (room <= 0 || txInfo->heightForWidth(width) <= txInfo->height()) break;
-        shown = metrics.elidedText(text, Qt::ElideMiddle, room);
+    QFont font = txInfo->font();
+    for (int points : {8, 7}) {
+        font.setPointSize(points);
+        txInfo->setFont(font);
+        if (txInfo->heightForWidth(width) <= txInfo->height()) return;
+    }
+    const QFontMetrics metrics(font);
+    for (int room = 3 * width; room > 0; room -= width / 4) {
+        QString shown = metrics.elidedText(text, Qt::ElideMiddle, room);
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        txInfo->setText(shown);
+        if (txInfo->heightForWidth(width) <= txInfo->height()) return;
     }
 }
 
@@ -297,10 +304,17 @@ void TWeatherDlg::FormShow()
     Smooth = m ? m->GetSmooth() : 0;
     // Half-hour slots; with no data (or no interval) there is nothing to divide.
     SlotCount = Smooth > 0 ? static_cast<int>(std::trunc(static_cast<double>(SlotCount) * Smooth / 30.0)) : 0;
-    // The slots run from the first forecast time to the last one, both included.
-    SlotLength = SlotCount > 1 ? (EndDate - StartDate) / (SlotCount - 1) : 0;
+    // The slots run from the first forecast time to the last one, both included; a forecast of a
+    // single time is that one half hour.
+    SlotLength = SlotCount > 1 ? (EndDate - StartDate) / (SlotCount - 1) : SlotCount == 1 ? 30.0 / 1440.0 : 0;
+    const bool single = SlotCount == 1;
     pnFrom->SetCaption(StartDate > 0 ? ToDateTime(StartDate).toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString());
-    pnTo->SetCaption(EndDate > 0 ? ToDateTime(EndDate).toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString());
+    pnTo->SetCaption(single        ? QStringLiteral("one forecast time only")
+                     : EndDate > 0 ? ToDateTime(EndDate).toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+                                   : QString());
+    Label2->setVisible(!single);
+    // Without a forecast the diagram says why the file was refused, when one was.
+    m_Chart->Note = m && SlotCount == 0 ? QString::fromStdString(m->DataFileError()) : QString();
     const double now = NowDate();
     if (EndDate > 0) {
         dtShowDay->setMinimumDate(ToDateTime(std::floor(StartDate)).date());
@@ -663,7 +677,10 @@ void TWeatherDlg::ShowWeatherDiagram()
     const bool reset = diagramReset_ || (Form1 && Form1->WeatherLayerDirty);
     diagramReset_ = false;
     if (m && (m->State == 1 || m->State == 2) && item >= 0 && item < 6 && SlotCount > 0 && Smooth > 0) {
-        if (item == 2) {
+        if (item == 2 && SlotCount == 1) {
+            const double value = m->GetPredictionValueInPoint(0x700, 0, lat, lon);
+            if (value < 1e9) m_Chart->Points.push_back({StartDate, value});
+        } else if (item == 2) {
             // Every six hours; the prediction index counts Smooth-minute steps (not whole hours).
             for (double x = StartDate + 0.5; x < EndDate; x += 0.25) {
                 const int index = static_cast<int>(std::lround((x - StartDate) * 1440.0 / Smooth));

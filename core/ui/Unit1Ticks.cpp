@@ -297,6 +297,8 @@ void TForm1::WriteGpsLabels()
 void TForm1::PumpInput()
 {
     Trace("PumpInput");
+    // TCP text waiting in the socket comes in as the input makes room for it: a burst is parsed whole.
+    if (ClientSocket1) ClientSocket1->TakeWaitingText();
     PumpPortInput();
 }
 
@@ -705,7 +707,8 @@ void TForm1::MonitorRouteWithoutFix()
 void TForm1::EnableToolButtons()
 {
     Trace("EnableToolButtons");
-    ZoomOutBtn->setEnabled(ZoomRatio <= kMaxZoomRatio);
+    // Zooming out is never locked: from any scale a step out leads on to the whole world.
+    ZoomOutBtn->setEnabled(ZoomLevel < kMaxZoomLevel);
     ZoomInBtn->setEnabled(ZoomRatio > kMinZoomRatio && ScaleDenominator > 1500);
     QueryBtn->setEnabled(!ObjectToolActive);
     if (!QueryBtn->isEnabled() && QueryBtn->Down()) {

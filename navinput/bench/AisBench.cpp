@@ -1,6 +1,7 @@
 // Decoding speed of the AIS input: a long stream of AIVDM sentences from a thousand vessels (class A
 // position reports and two-sentence voyage reports, class B position reports and both static
-// parts, safety messages), parsed in 120-byte chunks into the target table.
+// parts, safety messages), parsed in 120-byte chunks into the target table; once with every
+// position taken (AIS range 9999) and once with a 20-mile range filter in front of the table.
 //
 // `ais_bench --write-stream=FILE` writes the same stream to FILE (CR LF lines) and exits, so that
 // other decoders can be timed on identical input.
@@ -153,7 +154,7 @@ void BM_AisToTargetTable(benchmark::State& state)
         for (auto& slot : TargetTable) slot = TTargetRecord{};
         ResetTargetSlots();
         SetupImage.Params.Mmsi = static_cast<int32_t>(kOwnMmsi);
-        SetupImage.Params.AisRange = 9999;
+        SetupImage.Params.AisRange = static_cast<int16_t>(state.range(1));
         TargetsEnabled = 1;
         NowSeconds = clock.now;
         OwnShipPos = {deg2nrm(2.5), deg2nrm(51.5)};
@@ -172,7 +173,7 @@ void BM_AisToTargetTable(benchmark::State& state)
     state.counters["updates"] = benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kAvgIterations);
     SetClock(nullptr);
 }
-BENCHMARK(BM_AisToTargetTable)->Arg(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AisToTargetTable)->Args({kRounds, 9999})->Args({kRounds, 20})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -57,23 +57,53 @@ TEST_F(TcpText, TextOfEveryReadEventIsParsed)
     EXPECT_EQ(PortOutputEnabled[0], 0);
 }
 
-TEST_F(TcpText, BeyondTheLimitTheOldestTextIsDropped)
+// Pumps until the TCP text is used up; returns the number of input passes it took.
+int PumpUntilDrained()
 {
-    // Half a sentence has been parsed already; then more text arrives than the buffer holds.
+    int passes = 0;
+    while (!TcpReceiveText.empty() && passes < 1000) {
+        PumpPortInput();
+        ++passes;
+    }
+    return passes;
+}
+
+TEST_F(TcpText, ABurstLargerThanOnePassIsParsedWholeInSlices)
+{
+    // A shore feed's burst: the GPS first, then far more text than one pass parses, a date last.
+    std::string burst = kExampleGga + kExampleVtg;
+    const std::string filler = Nmea("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0", '!');
+    while (burst.size() < 2 * kTcpReadAhead + 1000) burst += filler;
+    burst += Nmea("GPZDA,201530.00,04,07,2011,00,00");
+    TcpDataReceived(burst.data(), burst.size());
+    EXPECT_EQ(TcpReceiveText.size(), burst.size()) << "nothing is dropped for size";
+    EXPECT_EQ(TcpReceiveRoom(), 0u) << "the client takes nothing more from the socket";
+
+    PumpPortInput();
+    EXPECT_EQ(GgaSeen, 1);
+    EXPECT_EQ(VtgSeen, 1);
+    EXPECT_EQ(GpsFix.Year, 0) << "one pass parses one slice";
+    const size_t slice = (kTcpReadAhead + kNmeaChunkSize - 1) / kNmeaChunkSize * kNmeaChunkSize;
+    EXPECT_EQ(TcpReceiveText.size(), burst.size() - slice);
+    EXPECT_EQ(PumpUntilDrained(), 2);
+    EXPECT_EQ(GpsFix.Year, 2011);
+    EXPECT_EQ(TcpReceiveRoom(), kTcpReadAhead);
+    EXPECT_EQ(NmeaPortState[kTcpInputPort].CutSentences, 0u);
+}
+
+TEST_F(TcpText, OnlyALineWithoutEndIsCutAndCounted)
+{
+    // Half a sentence has been parsed; its continuation never ends within a sentence's length.
     const std::string head = "$GPZDA,201530.00,04,07";
     TcpDataReceived(head.data(), head.size());
     PumpPortInput();
-    // What is dropped is its continuation, so the remaining tail must not be glued onto it.
-    std::string burst = std::string(100, 'y') + ",2011,00,00\r\n";
-    const std::string newest = kExampleGga;
-    burst += std::string(kTcpReceiveLimit - (burst.size() - 100) - newest.size(), 'z') + newest;
-    ASSERT_EQ(burst.size(), kTcpReceiveLimit + 100);
-    TcpDataReceived(burst.data(), burst.size());
-    EXPECT_EQ(TcpReceiveText.size(), kTcpReceiveLimit);
-    EXPECT_EQ(TcpDroppedBytes, 100u);
-    PumpPortInput();
-    EXPECT_EQ(GpsFix.Year, 0);  // no date glued together from two sentences
-    EXPECT_EQ(GgaSeen, 1);      // the newest text is kept and parsed
+    const std::string tail = std::string(2 * kTcpReadAhead, 'y') + ",2011,00,00\r\n" + kExampleGga;
+    TcpDataReceived(tail.data(), tail.size());
+    PumpUntilDrained();
+    EXPECT_EQ(GpsFix.Year, 0);  // no date glued together from the two ends of the cut line
+    EXPECT_EQ(NmeaPortState[kTcpInputPort].CutSentences, 1u);
+    EXPECT_EQ(GgaSeen, 1);      // the sentence after it is parsed
+    EXPECT_TRUE(TcpReceiveText.empty());
 }
 
 TEST_F(TcpText, DataAndConnectionEventsKeepTheWatchState)

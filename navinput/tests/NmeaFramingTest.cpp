@@ -158,6 +158,50 @@ TEST_F(NmeaFraming, ASentenceMaySpanAnyNumberOfChunks)
     }
 }
 
+// Most of a sentence's characters are framed in runs; a monitored port takes every character through
+// the full step. Both must frame alike, in any chunking.
+TEST_F(NmeaFraming, FieldRunsAreFramedAsCharacterByCharacter)
+{
+    const auto padded = [](size_t length, const std::string& head) {
+        std::string s = head;
+        while (s.size() < length) s += s.size() + 2 <= length ? ",1" : "1";
+        return s;
+    };
+    const std::vector<std::string> texts = {
+        Nmea(kZdaBody),
+        "$GPZDA,,,,,\r\n",
+        "$GPZDA,20,,,,7*12\r\n",
+        "$GPZDA,1,*12,,3*4\r\n",
+        "$GPZDA,ab cd,1\r\n",
+        "$G,,ZDA,1\r\n",
+        "$**ZDA,1*00\r\n",
+        "$T12 0815 B 12.5 220 M 0.3 N\r\n",
+        "$O12,0815,1234\r\n",
+        "$PFEC,SDbtm,12.5,A*00\r\n",
+        "!AIVDM,2,1,3,B,55P5TL01VIaAL@7WKO@mBplU@<PDhh000000001S;AJ::4A80?4i@E53,0*3E\r\n",
+        padded(116, "$" + kZdaBody + ",,,,9") + "\r\n",
+        padded(117, "$" + kZdaBody + ",,,,9") + "\r\n",
+        padded(118, "$" + kZdaBody + ",") + ",\r\n",
+        padded(119, "$" + kZdaBody) + "\r\n",
+        padded(130, "$" + kZdaBody) + "\r\n",
+    };
+    for (const std::string& text : texts) {
+        for (size_t chunk : {1u, 5u, 13u, 120u}) {
+            std::string framed[2];
+            uint32_t cut[2];
+            for (int monitored = 0; monitored < 2; ++monitored) {
+                ResetNmeaParser();
+                MonitorPort = monitored ? kPort : -1;
+                Feed(kPort, text, chunk);
+                framed[monitored] = Framed();
+                cut[monitored] = NmeaPortState[kPort].CutSentences;
+            }
+            EXPECT_EQ(framed[0], framed[1]) << text << " in chunks of " << chunk;
+            EXPECT_EQ(cut[0], cut[1]) << text << " in chunks of " << chunk;
+        }
+    }
+}
+
 TEST_F(NmeaFraming, TalkersAndTheTable)
 {
     struct Case {

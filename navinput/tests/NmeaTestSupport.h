@@ -69,7 +69,6 @@ protected:
         NavPublishCounter = 0;
         TcpReceiveText.clear();
         TcpReadPos = 0;
-        TcpDroppedBytes = 0;
         TcpConnected = 0;
         TcpSilence = 0;
         NewPositionFlag = TargetUpdateFlag = DepthTileChangedFlag = PositionAlive = 0;

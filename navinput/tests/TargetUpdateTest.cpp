@@ -350,6 +350,23 @@ TEST_F(TargetUpdateTest, ChangesMadeOutsideAreSeen) {
     EXPECT_EQ(SlotsInUse(), 1);
 }
 
+// Reports find their slots without a search of the table; a slot that other code filled in is found
+// from the next ageing pass on.
+TEST_F(TargetUpdateTest, ASlotFilledInByOtherCodeIsFoundFromTheNextAgeingOn) {
+    TTargetRecord& t = TargetTable[5];
+    t.TargetId = 244000009;
+    t.Kind = tkAis;
+    t.AisDynamic.Mmsi = 244000009;
+    t.TrailCount = 3;
+    AgeTargets({}, nullptr);
+    ASSERT_EQ(Ais(244000009), 2);
+    EXPECT_EQ(TargetUpdateIndex, 5);
+    EXPECT_EQ(t.TrailCount, 3);
+    EXPECT_EQ(FindAisTargetSlot(244000009), 5);
+    EXPECT_EQ(FindAisTargetSlot(244000010), -1);
+    EXPECT_EQ(SlotsInUse(), 1);
+}
+
 TEST_F(TargetUpdateTest, FullTableDropsNewTargetsButUpdatesKnownOnes) {
     for (int i = 0; i < kTargetSlotCount; ++i) {
         TargetTable[i].TargetId = 1000 + i;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/SetupImage.h"
@@ -14,6 +15,8 @@ TTcpInputClient::TTcpInputClient(QObject* parent) : QObject(parent), socket_(new
     connect(socket_, &QTcpSocket::errorOccurred, this, &TTcpInputClient::ClientSocket1Error);
     connect(socket_, &QTcpSocket::connected, this, &TTcpInputClient::ClientSocket1Connect);
     connect(socket_, &QTcpSocket::disconnected, this, &TTcpInputClient::ClientSocket1Disconnect);
+    // Text beyond this waits in the system's socket buffer, and TCP holds the sender back.
+    socket_->setReadBufferSize(static_cast<qint64>(kTcpReadAhead));
 }
 
 void TTcpInputClient::ApplySettings()
@@ -56,14 +59,33 @@ void TTcpInputClient::Watch(bool retryWindow)
 
 void TTcpInputClient::ClientSocket1Read()
 {
-    const QByteArray data = socket_->readAll();
+    // Only as much as the input has room for: the rest stays in the socket until the main tick has
+    // parsed what it holds and asks again (TakeWaitingText).
+    const qint64 room = static_cast<qint64>(TcpReceiveRoom());
+    const qint64 n = std::min(socket_->bytesAvailable(), room);
+    if (n <= 0) return;
+    const QByteArray data = socket_->read(n);
     TcpDataReceived(data.constData(), static_cast<size_t>(data.size()));
+}
+
+void TTcpInputClient::TakeWaitingText()
+{
+    if (socket_->bytesAvailable() > 0) ClientSocket1Read();
+}
+
+void TTcpInputClient::TakeRest()
+{
+    // The connection ends: whatever it still holds is kept whole (at most the socket's buffer).
+    if (socket_->bytesAvailable() > 0) {
+        const QByteArray data = socket_->readAll();
+        TcpDataReceived(data.constData(), static_cast<size_t>(data.size()));
+    }
 }
 
 void TTcpInputClient::ClientSocket1Error(QAbstractSocket::SocketError)
 {
     // Silently closed; the housekeeping tick tries again later.
-    if (socket_->bytesAvailable() > 0) ClientSocket1Read();
+    TakeRest();
     Close();
 }
 
@@ -72,6 +94,6 @@ void TTcpInputClient::ClientSocket1Connect() { TcpConnectionChanged(true); }
 void TTcpInputClient::ClientSocket1Disconnect()
 {
     // Text that arrived just before the peer closed is still parsed.
-    if (socket_->bytesAvailable() > 0) ClientSocket1Read();
+    TakeRest();
     Close();
 }

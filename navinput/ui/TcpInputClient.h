@@ -29,6 +29,9 @@ public:
     // while TCP input is in use and not connected; a connection silent for more than 60 s is closed.
     void Watch(bool retryWindow);
 
+    // Takes text the socket holds into the input, as far as it has room (the main tick's input pass).
+    void TakeWaitingText();
+
     // The socket's events.
     void ClientSocket1Read();
     void ClientSocket1Error(QAbstractSocket::SocketError error);
@@ -38,6 +41,8 @@ public:
     QTcpSocket* Socket() const { return socket_; }
 
 private:
+    void TakeRest();
+
     QTcpSocket* socket_;
     QString host_;
     int port_ = 0;

@@ -213,11 +213,20 @@ public:
                 return 0;
             return std::clamp<int64_t>(f.GetFieldAsInteger64(i), lo, hi);
         };
+        // The feature identifier's subfields are unsigned binaries that GDAL hands out as signed
+        // 32-bit integers: an FIDN above 2^31 comes negative. Their bit pattern is the value; a
+        // clamped one would give thousands of objects the same identifier.
+        auto bits = [&](const char* name) -> uint32_t {
+            const int i = f.GetFieldIndex(name);
+            if (i < 0 || !f.IsFieldSetAndNotNull(i))
+                return 0;
+            return static_cast<uint32_t>(f.GetFieldAsInteger64(i));
+        };
         if (cf.classCode <= 0)
             cf.classCode = static_cast<int32_t>(integer("OBJL", 0, 65535));
-        cf.agen = static_cast<uint16_t>(integer("AGEN", 0, 65535));
-        cf.fidn = static_cast<uint32_t>(integer("FIDN", 0, UINT32_MAX));
-        cf.fids = static_cast<uint16_t>(integer("FIDS", 0, 65535));
+        cf.agen = static_cast<uint16_t>(bits("AGEN"));
+        cf.fidn = bits("FIDN");
+        cf.fids = static_cast<uint16_t>(bits("FIDS"));
         cf.firstAttribute = static_cast<uint32_t>(cell_.attributes.size());
         const S57Catalogue& catalogue = S57Catalogue::Instance();
         OGRFeatureDefn* defn = f.GetDefnRef();
@@ -313,10 +322,25 @@ public:
             cell_.features.push_back(cf);
         }
         raws_.clear();
+        NoteSharedIdentifiers();
         cell_.BuildGrid();
     }
 
 private:
+    // An object is found again by its identifier (AGEN, FIDN, FIDS): objects that share one can
+    // only be told apart where they are drawn, so the cell says so.
+    void NoteSharedIdentifiers()
+    {
+        std::set<uint64_t> ids;
+        size_t shared = 0;
+        for (const CellFeature& f : cell_.features)
+            if (!ids.insert(static_cast<uint64_t>(f.agen) << 48 | static_cast<uint64_t>(f.fidn) << 16 | f.fids).second)
+                ++shared;
+        if (shared)
+            Note("shared-id", "warning: identifier (AGEN, FIDN, FIDS) used more than once, by " + std::to_string(shared) +
+                                  " more object(s); a pick or search by identifier finds the first of them");
+    }
+
     ParsedCell& cell_;
     double depthFactor_ = 1.0;
     std::vector<RawFeature> raws_;

@@ -828,8 +828,34 @@ HRESULT Presentation::EnumerateObjects(const GeoQuery& query, const DisplayParam
     if (!visit)
         return E_POINTER;
     DisplayList scratch;
-    for (const QueryCellResult& result : query.Cells()) {
-        if (!result.cell)
+    const std::vector<QueryCellResult>& cells = query.Cells();
+    // Where a cell drawn later covers the middle of the region, the cells under it are hidden
+    // there: their objects are not what the user sees.
+    std::vector<GeoPoint> middles;
+    for (const GeoRect& r : query.Region().rects)
+        middles.push_back({static_cast<int32_t>(static_cast<uint32_t>(r.west) +
+                                                (static_cast<uint32_t>(r.east) - static_cast<uint32_t>(r.west)) / 2),
+                           static_cast<int32_t>((static_cast<int64_t>(r.south) + r.north) / 2)});
+    auto hidden = [&](size_t layer) {
+        for (const GeoPoint& middle : middles) {
+            bool covered = false;
+            for (size_t j = layer + 1; j < cells.size() && !covered; ++j) {
+                const ParsedCell* over = cells[j].cell.get();
+                if (!over || over->index < 0)
+                    continue;  // the world background hides nothing
+                double x = 0, y = 0;
+                over->FromMap(middle, &x, &y);
+                for (uint32_t cf : over->coverageFeatures)
+                    covered = covered || PointInFeatureRings(*over, over->features[cf], x, y);
+            }
+            if (!covered)
+                return false;
+        }
+        return !middles.empty();
+    };
+    for (size_t layer = 0; layer < cells.size(); ++layer) {
+        const QueryCellResult& result = cells[layer];
+        if (!result.cell || hidden(layer))
             continue;
         const ParsedCell& cell = *result.cell;
         Styler styler(*this, params, scratch, result.cell, Frame{}, Box{-1, -1, 1, 1}, Box{-1, -1, 1, 1});

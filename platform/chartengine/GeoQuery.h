@@ -35,6 +35,7 @@ protected:
 struct QueryCellResult {
     std::shared_ptr<const ParsedCell> cell;
     int32_t level = 0;
+    bool underscale = false;  // finer than the scale's band, drawn where no coarser cell covers
     std::vector<uint32_t> objects;  // feature indices in the cell
 };
 
@@ -47,8 +48,10 @@ public:
 
     // Takes a reference on the filter (and drops the one it held); null removes the filter.
     HRESULT SetFilter(IGeoDatabaseQueryFilter* filter);
-    // Runs over the region. Cells: every cell whose level's nominal scale is at least half the
-    // smaller scale limit (coarse ones first), and the whole-world background. Objects: those
+    // Runs over the region. Cells, in drawing order: the whole-world background; finer cells
+    // (underscale) where the region reaches beyond the coverage of the coarser ones, finest
+    // first, leaving out those too small to see (Outlined); then every cell whose level's nominal
+    // scale is at least half the smaller scale limit (the band), coarse ones first. Objects: those
     // meeting the region whose SCAMIN, when given, is not below the smaller scale limit, that the
     // filter keeps; at most maxCount of them (-1: no limit). scaleLow = scaleHigh = the display
     // scale is the usual call. E_INVALIDARG for a scale limit below 0.
@@ -63,6 +66,9 @@ public:
     int32_t Scale() const { return scale_; }
     const GeoCover& Region() const { return region_; }
     const std::vector<QueryCellResult>& Cells() const { return cells_; }
+    // Cells (indices in the database) meeting the region that are too small at this scale to be
+    // drawn and that no drawn cell hides: shown by their coverage's outline only.
+    const std::vector<size_t>& Outlined() const { return outlined_; }
     size_t ObjectCount() const;
     std::shared_ptr<GeoDatabase> Database() const { return database_; }
 
@@ -73,6 +79,7 @@ private:
     int32_t scale_ = 0;
     bool ran_ = false;
     std::vector<QueryCellResult> cells_;
+    std::vector<size_t> outlined_;
     size_t nextCell_ = 0;
     size_t nextObject_ = 0;
 };

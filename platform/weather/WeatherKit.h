@@ -2,6 +2,10 @@
 // draw the forecast into a chart view and read values at a point, and an update object that asks
 // a forecast source for its status and downloads new forecast files. Plain C++ interfaces; the
 // events go to sinks connected by cookie, always on the caller's (GUI) thread.
+//
+// A forecast file is read away from that thread: the tool's Initialize and a download only start
+// the reading. When it ends the tool's `Prepare` event goes out with processed == requested
+// (1, 1), the forecast in place or the file refused (WEATHER_TOOL_PROPERTY_LastError says why).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,7 @@ class GeoProjection;
 class OverlayDrawer;
 class Presentation;
 class QPainter;
+class TGribForecast;
 
 inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
@@ -150,8 +155,10 @@ public:
 class ICMWeatherTool {
 public:
     virtual ~ICMWeatherTool() = default;
-    // Reads the forecast and storm files; parameters: the drawable parameters wanted; maxSmooth:
-    // the minutes between predictions. E_ABORT when the forecast file cannot be used.
+    // Reads the storm file and starts reading the forecast file; parameters: the drawable
+    // parameters wanted; maxSmooth: the minutes between predictions. E_ABORT when the forecast
+    // file is missing, empty or too large; a file that proves unusable later is reported by the
+    // `Prepare` event.
     virtual HRESULT Initialize(const std::string& gribFile, const std::string& cycloneFile,
                                const std::vector<int32_t>& parameters, int32_t maxSmooth) = 0;
     virtual HRESULT put_Property(int32_t id, const TWeatherVariant& value) = 0;
@@ -176,9 +183,11 @@ public:
     virtual HRESULT Cancel(int32_t type) = 0;
     virtual HRESULT Advise(_ICMWeatherUpdateEvents* sink, uint32_t* cookie) = 0;
     virtual HRESULT Unadvise(uint32_t cookie) = 0;
-    // For the tool it is attached to: called with the path of each forecast file moved into place,
-    // before the finishing event goes out.
-    virtual void SetDownloadListener(std::function<void(const std::string& path)> listener) = 0;
+    // For the tool it is attached to: called with the path of each file moved into place and, for
+    // a forecast, what was read of it (the file is not read again), before the finishing event
+    // goes out.
+    using TDownloadListener = std::function<void(const std::string& path, std::shared_ptr<const TGribForecast> forecast)>;
+    virtual void SetDownloadListener(TDownloadListener listener) = 0;
 };
 
 // Makes the kit objects. The program installs the real kit at start-up; tests may install their

@@ -10,8 +10,11 @@
 #include "chart/Registry.h"
 #include "core/StartupState.h"
 #include "core/ui/tests/UiTestSupport.h"
+#include "chart/tests/TestCells.h"
 #include "platform/chartengine/GeoQuery.h"
 #include "platform/chartengine/tools/DemoCells.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -126,6 +129,93 @@ TEST_F(MapViewDraw, OverTheReliefPictureTheChartLeavesThePictureVisible)
             EXPECT_GT(Count(image, Colour(kColourLand)), 1000) << "the land is still drawn";
         }
     }
+}
+
+// Grey pixels (the scale marks' colour) in column x of a picture.
+int GreyInColumn(const QImage& image, int x, QRgb grey)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) n += (image.pixel(x, y) & 0xFFFFFF) == (grey & 0xFFFFFF);
+    return n;
+}
+
+// The overscale pattern of ENC displays: where the berthing chart ends, the harbour chart around it
+// is shown at more than twice its compilation scale and is striped; the berthing chart is not.
+TEST_F(MapViewDraw, TheChartShownOverscaleBesideOneAtItsScaleIsStriped)
+{
+    const LonLat c = DemoPlaces().centre;
+    const GeoPoint berthingEdge{deg2nrm(c.lon + 0.01), deg2nrm(c.lat)};  // its east edge
+    view.SetCenter(&berthingEdge);
+    view.SetScale(3000);
+    const QImage image = Draw(view);
+    const QRgb grey = Colour(kColourGreyLine);
+    // The pattern's lines stand every 16 pixels from the centre.
+    std::vector<int> berthing, harbour;
+    for (int k = 2; k <= 23; ++k) {
+        berthing.push_back(GreyInColumn(image, 400 - 16 * k, grey));
+        harbour.push_back(GreyInColumn(image, 400 + 16 * k, grey));
+    }
+    std::sort(berthing.begin(), berthing.end());
+    std::sort(harbour.begin(), harbour.end());
+    EXPECT_GT(harbour[harbour.size() / 2], 400) << "the overscale side is striped";
+    EXPECT_LT(berthing[berthing.size() / 2], 50) << "the chart at its own scale is not";
+}
+
+// A producer's lone cells (no coarser cell around them) zoomed out past their bands.
+class LoneCellsDraw : public MapViewDraw {
+protected:
+    void SetUp() override
+    {
+        App();
+        ProgramFolder = folder.Path();
+        const std::filesystem::path settings = WriteLoneChartFolder(folder.Path(), MARIVO_RUN_DIR);
+        ASSERT_FALSE(settings.empty());
+        SetRegistryFile(settings);
+        ASSERT_EQ(manager.Init(1), 1);
+        ASSERT_EQ(view.Init(0, &manager), 1);
+        const LonLat c = DemoPlaces().centre;
+        const GeoPoint centre{deg2nrm(c.lon), deg2nrm(c.lat)};
+        view.SetCenter(&centre);
+    }
+    void TearDown() override
+    {
+        view.Uninit();
+        manager.Reset();
+        SetRegistryFile({});
+    }
+    // Grey pixels within `r` pixels of a place in the picture.
+    int GreyNear(const QImage& image, const LonLat& place, int r)
+    {
+        ScreenPoint p;
+        EXPECT_EQ(view.GeoToScreen({0, 0, 800, 600}, {deg2nrm(place.lon), deg2nrm(place.lat)}, &p), 1);
+        int n = 0;
+        for (int y = std::max(0, p.y - r); y <= std::min(599, p.y + r); ++y)
+            for (int x = std::max(0, p.x - r); x <= std::min(799, p.x + r); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (Colour(kColourGreyLine) & 0xFFFFFF);
+        return n;
+    }
+    TempProgramFolder folder;
+};
+
+// Past its band the 1:80 000 approach cell stays drawn with its edge marked, where a larger scale
+// chart lies; too small to draw, its outline is left.
+TEST_F(LoneCellsDraw, TheCellStaysDrawnWithItsEdgeMarkedThenOutlined)
+{
+    const LonLat c = DemoPlaces().centre;
+    const LonLat eastEdge{c.lon + 0.08, c.lat};  // of the approach cell
+    for (const int32_t scale : {75000, 150000, 300000}) {
+        SCOPED_TRACE(scale);
+        view.SetScale(scale);
+        const QImage image = Draw(view);
+        EXPECT_GT(Count(image, Colour(kColourLand)), 500) << "the chart is drawn";
+        if (scale > 80000) {
+            EXPECT_GT(GreyNear(image, eastEdge, 3), 3) << "the edge is marked";
+        }
+    }
+    view.SetScale(20000000);
+    const QImage world = Draw(view);
+    EXPECT_EQ(Count(world, Colour(kColourLand)), 0);
+    EXPECT_GT(GreyNear(world, c, 6), 12) << "a mark shows where the chart is";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "chart/MapView.h"
@@ -76,11 +78,31 @@ protected:
         }
         ASSERT_EQ(WriteGribFile("gribdata.grb", messages), "");
     }
+    static void Install(const fs::path& source)
+    {
+        TWeatherSourceSettings settings;
+        settings.source = source.string();
+        settings.checker = MARIVO_RUN_DIR "/marv3_gribcheck";
+        InstallWeatherKit(settings);
+    }
     void Bind()
     {
-        InstallWeatherKit({(dir_ / "updates").string()});
+        Install(dir_ / "updates");
         TheWeatherManager = new WeatherManager;
         ASSERT_EQ(TheWeatherManager->Init(&view), 0);
+        if (!fs::exists("gribdata.grb")) return;
+        // The forecast file is read away from this thread: until the tool has ended reading it.
+        struct TRead : _ICMWeatherToolEvents {
+            bool ended = false;
+            void Prepare(int32_t requested, int32_t processed) override { ended = ended || processed >= requested; }
+        } read;
+        uint32_t cookie = 0;
+        TheWeatherManager->m_pICMWeatherTool->Advise(&read, &cookie);
+        QElapsedTimer clock;
+        clock.start();
+        while (!read.ended && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        TheWeatherManager->m_pICMWeatherTool->Unadvise(cookie);
+        ASSERT_TRUE(read.ended);
     }
     fs::path dir_;
     MapView view;
@@ -203,7 +225,7 @@ TEST_F(WeatherDlgTest, EveryLayerHasALegendWithoutTheLegendPictures)
 TEST_F(WeatherDlgTest, AnUpdateErrorNamingALongFolderWrapsInsideThePanel)
 {
     const fs::path source = dir_ / "a-folder-with-a-long-name-for-the-weather-updates" / "that-does-not-exist-here";
-    InstallWeatherKit({source.string()});
+    Install(source);
     TheWeatherManager = new WeatherManager;
     ASSERT_EQ(TheWeatherManager->Init(&view), 0);
     TWeatherDlg dlg;
@@ -224,4 +246,75 @@ TEST_F(WeatherDlgTest, AnUpdateErrorNamingALongFolderWrapsInsideThePanel)
     EXPECT_TRUE(dlg.pnUpdate->rect().contains(dlg.txInfo->geometry()));
     for (QWidget* below : {static_cast<QWidget*>(dlg.txSelUpd), static_cast<QWidget*>(dlg.ProgressBar)})
         EXPECT_GT(below->y(), dlg.txInfo->geometry().bottom());
+}
+
+TEST_F(WeatherDlgTest, AForecastOfOneTimeShowsThatTimeItsValuesAndItsPoint)
+{
+    TGribMessageFields p;
+    p.time = 600;
+    p.value = [](double, double) { return 101200.0; };
+    TGribMessageFields t = p;
+    t.shortName = "2t";
+    t.value = [](double, double) { return 288.15; };
+    ASSERT_EQ(WriteGribFile("gribdata.grb", {p, t}), "");
+    Bind();
+    TWeatherDlg dlg;
+    dlg.FormShow();
+    const double time = OleDate(2026, 12, 17, 6, 0);
+    EXPECT_EQ(dlg.SlotCount, 1);
+    EXPECT_NEAR(dlg.ShownTime, time, 1e-9);
+    EXPECT_EQ(dlg.edShowHour->text(), "06:00");
+    // The one time, not a range from it to itself.
+    EXPECT_EQ(dlg.pnFrom->Caption(), "17.12.2026 06:00");
+    EXPECT_NE(dlg.pnTo->Caption(), dlg.pnFrom->Caption());
+    EXPECT_FALSE(dlg.Label2->isVisible());
+    EXPECT_EQ(TheWeatherManager->GetActivePredictionIndex(), 0);
+    EXPECT_TRUE(WeatherPointValues.PressureValid);
+    EXPECT_NEAR(WeatherPointValues.Pressure, 101200, 0.5);
+    EXPECT_TRUE(WeatherPointValues.TemperatureValid);
+    struct Case {
+        int item;
+        double value;
+    } cases[] = {{3, 1012}, {1, 288.15 - 273.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        dlg.cklItem->setCurrentRow(c.item);
+        dlg.cklItemClick();
+        ASSERT_EQ(dlg.m_Chart->Points.size(), 1u);
+        EXPECT_NEAR(dlg.m_Chart->Points[0].x, time, 1e-9);
+        EXPECT_NEAR(dlg.m_Chart->Points[0].y, c.value, 0.01);
+    }
+    if (const char* shot = std::getenv("MARIVO_WEATHER_DIALOG_SHOT")) dlg.grab().save(QString::fromLocal8Bit(shot));
+}
+
+TEST_F(WeatherDlgTest, ARefusedForecastSaysWhyInWordsThatFitTheDialog)
+{
+    // The file in place: the diagram tells why it shows nothing.
+    std::ofstream("gribdata.grb") << "<html>404 Not Found</html>";
+    // The update folder's newest file: spherical harmonics, no values at points.
+    fs::create_directories(dir_ / "updates");
+    fs::copy_file(GribTestFile("spectral.grb"), dir_ / "updates" / "new.grb");
+    Bind();
+    TWeatherDlg dlg;
+    dlg.show();
+    dlg.FormShow();
+    EXPECT_TRUE(dlg.m_Chart->Points.empty());
+    EXPECT_NE(dlg.m_Chart->Note.toStdString().find("holds no GRIB message"), std::string::npos)
+        << dlg.m_Chart->Note.toStdString();
+
+    dlg.btnUpdateClick();
+    dlg.btnGetUpdateClick();
+    QElapsedTimer clock;
+    clock.start();
+    while (TheWeatherManager->UpdateErrorText().empty() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The manager's error event, as it reaches the dialog.
+    dlg.OnWeatherEvent(0, static_cast<int>(0x80010008u), 0, 0, "Update error occurred.");
+    const QString shown = dlg.txInfo->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Update error occurred. The forecast new.grb in the update folder "
+                                                "cannot be shown: its temperature (2t) lies on spherical harmonics")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("not values at points."))) << shown.toStdString();
+    EXPECT_LE(dlg.txInfo->heightForWidth(dlg.txInfo->width()), dlg.txInfo->height());
+    if (const char* shot = std::getenv("MARIVO_WEATHER_DIALOG_SHOT")) dlg.grab().save(QString::fromLocal8Bit(shot));
 }

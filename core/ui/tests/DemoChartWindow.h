@@ -10,11 +10,15 @@
 #include "core/ui/Unit1.h"
 #include "platform/chartengine/tools/DemoCells.h"
 
+#include <filesystem>
+
 // Fresh settings, the chart engine over the demo charts in an 800 x 600 chart box centred on the
 // demo harbour at `zoomLevel`, ready as after the start-up. False when no chart view came up.
-inline bool OpenDemoChart(TForm1& form, int zoomLevel)
+// `chartSettings` names another settings file of the chart components (its charts folder and
+// current database) than the build's.
+inline bool OpenDemoChart(TForm1& form, int zoomLevel, const std::filesystem::path& chartSettings = {})
 {
-    SetRegistryFile({});
+    SetRegistryFile(chartSettings);
     SetSetupDefaults();
     SetupImage.Params.MonitorSize = 17;
     form.ToolBar1->show();

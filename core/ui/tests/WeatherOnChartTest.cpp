@@ -5,6 +5,8 @@
 // dialog picks.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -89,6 +91,12 @@ protected:
         ASSERT_TRUE(OpenDemoChart(*form, 7));
         ASSERT_NE(TheWeatherManager, nullptr);
         ASSERT_NE(WeatherDlg, nullptr);
+        // The forecast file is read away from the window's thread.
+        QElapsedTimer clock;
+        clock.start();
+        while (TheWeatherManager->GetPredictionsCount() == 0 && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GT(TheWeatherManager->GetPredictionsCount(), 0) << TheWeatherManager->DataFileError();
         form->RedrawChart(true);
         form->WeatherBtn->click();
         ASSERT_TRUE(WeatherDlg->isVisible());

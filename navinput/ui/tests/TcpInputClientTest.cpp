@@ -100,6 +100,33 @@ TEST_F(TcpInputClient, SentencesFromTheServerBecomeFixesAcrossReadsAndReconnects
     EXPECT_EQ(NavRecord.FixCounter, 3);
 }
 
+TEST_F(TcpInputClient, ALargeWriteWaitsInTheSocketUntilTheInputHasRoomAndArrivesWhole)
+{
+    QTcpSocket* peer = Connect();
+    ASSERT_NE(peer, nullptr);
+    std::string text = kExampleGga + kExampleVtg;
+    while (text.size() < 3 * kTcpReadAhead) text += Nmea("GPZDA,201530.00,04,07,2010,00,00");
+    text += Nmea("GPZDA,201530.00,04,07,2011,00,00");
+    peer->write(text.data(), static_cast<qint64>(text.size()));
+
+    // The input takes no more than it has room for, however long the sender waits.
+    ASSERT_TRUE(WaitUntil([] { return TcpReceiveText.size() >= kTcpReadAhead; }));
+    WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(TcpReceiveText.size(), kTcpReadAhead);
+
+    // As the main tick's passes parse it, the rest comes in, every byte of it.
+    int passes = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        client.TakeWaitingText();
+        PumpPortInput();
+        ++passes;
+        return GpsFix.Year == 2011;
+    }));
+    EXPECT_GE(passes, 3);
+    EXPECT_EQ(GgaSeen, 1);
+    EXPECT_EQ(NmeaPortState[kTcpInputPort].CutSentences, 0u);
+}
+
 TEST_F(TcpInputClient, ASilentConnectionIsClosedAfter60Seconds)
 {
     QTcpSocket* peer = Connect();

@@ -59,7 +59,7 @@ TEST_F(DemoDatabaseTest, TheDisplayScaleChoosesTheCellsCoarseFirst)
         std::vector<int32_t> levels;
     };
     for (const Case& c : {Case{3000, {0, 3, 4, 5, 6, 7}}, Case{10000, {0, 3, 4, 5, 6}}, Case{50000, {0, 3, 4, 5}},
-                          Case{600000, {0, 3}}, Case{20000000, {0}}}) {
+                          Case{600000, {0, 3}}, Case{20000000, {0, 3}} /* the coarsest cell, underscale */}) {
         auto query = database->NewQuery();
         ASSERT_EQ(query->Run(CoverAround(DemoPlaces().centre, 100), c.scale, c.scale, -1), S_OK);
         std::vector<int32_t> levels;

@@ -218,7 +218,8 @@ struct Writer {
         f.SetField("GRUP", IsGroup1(feature.acronym) ? 1 : 2);
         f.SetField("OBJL", S57Catalogue::Instance().ClassCode(feature.acronym));
         f.SetField("AGEN", agency);
-        f.SetField("FIDN", static_cast<GIntBig>(feature.fidn));
+        // The field is a signed 32-bit integer in GDAL; its bits are written as the unsigned FIDN.
+        f.SetField("FIDN", static_cast<int>(static_cast<int32_t>(feature.fidn)));
         f.SetField("FIDS", feature.fids);
         for (const auto& [name, value] : feature.attributes) {
             const int index = defn->GetFieldIndex(name.c_str());

@@ -99,3 +99,30 @@ inline std::string WriteGribFile(const std::string& path, const std::vector<TGri
     std::fclose(out);
     return error;
 }
+
+// One message from an ecCodes sample grid as it stands (reduced Gaussian, rotated, ...), named
+// `shortName`, with the test's value at each of its points.
+inline std::string WriteGribSample(const std::string& path, const char* sample, const std::string& shortName,
+                                   const std::function<double(double lat, double lon)>& value)
+{
+    codes_handle* h = codes_grib_handle_new_from_samples(nullptr, sample);
+    if (!h) return std::string("no sample ") + sample;
+    std::string error;
+    size_t length = shortName.size();
+    size_t count = 0;
+    if (codes_set_string(h, "shortName", shortName.c_str(), &length) != 0) error = "set shortName";
+    if (error.empty() && codes_get_size(h, "values", &count) != 0) error = "size";
+    std::vector<double> lats(count), lons(count), values(count);
+    if (error.empty() && codes_grib_get_data(h, lats.data(), lons.data(), values.data()) != 0) error = "positions";
+    for (size_t k = 0; k < count; ++k) values[k] = value(lats[k], lons[k]);
+    codes_set_long(h, "bitsPerValue", 24);
+    if (error.empty() && codes_set_double_array(h, "values", values.data(), count) != 0) error = "set values";
+    if (error.empty() && codes_write_message(h, path.c_str(), "wb") != 0) error = "write";
+    codes_handle_delete(h);
+    return error;
+}
+
+#ifdef MARIVO_GRIB_FILES
+// The files ecCodes' tools wrote at build time (platform/weather/tests/GribFiles.cmake).
+inline std::string GribTestFile(const std::string& name) { return std::string(MARIVO_GRIB_FILES) + "/" + name; }
+#endif

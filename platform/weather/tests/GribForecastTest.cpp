@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "platform/weather/GribData.h"
@@ -120,7 +121,28 @@ TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
     EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t0, 55, -160)));
 }
 
-TEST_F(GribForecastTest, DamagedOrUselessFilesAreRefusedWithAReason)
+TEST_F(GribForecastTest, NearAHoleThePointsWithValuesCountAndDirectionsTurnTheShortWay)
+{
+    TGribMessageFields p;
+    p.value = [](double lat, double lon) { return lat == 55 && lon == 5 ? NAN : 1000.0 + lon; };
+    TGribMessageFields d = p;
+    d.shortName = "mwd";
+    d.value = [](double, double lon) { return lon < 5 ? 350.0 : 10.0; };
+    ASSERT_EQ(WriteGribFile(Path("f.grb"), {p, d}), "");
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(Path("f.grb"))) << forecast.Error();
+    const double t = forecast.StartDate();
+    // Near the valid corners, from them alone (weights 0.64, 0.16, 0.16 of 0.96); near the hole
+    // nothing.
+    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t, 54.2, 4.2), (1004 * 0.64 + 1005 * 0.16 + 1004 * 0.16) / 0.96, 0.01);
+    EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t, 54.8, 4.8)));
+    // Half way from 350 to 10 degrees: north, not south.
+    const double direction = forecast.ValueAt(TGribField::WaveDirection, t, 55, 4.5);
+    EXPECT_NEAR(std::remainder(direction, 360.0), 0, 1e-3) << direction;
+    EXPECT_NEAR(forecast.ValueAt(TGribField::WaveDirection, t, 55, 4.25), 355, 0.1);
+}
+
+TEST_F(GribForecastTest, RefusedFilesNameTheirReasonInWords)
 {
     TGribMessageFields s;
     ASSERT_EQ(WriteGribFile(Path("good.grb"), {s, s}), "");
@@ -129,8 +151,6 @@ TEST_F(GribForecastTest, DamagedOrUselessFilesAreRefusedWithAReason)
         std::ifstream in(Path("good.grb"), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(Path("truncated.grb"), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size - 40));
-        std::string broken = bytes;
-        broken[broken.size() / 4 + 8] ^= 0x7F;  // inside the first message's sections
         std::ofstream(Path("empty.grb"), std::ios::binary);
         std::ofstream(Path("text.grb"), std::ios::binary) << "<html>404 Not Found</html>";
     }
@@ -139,26 +159,176 @@ TEST_F(GribForecastTest, DamagedOrUselessFilesAreRefusedWithAReason)
     ASSERT_EQ(WriteGribFile(Path("other.grb"), {other}), "");
 
     struct Case {
-        const char* file;
+        std::string file;
         TGribLimits limits;
+        const char* reason;  // words the reason must hold
     } cases[] = {
-        {"missing.grb", {}},
-        {"empty.grb", {}},
-        {"text.grb", {}},
-        {"truncated.grb", {}},
-        {"other.grb", {}},
-        {"good.grb", TGribLimits{.maxFileBytes = size - 1}},
-        {"good.grb", TGribLimits{.maxMessages = 1}},
-        {"good.grb", TGribLimits{.maxPointsPerGrid = 100}},
+        {Path("missing.grb"), {}, "cannot be read"},
+        {Path("empty.grb"), {}, "is empty"},
+        {Path("text.grb"), {}, "holds no GRIB message"},
+        {Path("truncated.grb"), {}, "damaged message (number 2)"},
+        {Path("other.grb"), {}, "holds no field the chart shows (pressure, wind, temperature, current, waves or "
+                                "precipitation at the surface); it holds z."},
+        {GribTestFile("spectral.grb"), {}, "its temperature (2t) lies on spherical harmonics, which holds coefficients"},
+        {Path("good.grb"), TGribLimits{.maxFileBytes = size - 1}, "is larger than"},
+        {Path("good.grb"), TGribLimits{.maxMessages = 1}, "more than the 1 messages"},
+        {Path("good.grb"), TGribLimits{.maxPointsPerGrid = 100}, "a grid of 121 points"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TGribForecast forecast;
-        EXPECT_FALSE(forecast.Load(Path(c.file), c.limits));
-        EXPECT_FALSE(forecast.Error().empty());
+        EXPECT_FALSE(forecast.Load(c.file, c.limits));
+        EXPECT_NE(forecast.Reason().find(c.reason), std::string::npos) << forecast.Reason();
+        EXPECT_EQ(forecast.Error(), "The forecast file " + c.file + " " + forecast.Reason());
         EXPECT_TRUE(forecast.Empty());
         EXPECT_EQ(forecast.StartDate(), 0);
     }
     TGribForecast forecast;
     EXPECT_TRUE(forecast.Load(Path("good.grb"))) << forecast.Error();
+}
+
+namespace {
+
+// What ecCodes' grib_get said at build time of a point: the nearest grid point (its index,
+// position and value) and the values of the four around it.
+struct TNearest {
+    double lat, lon;
+    int64_t index;
+    double nearLat, nearLon, nearValue;
+    double four[4];
+};
+
+std::vector<TNearest> ReadNearest(const std::string& name)
+{
+    std::vector<TNearest> points;
+    std::ifstream in(GribTestFile(name + ".nearest"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        TNearest p{};
+        if (fields >> p.lat >> p.lon >> p.index >> p.nearLat >> p.nearLon >> p.nearValue >> p.four[0] >> p.four[1] >>
+            p.four[2] >> p.four[3])
+            points.push_back(p);
+    }
+    return points;
+}
+
+double LonDifference(double a, double b) { return std::abs(std::remainder(a - b, 360.0)); }
+
+}  // namespace
+
+TEST(GribGrids, EveryGridTypeGivesEcCodesValueAtItsPointsAndBetweenThem)
+{
+    struct Case {
+        const char* name;
+        TGribField field;
+    } cases[] = {
+        {"lambert", TGribField::Temperature},  {"rotated", TGribField::Pressure},
+        {"polar", TGribField::WaveHeight},     {"reduced-gg", TGribField::Temperature},
+        {"missing", TGribField::Temperature},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGribForecast forecast;
+        ASSERT_TRUE(forecast.Load(GribTestFile(std::string(c.name) + ".grb"))) << forecast.Error();
+        const TGribStep& step = forecast.Steps(c.field).front();
+        const TGribGeometry& grid = *step.grid.geometry;
+        const auto points = ReadNearest(c.name);
+        ASSERT_GE(points.size(), 2u);
+        for (const TNearest& p : points) {
+            SCOPED_TRACE(testing::Message() << p.lat << " " << p.lon);
+            ASSERT_LT(p.index, grid.Count());
+            // ecCodes' nearest point is the reader's point of that index, with its value.
+            EXPECT_NEAR(grid.lat[p.index], p.nearLat, 0.006);
+            EXPECT_LT(LonDifference(grid.lon[p.index], p.nearLon), 0.006);
+            EXPECT_NEAR(step.grid.At(p.index), p.nearValue, 1e-3);
+            EXPECT_NEAR(forecast.ValueAt(c.field, step.time, grid.lat[p.index], grid.lon[p.index]), p.nearValue, 1e-3);
+            // Between the points: bilinear, so within the four values around.
+            const double v = forecast.ValueAt(c.field, step.time, p.lat, p.lon);
+            EXPECT_GE(v, *std::min_element(p.four, p.four + 4) - 1e-3);
+            EXPECT_LE(v, *std::max_element(p.four, p.four + 4) + 1e-3);
+        }
+    }
+}
+
+TEST(GribGrids, ValuesAreBilinearInTheGridsOwnIndexSpace)
+{
+    // Each fine file has its coarse twin's projection at half the spacing: its point (a, b) lies at
+    // (a/2, b/2) of the coarse grid, whose values are base + di i + dj j. Found within a few
+    // thousandths of a cell: the reader sees each cell in a plane of its own, not in the grid's
+    // projection, whose formulas it never needs.
+    struct Case {
+        const char* name;
+        TGribField field;
+        double base, di, dj, tolerance;
+    } cases[] = {
+        {"lambert", TGribField::Temperature, 250, 2, 1, 0.005},
+        {"rotated", TGribField::Pressure, 100000, 30, 70, 0.2},
+        {"polar", TGribField::WaveHeight, 1, 1, 3, 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGribForecast coarse, fine;
+        ASSERT_TRUE(coarse.Load(GribTestFile(std::string(c.name) + ".grb"))) << coarse.Error();
+        ASSERT_TRUE(fine.Load(GribTestFile(std::string(c.name) + "-fine.grb"))) << fine.Error();
+        const double time = coarse.StartDate();
+        const TGribGeometry& points = *fine.Steps(c.field).front().grid.geometry;
+        const int64_t columns = points.RowLength(0);
+        int checked = 0;
+        for (int64_t k = 0; k < points.Count(); ++k) {
+            const double a = static_cast<double>(k % columns) / 2, b = static_cast<double>(k / columns) / 2;
+            const double v = coarse.ValueAt(c.field, time, points.lat[k], points.lon[k]);
+            ASSERT_NEAR(v, c.base + c.di * a + c.dj * b, c.tolerance) << "at " << a << ", " << b;
+            ++checked;
+        }
+        EXPECT_GT(checked, 500);
+        // Beyond the grid's edge: no value.
+        EXPECT_TRUE(std::isnan(coarse.ValueAt(c.field, time, 30, -40)));
+    }
+}
+
+TEST(GribGrids, AReducedGaussianGridJoinsItsRowsAndClosesRoundTheEarth)
+{
+    const fs::path file = fs::temp_directory_path() / ("reduced-" + std::to_string(::getpid()) + ".grb");
+    auto field = [](double lat, double lon) { return 280 + 0.5 * lat + 3 * std::cos(lon * M_PI / 180); };
+    ASSERT_EQ(WriteGribSample(file.string(), "reduced_gg_pl_32_grib2", "2t", field), "");
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(file.string())) << forecast.Error();
+    fs::remove(file);
+    const TGribGeometry& grid = *forecast.Steps(TGribField::Temperature).front().grid.geometry;
+    EXPECT_FALSE(grid.Plain());
+    EXPECT_TRUE(grid.ClosedRows());
+    const double time = forecast.StartDate();
+    struct Point {
+        double lat, lon;
+    } points[] = {{0, 0}, {0.7, 0.3}, {45.3, 7.7}, {-33.9, 151.2}, {60.1, 359.6}, {60.1, -0.2}, {-75.2, 181.0}, {80, -100}};
+    for (const Point& p : points)
+        EXPECT_NEAR(forecast.ValueAt(TGribField::Temperature, time, p.lat, p.lon), field(p.lat, p.lon), 0.02)
+            << p.lat << " " << p.lon;
+}
+
+TEST(GribGrids, AWindAlongALambertGridsAxesTurnsToEastAndNorth)
+{
+    // 10 m/s along the grid's x axis everywhere. The cone's meridians lean by sin(55°) of the
+    // longitude from the grid's own (5° E): the grid's x axis turns clockwise east of it.
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(GribTestFile("lambert.grb"))) << forecast.Error();
+    const double time = forecast.StartDate();
+    for (double lon : {5.0, 1.0, 9.0}) {
+        SCOPED_TRACE(lon);
+        const double turn = -std::sin(55 * M_PI / 180) * (lon - 5) * M_PI / 180;
+        EXPECT_NEAR(forecast.ValueAt(TGribField::WindU, time, 53.5, lon), 10 * std::cos(turn), 0.02);
+        EXPECT_NEAR(forecast.ValueAt(TGribField::WindV, time, 53.5, lon), 10 * std::sin(turn), 0.02);
+    }
+}
+
+TEST(GribGrids, AFileWithOneForecastTimeHasThatTimeOnly)
+{
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(GribTestFile("lambert.grb"))) << forecast.Error();
+    const double t = OleDate(2026, 12, 17, 6, 0);
+    EXPECT_NEAR(forecast.StartDate(), t, 1e-9);
+    EXPECT_NEAR(forecast.FinishDate(), t, 1e-9);
+    EXPECT_TRUE(std::isfinite(forecast.ValueAt(TGribField::Temperature, t, 53.5, 5)));
+    EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Temperature, t + 1.0 / 24, 53.5, 5)));
 }

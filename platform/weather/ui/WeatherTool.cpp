@@ -13,6 +13,7 @@
 
 #include "platform/chartengine/Projection.h"
 #include "platform/geodesy/cmgbase.h"
+#include "platform/weather/ui/GribCheck.h"
 #include "platform/weather/ui/WeatherTools.h"
 
 namespace {
@@ -251,12 +252,21 @@ private:
         *out = QPointF(d.x, d.y);
         return true;
     }
-    void DrawContours(QPainter& p, const TGribGrid& g, const std::vector<double>& v, double interval, double scale,
-                      const QColor& colour, const QRectF& area);
-    void DrawArrowField(QPainter& p, const TGribGrid& g, int32_t param, double time, const QRectF& area);
-    void DrawWindBarbs(QPainter& p, const TGribGrid& g, double time, const QRectF& area);
-    void DrawPrecipitation(QPainter& p, const TGribGrid& g, const std::vector<double>& v, const QRectF& area);
-    void DrawExtremes(QPainter& p, const TGribGrid& g, const std::vector<double>& v, const QRectF& area);
+    // The points of a grid within reach of the view, with their device positions: made once per
+    // grid and drawing.
+    struct TInView {
+        std::vector<uint8_t> near;
+        std::vector<QPointF> at;
+    };
+    const TInView& InView(const TGribGeometry& g, const QRectF& area);
+    // The grid a field is drawn on at a time: that of its step at or before the time.
+    static const TGribGeometry* GridOf(const TGribForecast& f, TGribField field, double time);
+    void DrawContours(QPainter& p, const TGribGeometry& g, const std::vector<float>& v, double interval, double scale,
+                      double offset, const QColor& colour, const QRectF& area);
+    void DrawArrowField(QPainter& p, const TGribGeometry& g, int32_t param, double time, const QRectF& area);
+    void DrawWindBarbs(QPainter& p, const TGribGeometry& g, double time, const QRectF& area);
+    void DrawPrecipitation(QPainter& p, const TGribGeometry& g, const std::vector<float>& v, const QRectF& area);
+    void DrawExtremes(QPainter& p, const TGribGeometry& g, const std::vector<float>& v, const QRectF& area);
     void DrawStorms(QPainter& p, const QRectF& area);
     void Label(QPainter& p, QPointF at, const QString& text, const QColor& colour);
 
@@ -266,16 +276,132 @@ private:
     std::set<int32_t> shown_;
     int32_t active_ = 0;
     TSinks<_ICMWeatherClientEvents> sinks_;
+    std::map<const TGribGeometry*, TInView> inView_;  // for the drawing under way
 };
 
-// The grid's values at a time, node by node.
-std::vector<double> GridAt(const TGribForecast& f, TGribField field, const TGribGrid& g, double time)
+namespace {
+
+constexpr double kZeroCelsius = 273.15;
+constexpr double kSymbolSpacing = 40;  // pixels between wind, wave and current symbols
+constexpr double kMaxLevelsInACell = 50;
+
+// The points spread over the view about a symbol's room apart: every so many rows, and in each
+// row every so many points, counted from the point nearest the view's middle, by how far apart
+// the points lie on the screen.
+std::vector<int64_t> SymbolPoints(const TGribGeometry& g, const std::vector<uint8_t>& near, const std::vector<QPointF>& at,
+                                  const QRectF& area)
 {
-    std::vector<double> v(static_cast<size_t>(g.ni) * g.nj);
-    for (int32_t j = 0; j < g.nj; ++j)
-        for (int32_t i = 0; i < g.ni; ++i)
-            v[static_cast<size_t>(j) * g.ni + i] = f.ValueAt(field, time, g.south + j * g.dlat, g.west + i * g.dlon);
-    return v;
+    int64_t middle = -1;
+    double best = INFINITY;
+    for (size_t k = 0; k < near.size(); ++k) {
+        if (!near[k]) continue;
+        const QPointF d = at[k] - area.center();
+        if (const double distance = QPointF::dotProduct(d, d); distance < best)
+            best = distance, middle = static_cast<int64_t>(k);
+    }
+    if (middle < 0) return {};
+    auto strideFor = [](double pixels) {
+        return pixels > 0 ? std::max<int64_t>(1, static_cast<int64_t>(std::ceil(kSymbolSpacing / pixels))) : 1;
+    };
+    auto pixels = [&](int64_t a, int64_t b) {
+        const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        return near[i] && near[j] ? std::hypot(at[i].x() - at[j].x(), at[i].y() - at[j].y()) : 0.0;
+    };
+    // Along a row: the pixels between a point of the row in view and the next one.
+    auto alongStride = [&](int32_t row) -> int64_t {
+        for (int64_t k = g.rowStart[row]; k + 1 < g.rowStart[row + 1]; ++k)
+            if (const double d = pixels(k, k + 1); d > 0) return strideFor(d);
+        return 1;
+    };
+    const int32_t middleRow = g.RowOf(middle);
+    const int64_t middleColumn = middle - g.rowStart[middleRow];
+    const int32_t nextRow = middleRow + 1 < g.Rows() ? middleRow + 1 : middleRow - 1;
+    const int64_t below = g.rowStart[nextRow] + std::min(g.RowLength(nextRow) - 1,
+                                                         middleColumn * g.RowLength(nextRow) / g.RowLength(middleRow));
+    const int64_t rowStride = strideFor(pixels(middle, below));
+    const int64_t plainStride = alongStride(middleRow);
+    std::vector<int64_t> points;
+    for (int32_t row = 0; row < g.Rows(); ++row) {
+        if ((row - middleRow) % rowStride != 0) continue;
+        const int64_t stride = g.Plain() ? plainStride : alongStride(row);
+        const int64_t anchor = g.Plain() ? middleColumn : 0;
+        for (int64_t k = g.rowStart[row]; k < g.rowStart[row + 1]; ++k)
+            if ((k - g.rowStart[row] - anchor) % stride == 0 && near[static_cast<size_t>(k)] && area.contains(at[k]))
+                points.push_back(k);
+    }
+    return points;
+}
+
+// A cell that spans more than half the view joins the two ends of a grid that runs round the
+// earth across the far side: not drawn.
+bool Drawable(const QPointF* corners, int count, const QRectF& area)
+{
+    double left = corners[0].x(), right = left, bottom = corners[0].y(), top = bottom;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, corners[i].x());
+        right = std::max(right, corners[i].x());
+        bottom = std::min(bottom, corners[i].y());
+        top = std::max(top, corners[i].y());
+    }
+    return right - left < area.width() / 2 && top - bottom < area.height() / 2 && right >= area.left() &&
+           left <= area.right() && top >= area.top() && bottom <= area.bottom();
+}
+
+}  // namespace
+
+const TWeatherClientImpl::TInView& TWeatherClientImpl::InView(const TGribGeometry& g, const QRectF& area)
+{
+    auto found = inView_.find(&g);
+    if (found != inView_.end()) return found->second;
+    TInView& view = inView_[&g];
+    const auto count = static_cast<size_t>(g.Count());
+    view.near.assign(count, 0);
+    view.at.assign(count, QPointF());
+    // The view's reach in latitude and longitude, from points along its edges, widened by a few
+    // grid steps so that the cells across its edges are whole.
+    double south = 90, north = -90, west = 0, east = 0;
+    const ProjPointF centreProjection = transform_->DeviceToProjectionF({area.center().x(), area.center().y()});
+    const double centreLon = nrm2deg(projection_->ProjectionToMapF(centreProjection).x);
+    const QPointF corners[4] = {area.topLeft(), area.topRight(), area.bottomRight(), area.bottomLeft()};
+    double lon = centreLon;
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < 16; ++k) {
+            const QPointF d = corners[side] + (corners[(side + 1) % 4] - corners[side]) * (k / 16.0);
+            const GeoPoint m = projection_->ProjectionToMapF(transform_->DeviceToProjectionF({d.x(), d.y()}));
+            south = std::min(south, nrm2deg(m.y));
+            north = std::max(north, nrm2deg(m.y));
+            lon += std::remainder(nrm2deg(m.x) - lon, 360.0);  // unwrapped along the edge: each step is short
+            west = std::min(west, lon - centreLon);
+            east = std::max(east, lon - centreLon);
+        }
+    const double margin = 2.5 * g.Spacing() + 0.1;
+    south -= margin;
+    north += margin;
+    if (north >= kProjectionLatitudeLimit) north = 90;
+    if (south <= -kProjectionLatitudeLimit) south = -90;
+    const double stretch = 1.0 / std::max(0.02, std::cos(std::min(89.0, std::max(std::abs(south), std::abs(north))) * M_PI / 180));
+    west -= margin * stretch;
+    east += margin * stretch;
+    const bool allRound = east - west >= 360;
+    auto within = [&](double dl) { return dl >= west && dl <= east; };
+    for (size_t k = 0; k < count; ++k) {
+        const double la = g.lat[k], lo = g.lon[k];
+        if (la < south || la > north) continue;
+        const double dl = std::remainder(lo - centreLon, 360.0);
+        if (!allRound && !within(dl) && !within(dl + 360) && !within(dl - 360)) continue;
+        view.near[k] = ToDevice(la, lo, &view.at[k]);
+    }
+    return view;
+}
+
+const TGribGeometry* TWeatherClientImpl::GridOf(const TGribForecast& f, TGribField field, double time)
+{
+    const auto& steps = f.Steps(field);
+    if (steps.empty()) return nullptr;
+    const TGribStep* chosen = &steps.front();
+    for (const TGribStep& s : steps)
+        if (s.time <= time + 1e-7) chosen = &s;
+    return chosen->grid.geometry.get();
 }
 
 void TWeatherClientImpl::Label(QPainter& p, QPointF at, const QString& text, const QColor& colour)
@@ -283,207 +409,212 @@ void TWeatherClientImpl::Label(QPainter& p, QPointF at, const QString& text, con
     p.save();
     p.translate(at);
     p.scale(1, -1);  // the chart mapping has y up; text reads the right way round
-    p.setPen(colour);
     const QRectF box = p.fontMetrics().boundingRect(text);
-    p.drawText(QPointF(-box.width() / 2, box.height() / 3), text);
+    const QPointF origin(-box.width() / 2, box.height() / 3);
+    // On a light ground of its own, so that a line through it or a symbol under it leaves it readable.
+    p.fillRect(box.translated(origin).adjusted(-1.5, -0.5, 1.5, 0.5), QColor(255, 255, 255, 190));
+    p.setPen(colour);
+    p.drawText(origin, text);
     p.restore();
 }
 
-void TWeatherClientImpl::DrawContours(QPainter& p, const TGribGrid& g, const std::vector<double>& v, double interval,
-                                      double scale, const QColor& colour, const QRectF& area)
+void TWeatherClientImpl::DrawContours(QPainter& p, const TGribGeometry& g, const std::vector<float>& v, double interval,
+                                      double scale, double offset, const QColor& colour, const QRectF& area)
 {
-    // Marching squares: each cell's crossings of each level joined by straight segments.
-    double lo = INFINITY, hi = -INFINITY;
-    for (double x : v)
-        if (std::isfinite(x)) lo = std::min(lo, x * scale), hi = std::max(hi, x * scale);
-    if (!(lo <= hi) || (hi - lo) / interval > 200) return;
+    // Each cell whose corners all have a value, level by level: its crossings along its edges
+    // joined in pairs. A cell with a corner missing has no line; none is guessed along a hole.
+    const TInView& view = InView(g, area);
+    std::map<int64_t, QPainterPath> paths;  // by level number
+    std::map<int64_t, QPointF> labels;
+    const QRectF inner = area.adjusted(30, 30, -30, -30);
+    g.ForEachCell([&](const int64_t* corner, int n) {
+        double c[4];
+        QPointF d[4];
+        double lo = INFINITY, hi = -INFINITY;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(corner[i]);
+            if (!view.near[k] || !std::isfinite(v[k])) return;
+            c[i] = v[k] * scale + offset;
+            d[i] = view.at[k];
+            lo = std::min(lo, c[i]);
+            hi = std::max(hi, c[i]);
+        }
+        // A cell across more levels than weather makes holds a value that stands for none (a
+        // missing value the file does not mark): its lines would stack along the hole's edge.
+        if (!Drawable(d, n, area) || (hi - lo) / interval > kMaxLevelsInACell) return;
+        for (int64_t level = static_cast<int64_t>(std::ceil(lo / interval)); level * interval <= hi; ++level) {
+            const double value = level * interval;
+            QPointF cross[4];
+            int found = 0;
+            for (int e = 0; e < n; ++e) {
+                const int f = (e + 1) % n;
+                if ((c[e] < value) == (c[f] < value)) continue;
+                const double t = (value - c[e]) / (c[f] - c[e]);
+                cross[found++] = d[e] + (d[f] - d[e]) * t;
+            }
+            for (int k = 0; k + 1 < found; k += 2) {
+                QPainterPath& path = paths[level];
+                path.moveTo(cross[k]);
+                path.lineTo(cross[k + 1]);
+                if (!labels.count(level) && inner.contains(cross[k])) labels[level] = cross[k];
+            }
+        }
+    });
     p.setPen(QPen(colour, 1.2));
     QFont font = p.font();
     font.setPointSize(7);
     p.setFont(font);
-    for (double level = std::ceil(lo / interval) * interval; level <= hi; level += interval) {
-        QPainterPath path;
-        QPointF labelAt;
-        bool labelled = false;
-        for (int32_t j = 0; j + 1 < g.nj; ++j) {
-            for (int32_t i = 0; i + 1 < g.ni; ++i) {
-                const double c[4] = {v[j * g.ni + i] * scale, v[j * g.ni + i + 1] * scale,
-                                     v[(j + 1) * g.ni + i + 1] * scale, v[(j + 1) * g.ni + i] * scale};
-                if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3])) continue;
-                const double lat[4] = {g.south + j * g.dlat, g.south + j * g.dlat, g.south + (j + 1) * g.dlat,
-                                       g.south + (j + 1) * g.dlat};
-                const double lon[4] = {g.west + i * g.dlon, g.west + (i + 1) * g.dlon, g.west + (i + 1) * g.dlon,
-                                       g.west + i * g.dlon};
-                QPointF cross[4];
-                int n = 0;
-                for (int e = 0; e < 4; ++e) {
-                    const int f = (e + 1) % 4;
-                    if ((c[e] < level) == (c[f] < level)) continue;
-                    const double t = (level - c[e]) / (c[f] - c[e]);
-                    QPointF d;
-                    if (ToDevice(lat[e] + (lat[f] - lat[e]) * t, lon[e] + (lon[f] - lon[e]) * t, &d)) cross[n++] = d;
-                }
-                for (int k = 0; k + 1 < n; k += 2) {
-                    if (!area.contains(cross[k]) && !area.contains(cross[k + 1])) continue;
-                    path.moveTo(cross[k]);
-                    path.lineTo(cross[k + 1]);
-                    if (!labelled && area.adjusted(30, 30, -30, -30).contains(cross[k])) {
-                        labelAt = cross[k];
-                        labelled = true;
-                    }
-                }
-            }
-        }
-        p.drawPath(path);
-        if (labelled) Label(p, labelAt, QString::number(level, 'f', 0), colour);
-    }
+    for (const auto& [level, path] : paths) p.drawPath(path);
+    for (const auto& [level, at] : labels) Label(p, at, QString::number(level * interval, 'f', 0), colour);
 }
 
-void TWeatherClientImpl::DrawExtremes(QPainter& p, const TGribGrid& g, const std::vector<double>& v, const QRectF& area)
+void TWeatherClientImpl::DrawExtremes(QPainter& p, const TGribGeometry& g, const std::vector<float>& v, const QRectF& area)
 {
+    // A high has only lower neighbours, a low only higher ones; a point next to a missing value,
+    // beyond the view or on the grid's edge is neither.
+    const TInView& view = InView(g, area);
+    enum : uint8_t { kNotHigh = 1, kNotLow = 2, kUnsure = 4 };
+    std::vector<uint8_t> state(v.size(), 0);
+    g.ForEachCell([&](const int64_t* corner, int n) {
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                const auto a = static_cast<size_t>(corner[i]), b = static_cast<size_t>(corner[j]);
+                if (!view.near[a] || !view.near[b] || !std::isfinite(v[a]) || !std::isfinite(v[b])) {
+                    state[a] |= kUnsure;
+                    state[b] |= kUnsure;
+                    continue;
+                }
+                if (v[a] >= v[b]) state[b] |= kNotHigh, state[a] |= kNotLow;
+                if (v[b] >= v[a]) state[a] |= kNotHigh, state[b] |= kNotLow;
+            }
+    });
     QFont font = p.font();
     font.setPointSize(14);
     font.setBold(true);
     p.setFont(font);
-    for (int32_t j = 1; j + 1 < g.nj; ++j) {
-        for (int32_t i = 1; i + 1 < g.ni; ++i) {
-            const double c = v[j * g.ni + i];
-            if (!std::isfinite(c)) continue;
-            bool high = true, low = true;
-            for (int dj = -1; dj <= 1; ++dj)
-                for (int di = -1; di <= 1; ++di) {
-                    if (!di && !dj) continue;
-                    const double o = v[(j + dj) * g.ni + i + di];
-                    if (!std::isfinite(o) || o >= c) high = false;
-                    if (!std::isfinite(o) || o <= c) low = false;
-                }
-            QPointF d;
-            if ((high || low) && ToDevice(g.south + j * g.dlat, g.west + i * g.dlon, &d) && area.contains(d))
-                Label(p, d, high ? QStringLiteral("H") : QStringLiteral("L"), high ? QColor(0, 0, 160) : QColor(160, 0, 0));
-        }
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!view.near[k] || !std::isfinite(v[k]) || (state[k] & kUnsure) || g.OnEdge(static_cast<int64_t>(k))) continue;
+        const bool high = !(state[k] & kNotHigh), low = !(state[k] & kNotLow);
+        if ((high || low) && area.contains(view.at[k]))
+            Label(p, view.at[k], high ? QStringLiteral("H") : QStringLiteral("L"), high ? QColor(0, 0, 160) : QColor(160, 0, 0));
     }
 }
 
-// Every how many grid nodes a symbol goes, so that symbols stand about 40 pixels apart.
-int SymbolStride(const TGribGrid& g, const QPointF& a, const QPointF& b)
-{
-    const double perNode = std::hypot(b.x() - a.x(), b.y() - a.y());
-    return perNode > 0 ? std::max(1, static_cast<int>(std::ceil(40.0 / perNode))) : 1;
-}
-
-void TWeatherClientImpl::DrawWindBarbs(QPainter& p, const TGribGrid& g, double time, const QRectF& area)
+void TWeatherClientImpl::DrawWindBarbs(QPainter& p, const TGribGeometry& g, double time, const QRectF& area)
 {
     const TGribForecast& f = *state_->forecast;
-    QPointF a, b;
-    if (!ToDevice(g.south, g.west, &a) || !ToDevice(g.south, g.west + g.dlon, &b)) return;
-    const int stride = SymbolStride(g, a, b);
+    const TInView& view = InView(g, area);
+    const std::vector<int64_t> points = SymbolPoints(g, view.near, view.at, area);
+    std::vector<uint8_t> wanted(view.near.size(), 0);
+    for (int64_t k : points) wanted[static_cast<size_t>(k)] = 1;
+    const std::vector<float> east = f.ValuesOn(TGribField::WindU, time, g, &wanted);
+    const std::vector<float> northward = f.ValuesOn(TGribField::WindV, time, g, &wanted);
     p.setPen(QPen(QColor(20, 20, 20), 1.2));
     p.setBrush(QColor(20, 20, 20));
-    for (int32_t j = 0; j < g.nj; j += stride) {
-        for (int32_t i = 0; i < g.ni; i += stride) {
-            const double lat = g.south + j * g.dlat, lon = g.west + i * g.dlon;
-            const double u = f.ValueAt(TGribField::WindU, time, lat, lon), w = f.ValueAt(TGribField::WindV, time, lat, lon);
-            QPointF d, north;
-            if (!std::isfinite(u) || !std::isfinite(w) || !ToDevice(lat, lon, &d) || !area.contains(d)) continue;
-            if (!ToDevice(std::min(lat + 0.01, 89.5), lon, &north)) continue;
-            const double knots = std::hypot(u, w) * 3600.0 / 1852.0;
-            // The staff points to where the wind comes from; screen north may be turned.
-            const double northAngle = std::atan2(north.y() - d.y(), north.x() - d.x());
-            const double toward = std::atan2(w, u);  // direction the air moves, east = 0
-            const double from = northAngle + (toward - M_PI / 2) + M_PI;
-            const QPointF dir(std::cos(from), std::sin(from));
-            const QPointF side(-dir.y(), dir.x());
-            const double length = 26;
-            const QPointF tip = d + dir * length;
-            p.drawLine(d, tip);
-            if (knots < 2.5) {
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(d, 3, 3);
-                p.setBrush(QColor(20, 20, 20));
-                continue;
-            }
-            int rest = static_cast<int>(std::lround(knots / 5.0)) * 5;
-            double along = length;
-            while (rest >= 50) {
-                const QPointF base = d + dir * along;
-                QPolygonF flag{base, base + side * 10 + dir * -2, d + dir * (along - 6)};
-                p.drawPolygon(flag);
-                along -= 8;
-                rest -= 50;
-            }
-            while (rest >= 10) {
-                const QPointF base = d + dir * along;
-                p.drawLine(base, base + side * 10 + dir * 3);
-                along -= 4;
-                rest -= 10;
-            }
-            if (rest >= 5) {
-                const QPointF base = d + dir * along;
-                p.drawLine(base, base + side * 5 + dir * 1.5);
-            }
+    for (int64_t k : points) {
+        const double u = east[static_cast<size_t>(k)], w = northward[static_cast<size_t>(k)];
+        const double lat = g.lat[static_cast<size_t>(k)], lon = g.lon[static_cast<size_t>(k)];
+        const QPointF d = view.at[static_cast<size_t>(k)];
+        QPointF north;
+        if (!std::isfinite(u) || !std::isfinite(w) || !ToDevice(std::min(lat + 0.01, 89.5), lon, &north)) continue;
+        const double knots = std::hypot(u, w) * 3600.0 / 1852.0;
+        // The staff points to where the wind comes from; screen north may be turned.
+        const double northAngle = std::atan2(north.y() - d.y(), north.x() - d.x());
+        const double toward = std::atan2(w, u);  // direction the air moves, east = 0
+        const double from = northAngle + (toward - M_PI / 2) + M_PI;
+        const QPointF dir(std::cos(from), std::sin(from));
+        const QPointF side(-dir.y(), dir.x());
+        const double length = 26;
+        const QPointF tip = d + dir * length;
+        p.drawLine(d, tip);
+        if (knots < 2.5) {
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(d, 3, 3);
+            p.setBrush(QColor(20, 20, 20));
+            continue;
+        }
+        int rest = static_cast<int>(std::lround(knots / 5.0)) * 5;
+        double along = length;
+        while (rest >= 50) {
+            const QPointF base = d + dir * along;
+            QPolygonF flag{base, base + side * 10 + dir * -2, d + dir * (along - 6)};
+            p.drawPolygon(flag);
+            along -= 8;
+            rest -= 50;
+        }
+        while (rest >= 10) {
+            const QPointF base = d + dir * along;
+            p.drawLine(base, base + side * 10 + dir * 3);
+            along -= 4;
+            rest -= 10;
+        }
+        if (rest >= 5) {
+            const QPointF base = d + dir * along;
+            p.drawLine(base, base + side * 5 + dir * 1.5);
         }
     }
     p.setBrush(Qt::NoBrush);
 }
 
-void TWeatherClientImpl::DrawArrowField(QPainter& p, const TGribGrid& g, int32_t param, double time, const QRectF& area)
+void TWeatherClientImpl::DrawArrowField(QPainter& p, const TGribGeometry& g, int32_t param, double time, const QRectF& area)
 {
     const TGribForecast& f = *state_->forecast;
-    QPointF a, b;
-    if (!ToDevice(g.south, g.west, &a) || !ToDevice(g.south, g.west + g.dlon, &b)) return;
-    const int stride = SymbolStride(g, a, b);
+    const TInView& view = InView(g, area);
+    const std::vector<int64_t> points = SymbolPoints(g, view.near, view.at, area);
+    std::vector<uint8_t> wanted(view.near.size(), 0);
+    for (int64_t k : points) wanted[static_cast<size_t>(k)] = 1;
     const bool waves = param == 0x501;
+    const std::vector<float> first =
+        f.ValuesOn(waves ? TGribField::WaveHeight : TGribField::CurrentU, time, g, &wanted);
+    const std::vector<float> second =
+        f.ValuesOn(waves ? TGribField::WaveDirection : TGribField::CurrentV, time, g, &wanted);
     p.setPen(QPen(waves ? QColor(0, 90, 170) : QColor(0, 130, 110), 1.5));
-    for (int32_t j = 0; j < g.nj; j += stride) {
-        for (int32_t i = 0; i < g.ni; i += stride) {
-            const double lat = g.south + j * g.dlat, lon = g.west + i * g.dlon;
-            double v1 = 0, v2 = 0;
-            ValuesAt(f, waves ? 0x501 : 0x401, time, lat, lon, &v1, &v2);
-            QPointF d, north;
-            if (!std::isfinite(v1) || !ToDevice(lat, lon, &d) || !area.contains(d)) continue;
-            if (!ToDevice(std::min(lat + 0.01, 89.5), lon, &north)) continue;
-            const double northAngle = std::atan2(north.y() - d.y(), north.x() - d.x());
-            double angle = 0, length = 0;
-            if (waves) {
-                if (!std::isfinite(v2)) continue;  // height without direction: no arrow
-                angle = northAngle - (v2 + 180.0) * M_PI / 180.0;  // waves travel away from where they come
-                length = 8 + std::min(v1, 8.0) * 4;
-            } else {
-                if (!std::isfinite(v2)) continue;
-                angle = northAngle + std::atan2(v2, v1) - M_PI / 2;
-                length = 8 + std::min(std::hypot(v1, v2), 3.0) * 10;
-            }
-            const QPointF dir(std::cos(angle), std::sin(angle));
-            const QPointF tail = d - dir * (length / 2), head = d + dir * (length / 2);
-            p.drawLine(tail, head);
-            const QPointF side(-dir.y(), dir.x());
-            p.drawLine(head, head - dir * 5 + side * 3);
-            p.drawLine(head, head - dir * 5 - side * 3);
+    for (int64_t k : points) {
+        const double v1 = first[static_cast<size_t>(k)], v2 = second[static_cast<size_t>(k)];
+        const double lat = g.lat[static_cast<size_t>(k)], lon = g.lon[static_cast<size_t>(k)];
+        const QPointF d = view.at[static_cast<size_t>(k)];
+        QPointF north;
+        // Height without direction, or one current component alone: no arrow.
+        if (!std::isfinite(v1) || !std::isfinite(v2) || !ToDevice(std::min(lat + 0.01, 89.5), lon, &north)) continue;
+        const double northAngle = std::atan2(north.y() - d.y(), north.x() - d.x());
+        double angle = 0, length = 0;
+        if (waves) {
+            angle = northAngle - (v2 + 180.0) * M_PI / 180.0;  // waves travel away from where they come
+            length = 8 + std::min(v1, 8.0) * 4;
+        } else {
+            angle = northAngle + std::atan2(v2, v1) - M_PI / 2;
+            length = 8 + std::min(std::hypot(v1, v2), 3.0) * 10;
         }
+        const QPointF dir(std::cos(angle), std::sin(angle));
+        const QPointF tail = d - dir * (length / 2), head = d + dir * (length / 2);
+        p.drawLine(tail, head);
+        const QPointF side(-dir.y(), dir.x());
+        p.drawLine(head, head - dir * 5 + side * 3);
+        p.drawLine(head, head - dir * 5 - side * 3);
     }
 }
 
-void TWeatherClientImpl::DrawPrecipitation(QPainter& p, const TGribGrid& g, const std::vector<double>& v, const QRectF& area)
+void TWeatherClientImpl::DrawPrecipitation(QPainter& p, const TGribGeometry& g, const std::vector<float>& v, const QRectF& area)
 {
     // A wash over each cell by its mean rate: light to stronger green-blue (white is none).
+    const TInView& view = InView(g, area);
+    static const QColor shades[] = {QColor(215, 245, 215), QColor(170, 230, 190), QColor(120, 200, 220),
+                                    QColor(80, 140, 230)};
     p.setPen(Qt::NoPen);
-    for (int32_t j = 0; j + 1 < g.nj; ++j) {
-        for (int32_t i = 0; i + 1 < g.ni; ++i) {
-            const double r = (v[j * g.ni + i] + v[j * g.ni + i + 1] + v[(j + 1) * g.ni + i] + v[(j + 1) * g.ni + i + 1]) / 4;
-            if (!std::isfinite(r) || r < 0.1) continue;
-            QPointF c[4];
-            const double la = g.south + j * g.dlat, lb = la + g.dlat, oa = g.west + i * g.dlon, ob = oa + g.dlon;
-            if (!ToDevice(la, oa, &c[0]) || !ToDevice(la, ob, &c[1]) || !ToDevice(lb, ob, &c[2]) || !ToDevice(lb, oa, &c[3]))
-                continue;
-            const QPolygonF cell{c[0], c[1], c[2], c[3]};
-            if (!cell.boundingRect().intersects(area)) continue;
-            const int level = r < 0.5 ? 0 : r < 2 ? 1 : r < 5 ? 2 : 3;
-            static const QColor shades[] = {QColor(215, 245, 215), QColor(170, 230, 190), QColor(120, 200, 220),
-                                            QColor(80, 140, 230)};
-            p.setBrush(shades[level]);
-            p.drawPolygon(cell);
+    g.ForEachCell([&](const int64_t* corner, int n) {
+        QPointF d[4];
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto k = static_cast<size_t>(corner[i]);
+            if (!view.near[k] || !std::isfinite(v[k])) return;
+            sum += v[k];
+            d[i] = view.at[k];
         }
-    }
+        const double rate = sum / n;
+        if (rate < 0.1 || !Drawable(d, n, area)) return;
+        p.setBrush(shades[rate < 0.5 ? 0 : rate < 2 ? 1 : rate < 5 ? 2 : 3]);
+        p.drawPolygon(d, n);
+    });
     p.setBrush(Qt::NoBrush);
 }
 
@@ -520,32 +651,32 @@ HRESULT TWeatherClientImpl::Draw(QPainter* dc, int32_t)
     const double time = state_->TimeOf(active_);
     // The painter's device in chart coordinates (origin at the centre, y up).
     const QRectF area = dc->transform().inverted().mapRect(QRectF(0, 0, dc->device()->width(), dc->device()->height()));
+    inView_.clear();
     dc->save();
     dc->setRenderHint(QPainter::Antialiasing, true);
-    auto gridOf = [&](TGribField field) -> const TGribGrid* {
-        const auto& steps = f.Steps(field);
-        return steps.empty() ? nullptr : &steps.front().grid;
-    };
     if (Shown(0x701))
-        if (const TGribGrid* g = gridOf(TGribField::Precipitation))
-            DrawPrecipitation(*dc, *g, GridAt(f, TGribField::Precipitation, *g, time), area);
+        if (const TGribGeometry* g = GridOf(f, TGribField::Precipitation, time))
+            DrawPrecipitation(*dc, *g, f.ValuesOn(TGribField::Precipitation, time, *g, &InView(*g, area).near), area);
     if (Shown(0x301))
-        if (const TGribGrid* g = gridOf(TGribField::Temperature))
-            DrawContours(*dc, *g, GridAt(f, TGribField::Temperature, *g, time), 2.0, 1.0, QColor(190, 0, 190), area);
+        if (const TGribGeometry* g = GridOf(f, TGribField::Temperature, time))
+            // Isotherms every 2 degrees Celsius, labelled in Celsius.
+            DrawContours(*dc, *g, f.ValuesOn(TGribField::Temperature, time, *g, &InView(*g, area).near), 2.0, 1.0,
+                         -kZeroCelsius, QColor(190, 0, 190), area);
     if (Shown(0x101) || Shown(0x103))
-        if (const TGribGrid* g = gridOf(TGribField::Pressure)) {
-            const auto values = GridAt(f, TGribField::Pressure, *g, time);
-            if (Shown(0x101)) DrawContours(*dc, *g, values, 4.0, 0.01, QColor(40, 40, 40), area);
+        if (const TGribGeometry* g = GridOf(f, TGribField::Pressure, time)) {
+            const auto values = f.ValuesOn(TGribField::Pressure, time, *g, &InView(*g, area).near);
+            if (Shown(0x101)) DrawContours(*dc, *g, values, 4.0, 0.01, 0.0, QColor(40, 40, 40), area);  // hPa
             if (Shown(0x103)) DrawExtremes(*dc, *g, values, area);
         }
     if (Shown(0x101)) DrawStorms(*dc, area);  // storms belong with the pressure chart
     if (Shown(0x501))
-        if (const TGribGrid* g = gridOf(TGribField::WaveHeight)) DrawArrowField(*dc, *g, 0x501, time, area);
+        if (const TGribGeometry* g = GridOf(f, TGribField::WaveHeight, time)) DrawArrowField(*dc, *g, 0x501, time, area);
     if (Shown(0x401))
-        if (const TGribGrid* g = gridOf(TGribField::CurrentU)) DrawArrowField(*dc, *g, 0x401, time, area);
+        if (const TGribGeometry* g = GridOf(f, TGribField::CurrentU, time)) DrawArrowField(*dc, *g, 0x401, time, area);
     if (Shown(0x201))
-        if (const TGribGrid* g = gridOf(TGribField::WindU)) DrawWindBarbs(*dc, *g, time, area);
+        if (const TGribGeometry* g = GridOf(f, TGribField::WindU, time)) DrawWindBarbs(*dc, *g, time, area);
     dc->restore();
+    inView_.clear();
     return S_OK;
 }
 
@@ -553,6 +684,11 @@ HRESULT TWeatherClientImpl::Draw(QPainter* dc, int32_t)
 
 class TWeatherToolImpl : public ICMWeatherTool, public std::enable_shared_from_this<TWeatherToolImpl> {
 public:
+    explicit TWeatherToolImpl(const TWeatherSourceSettings& settings)
+        : checker_(settings.checker, settings.checkSeconds)
+    {
+        limits_.maxFileBytes = settings.maxDownloadBytes;
+    }
     HRESULT Initialize(const std::string& gribFile, const std::string& cycloneFile, const std::vector<int32_t>&,
                        int32_t maxSmooth) override
     {
@@ -601,16 +737,22 @@ public:
     {
         if (!update) return S_FALSE;
         std::weak_ptr<TWeatherToolImpl> self = weak_from_this();
-        update->SetDownloadListener([self](const std::string& path) {
-            if (auto tool = self.lock()) tool->Reload(path);
+        update->SetDownloadListener([self](const std::string& path, std::shared_ptr<const TGribForecast> forecast) {
+            if (auto tool = self.lock()) tool->Placed(path, std::move(forecast));
         });
         return S_OK;
     }
     HRESULT Advise(_ICMWeatherToolEvents* sink, uint32_t* cookie) override { return sinks_.Advise(sink, cookie); }
     HRESULT Unadvise(uint32_t cookie) override { return sinks_.Unadvise(cookie); }
 
-    void Reload(const std::string& path)
+    // A file the update object moved into place: a forecast it has read already, or storms.
+    void Placed(const std::string& path, std::shared_ptr<const TGribForecast> forecast)
     {
+        if (forecast) {
+            Stop();
+            Loaded(forecast, {});
+            return;
+        }
         if (path.size() > 4 && path.substr(path.size() - 4) == ".xml") {
             std::string error;
             TStormBulletin storms;
@@ -618,35 +760,71 @@ public:
         } else {
             Load(path);
         }
+        Changed();
+    }
+
+private:
+    // Starts reading a forecast file: the checker first, then the decoding in a worker thread.
+    // false when the file is plainly of no use now. A file that cannot be used leaves the
+    // forecast already loaded in place.
+    bool Load(const std::string& path)
+    {
+        Stop();
+        if (const std::string why = TGribForecast::FileProblem(path, limits_); !why.empty()) {
+            lastError_ = "The forecast file " + path + " " + why;
+            return false;
+        }
+        const uint64_t reading = ++reading_;
+        std::weak_ptr<TWeatherToolImpl> self = weak_from_this();
+        checker_.Start(path, limits_.maxFileBytes, [this, self, path, reading](const TGribCheckResult& check) {
+            if (reading != reading_) return;
+            if (!check.ok) return Loaded(nullptr, "The forecast file " + path + " " + check.reason);
+            DecodeForecastAway(path, limits_, self,
+                               [this, path, reading](std::shared_ptr<const TGribForecast> forecast, const std::string& why) {
+                                   if (reading != reading_) return;
+                                   const std::string error = forecast ? std::string() : "The forecast file " + path + " " + why;
+                                   Loaded(std::move(forecast), error);
+                               });
+        });
+        return true;
+    }
+    void Stop()
+    {
+        ++reading_;
+        checker_.Stop();
+    }
+    // The end of a reading: the new forecast in place, or why the file was refused.
+    void Loaded(std::shared_ptr<const TGribForecast> forecast, std::string error)
+    {
+        if (forecast) state_->forecast = std::move(forecast);
+        lastError_ = std::move(error);
+        Changed();
+        sinks_.Each([](_ICMWeatherToolEvents* s) { s->Prepare(1, 1); });
+    }
+    void Changed()
+    {
         for (auto& weak : clients_)
             if (auto c = weak.lock()) c->ForecastChanged();
     }
 
-private:
-    // A file that cannot be used leaves the forecast already loaded in place.
-    bool Load(const std::string& path)
-    {
-        auto forecast = std::make_shared<TGribForecast>();
-        if (!forecast->Load(path)) {
-            lastError_ = forecast->Error();
-            return false;
-        }
-        state_->forecast = std::move(forecast);
-        lastError_.clear();
-        return true;
-    }
     std::shared_ptr<TForecastState> state_ = std::make_shared<TForecastState>();
     std::vector<std::weak_ptr<TWeatherClientImpl>> clients_;
     TSinks<_ICMWeatherToolEvents> sinks_;
     std::string gribFile_, cycloneFile_, lastError_;
+    TGribLimits limits_;
+    TGribChecker checker_;
+    uint64_t reading_ = 0;  // the reading under way; an older one's answer is dropped
 };
 
 }  // namespace
 
-std::shared_ptr<ICMWeatherTool> CreateWeatherTool() { return std::make_shared<TWeatherToolImpl>(); }
+std::shared_ptr<ICMWeatherTool> CreateWeatherTool(const TWeatherSourceSettings& settings)
+{
+    return std::make_shared<TWeatherToolImpl>(settings);
+}
 
 void InstallWeatherKit(const TWeatherSourceSettings& settings)
 {
-    WeatherKitFactory.createTool = [] { return CreateWeatherTool(); };
+    WeatherKitFactory.createTool = [settings] { return CreateWeatherTool(settings); };
     WeatherKitFactory.createUpdate = [settings] { return CreateWeatherUpdate(settings); };
 }

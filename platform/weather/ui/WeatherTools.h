@@ -41,9 +41,16 @@ struct TWeatherSourceSettings {
     std::string source;               // folder path or URL; the folder "WeatherUpdates" when empty
     uint64_t maxDownloadBytes = 256ull << 20;
     int timeoutMs = 60000;            // a source that stays silent longer fails
+    // The whole of a request, however steadily the source answers: a status, a download.
+    int statusDeadlineMs = 60000;
+    int downloadDeadlineMs = 30 * 60000;
+    // The program that checks each forecast file before it is read (beside the running program
+    // when empty), and the time it has.
+    std::string checker;
+    int checkSeconds = 120;
 };
 
 // Makes the real kit's objects (the program installs it at start-up).
-std::shared_ptr<ICMWeatherTool> CreateWeatherTool();
+std::shared_ptr<ICMWeatherTool> CreateWeatherTool(const TWeatherSourceSettings& settings = {});
 std::shared_ptr<ICMWeatherUpdate> CreateWeatherUpdate(const TWeatherSourceSettings& settings);
 void InstallWeatherKit(const TWeatherSourceSettings& settings);

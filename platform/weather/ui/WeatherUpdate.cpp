@@ -5,8 +5,9 @@
 //   <base>/status.txt      lines "forecast=<ISO time>", "cyclone=<ISO time>",
 //                          "zone=<name>;<south>;<west>;<north>;<east>;<expiry ISO time>"
 //   <base>/gribdata.grb?south=..&west=..&north=..&east=..&from=..&to=..&step=..&params=..
-// A download goes to a temporary file beside the target, is checked as a forecast and only then
-// renamed over the target; anything else leaves the target as it was.
+// A download goes to a temporary file beside the target (at most maxDownloadBytes, within the
+// request's deadline), is checked as a forecast by the checker program, read in a worker thread
+// and only then renamed over the target; anything else removes it and leaves the target as it was.
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,15 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/weather/ui/GribCheck.h"
 #include "platform/weather/ui/WeatherTools.h"
 
 namespace {
 
 constexpr qint64 kMaxStatusBytes = 64 * 1024;
+// What the network layer may hold for us before we read it: the rest waits in the socket.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+constexpr qint64 kCopyChunkBytes = 1 << 20;
 constexpr double kFarFuture = 2958465.0;  // 31 December 9999
 
 double IsoDate(const QString& text)
@@ -38,7 +43,8 @@ double IsoDate(const QString& text)
 
 class TWeatherUpdateImpl : public ICMWeatherUpdate {
 public:
-    explicit TWeatherUpdateImpl(TWeatherSourceSettings settings) : settings_(std::move(settings))
+    explicit TWeatherUpdateImpl(TWeatherSourceSettings settings)
+        : settings_(std::move(settings)), checker_(settings_.checker, settings_.checkSeconds)
     {
         if (settings_.source.empty()) settings_.source = "WeatherUpdates";
     }
@@ -110,7 +116,7 @@ public:
         return S_OK;
     }
     HRESULT Unadvise(uint32_t cookie) override { return sinks_.erase(cookie) ? S_OK : CONNECT_E_NOCONNECTION; }
-    void SetDownloadListener(std::function<void(const std::string&)> listener) override { listener_ = std::move(listener); }
+    void SetDownloadListener(TDownloadListener listener) override { listener_ = std::move(listener); }
 
 private:
     struct TZone {
@@ -126,6 +132,9 @@ private:
 
     void Drop()
     {
+        checker_.Stop();
+        reading_ = std::make_shared<int>();  // a reading under way reports to no one
+        StopDeadline();
         if (reply_) {
             reply_->disconnect();
             reply_->abort();
@@ -134,6 +143,15 @@ private:
         }
         download_.reset();
         context_.reset();
+    }
+
+    // The deadline may be what ends the request, from inside its own signal.
+    void StopDeadline()
+    {
+        if (!deadline_) return;
+        deadline_->stop();
+        deadline_->disconnect();
+        deadline_.release()->deleteLater();
     }
 
     void Fire(uint32_t word, int32_t requested = 0, int32_t received = 0)
@@ -185,9 +203,16 @@ private:
         if (type == WEATHER_UPDATE_REQUEST_STATUS) {
             gribDate_ = 0;
             const QString newest = NewestForecastFile();
-            TGribForecast f;
-            if (!newest.isEmpty() && f.Load(newest.toStdString(), Limits())) gribDate_ = f.StartDate();
-            return Finish(type);
+            if (newest.isEmpty()) return Finish(type);
+            // Its first time from the checker: the file is not read here.
+            checker_.Start(newest.toStdString(), settings_.maxDownloadBytes, [this, type, newest](const TGribCheckResult& check) {
+                if (!check.ok)
+                    return Failed(type, QStringLiteral("The forecast %1 in the update folder ").arg(QFileInfo(newest).fileName()) +
+                                            QString::fromStdString(check.reason));
+                gribDate_ = check.start;
+                Finish(type);
+            });
+            return;
         }
         if (type == WEATHER_UPDATE_REQUEST_CYCLONE_STATUS) {
             cycloneDate_ = 0;
@@ -208,7 +233,8 @@ private:
         if (static_cast<uint64_t>(in.size()) > settings_.maxDownloadBytes)
             return Failed(type, QStringLiteral("The forecast file is too large."));
         if (!OpenDownload(type)) return;
-        download_->write(in.readAll());
+        for (QByteArray chunk; !(chunk = in.read(kCopyChunkBytes)).isEmpty();)
+            if (download_->write(chunk) != chunk.size()) return Failed(type, QStringLiteral("The forecast cannot be written."));
         Stage(type, 4, 100, 100);
         Place(type);
     }
@@ -256,6 +282,26 @@ private:
         request.setTransferTimeout(settings_.timeoutMs);
         Stage(type, 3);
         reply_ = network_->get(request);
+        reply_->setReadBufferSize(kReadBufferBytes);
+        // However steadily the source drips, the request ends in time.
+        const int deadlineMs = type == WEATHER_UPDATE_REQUEST_GRIB ? settings_.downloadDeadlineMs : settings_.statusDeadlineMs;
+        deadline_ = std::make_unique<QTimer>();
+        deadline_->setSingleShot(true);
+        QObject::connect(deadline_.get(), &QTimer::timeout, context_.get(), [this, type, deadlineMs] {
+            Failed(type, type == WEATHER_UPDATE_REQUEST_GRIB
+                             ? QStringLiteral("The download took longer than %1 s and was stopped.").arg(deadlineMs / 1000)
+                             : QStringLiteral("The source did not answer within %1 s.").arg(deadlineMs / 1000));
+        });
+        deadline_->start(deadlineMs);
+        QObject::connect(reply_, &QNetworkReply::metaDataChanged, context_.get(), [this, type] {
+            // A length beyond the limit is refused before any of it comes.
+            if (!reply_) return;
+            const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 limit = type == WEATHER_UPDATE_REQUEST_GRIB ? static_cast<qint64>(settings_.maxDownloadBytes) : kMaxStatusBytes;
+            if (length.isValid() && length.toLongLong() > limit)
+                Failed(type, type == WEATHER_UPDATE_REQUEST_GRIB ? QStringLiteral("The forecast is larger than allowed.")
+                                                                 : QStringLiteral("The status answer is too long."));
+        });
         QObject::connect(reply_, &QNetworkReply::readyRead, context_.get(), [this, type] { Receive(type); });
         QObject::connect(reply_, &QNetworkReply::downloadProgress, context_.get(), [this, type](qint64 got, qint64 total) {
             if (type == WEATHER_UPDATE_REQUEST_GRIB)
@@ -283,6 +329,8 @@ private:
         if (!reply_) return;  // failed while reading the rest
         if (reply_->error() != QNetworkReply::NoError) {
             const int code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code >= 200 && code < 300)  // the answer began well and was cut short
+                return Failed(type, QStringLiteral("The download broke off: %1.").arg(reply_->errorString()));
             return Failed(type, code > 0 ? QStringLiteral("The source answered %1 %2.")
                                                .arg(code)
                                                .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
@@ -342,12 +390,32 @@ private:
         }
         return true;
     }
+    // The download is checked by the checker, then read in a worker thread, then put in place.
     void Place(int32_t type)
     {
-        download_->flush();
+        StopDeadline();
+        if (reply_) {
+            reply_->disconnect();
+            reply_->deleteLater();
+            reply_ = nullptr;
+        }
+        if (!download_->flush()) return Failed(type, QStringLiteral("The forecast cannot be written."));
         const std::string part = download_->fileName().toStdString();
-        TGribForecast check;
-        if (!check.Load(part, Limits())) return Failed(type, QString::fromStdString(check.Error()).replace(QString::fromStdString(part), QStringLiteral("downloaded")));
+        std::weak_ptr<void> alive = reading_;
+        checker_.Start(part, settings_.maxDownloadBytes, [this, type, part, alive](const TGribCheckResult& check) {
+            if (alive.expired()) return;
+            if (!check.ok) return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(check.reason));
+            DecodeForecastAway(part, Limits(), alive,
+                               [this, type](std::shared_ptr<const TGribForecast> forecast, const std::string& why) {
+                                   if (!forecast)
+                                       return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(why));
+                                   PutInPlace(type, std::move(forecast));
+                               });
+        });
+    }
+    void PutInPlace(int32_t type, std::shared_ptr<const TGribForecast> forecast)
+    {
+        const std::string part = download_->fileName().toStdString();
         Stage(type, 6);
         if (!download_) return;  // cancelled from the event
         std::error_code ec;
@@ -359,7 +427,7 @@ private:
             return Failed(type, QStringLiteral("The new forecast cannot be put in place."));
         }
         download_.reset();
-        if (listener_) listener_(Target());
+        if (listener_) listener_(Target(), std::move(forecast));
         Finish(type);
     }
 
@@ -371,7 +439,10 @@ private:
     double gribDate_ = 0, cycloneDate_ = 0;
     std::map<uint32_t, _ICMWeatherUpdateEvents*> sinks_;
     uint32_t next_ = 0;
-    std::function<void(const std::string&)> listener_;
+    TDownloadListener listener_;
+    TGribChecker checker_;
+    std::shared_ptr<int> reading_ = std::make_shared<int>();
+    std::unique_ptr<QTimer> deadline_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<QObject> context_;
     QNetworkReply* reply_ = nullptr;

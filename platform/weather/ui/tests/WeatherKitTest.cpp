@@ -16,6 +16,7 @@
 
 #include "platform/weather/tests/GribFixture.h"
 #include "platform/weather/ui/WeatherTools.h"
+#include "platform/weather/ui/tests/KitTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ root = sys.argv[1]
 class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         kind, _, name = self.path.split('?')[0].strip('/').partition('/')
-        path = os.path.join(root, os.path.basename(name))
+        path = os.path.join(root, 'spectral.grb' if kind == 'spectral' else os.path.basename(name))
         if kind == 'missing' or not os.path.exists(path):
             self.send_error(404, 'No <b>such</b> forecast'); return
         if kind == 'slow':
@@ -103,8 +104,9 @@ s.serve_forever()
 TEST_F(WeatherKitTest, TheToolGivesThePredictionsOfTheFile)
 {
     fs::copy_file(dir_ / "source" / "gribdata.grb", dir_ / "gribdata.grb");
-    auto tool = CreateWeatherTool();
+    auto tool = CreateWeatherTool(KitSettings());
     ASSERT_EQ(tool->Initialize("gribdata.grb", "cyclone.xml", {0x101}, 30), S_OK);
+    ASSERT_TRUE(WaitForReads(*tool));
     std::shared_ptr<ICMWeatherClient> client;
     ASSERT_EQ(tool->CreateClient(&client), S_OK);
     TWeatherVariant count, available, missing;
@@ -129,20 +131,27 @@ TEST_F(WeatherKitTest, TheToolGivesThePredictionsOfTheFile)
     EXPECT_GE(v1, kWeatherKitNoValue);  // outside the grid
     // A damaged file is refused and the old forecast stays.
     std::ofstream("broken.grb") << "GRIB garbage";
-    auto second = CreateWeatherTool();
-    EXPECT_EQ(second->Initialize("broken.grb", "cyclone.xml", {}, 30), E_ABORT);
+    auto second = CreateWeatherTool(KitSettings());
+    EXPECT_EQ(second->Initialize("broken.grb", "cyclone.xml", {}, 30), S_OK);
+    ASSERT_TRUE(WaitForReads(*second));
+    TWeatherVariant error;
+    second->get_Property(WEATHER_TOOL_PROPERTY_LastError, &error);
+    EXPECT_NE(std::get<std::string>(error), "");
+    EXPECT_EQ(second->Initialize("nothing.grb", "cyclone.xml", {}, 30), E_ABORT);
 }
 
 TEST_F(WeatherKitTest, AFolderSourceOffersItsNewestFileAndADownloadReplacesTheForecast)
 {
-    TWeatherSourceSettings settings;
-    settings.source = (dir_ / "source").string();
-    auto update = CreateWeatherUpdate(settings);
+    auto update = CreateWeatherUpdate(KitSettings((dir_ / "source").string()));
     TEvents events;
     uint32_t cookie = 0;
     ASSERT_EQ(update->Advise(&events, &cookie), S_OK);
     std::string placed;
-    update->SetDownloadListener([&placed](const std::string& path) { placed = path; });
+    std::shared_ptr<const TGribForecast> read;
+    update->SetDownloadListener([&](const std::string& path, std::shared_ptr<const TGribForecast> forecast) {
+        placed = path;
+        read = std::move(forecast);
+    });
 
     ASSERT_EQ(update->Request(WEATHER_UPDATE_REQUEST_STATUS), S_OK);
     EXPECT_TRUE(events.words.empty());  // answers come from the event loop
@@ -159,6 +168,8 @@ TEST_F(WeatherKitTest, AFolderSourceOffersItsNewestFileAndADownloadReplacesTheFo
     ASSERT_TRUE(events.Ended());
     EXPECT_EQ(events.words.back() & kWeatherUpdateErrorBit, 0u);
     EXPECT_EQ(placed, "gribdata.grb");
+    ASSERT_TRUE(read);  // what was read of it, so that the tool need not read it again
+    EXPECT_TRUE(read->Has(TGribField::Pressure));
     TGribForecast f;
     EXPECT_TRUE(f.Load("gribdata.grb")) << f.Error();
     EXPECT_EQ(update->Unadvise(cookie), S_OK);
@@ -170,23 +181,26 @@ TEST_F(WeatherKitTest, AnHttpSourceGivesStatusAndDownloadsAndRefusesBadAnswers)
     ASSERT_FALSE(base.empty());
     std::ofstream("gribdata.grb") << "the old forecast";  // whatever was there before
 
+    fs::copy_file(GribTestFile("spectral.grb"), dir_ / "source" / "spectral.grb");
     struct Case {
         const char* name;
         std::string source;
         int32_t type;
         bool ok;
+        const char* error = "";  // how the error text begins
     } cases[] = {
         {"status", base + "/good", WEATHER_UPDATE_REQUEST_STATUS, true},
         {"zones", base + "/good", WEATHER_UPDATE_REQUEST_ZONES, true},
-        {"missing forecast", base + "/missing", WEATHER_UPDATE_REQUEST_GRIB, false},
-        {"truncated forecast", base + "/truncated", WEATHER_UPDATE_REQUEST_GRIB, false},
+        {"missing forecast", base + "/missing", WEATHER_UPDATE_REQUEST_GRIB, false, "The source answered 404"},
+        {"truncated forecast", base + "/truncated", WEATHER_UPDATE_REQUEST_GRIB, false, "The download broke off"},
+        {"forecast without values at points", base + "/spectral", WEATHER_UPDATE_REQUEST_GRIB, false,
+         "The downloaded forecast cannot be shown: its temperature (2t) lies on spherical harmonics, which holds "
+         "coefficients, not values at points."},
         {"download", base + "/good", WEATHER_UPDATE_REQUEST_GRIB, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TWeatherSourceSettings settings;
-        settings.source = c.source;
-        auto update = CreateWeatherUpdate(settings);
+        auto update = CreateWeatherUpdate(KitSettings(c.source));
         TEvents events;
         uint32_t cookie = 0;
         update->Advise(&events, &cookie);
@@ -200,7 +214,7 @@ TEST_F(WeatherKitTest, AnHttpSourceGivesStatusAndDownloadsAndRefusesBadAnswers)
         EXPECT_EQ(std::get<int32_t>(status), 0);  // idle again either way
         if (!c.ok) {
             update->get_Property(WEATHER_UPDATE_PROPERTY_ErrorText, &text);
-            EXPECT_FALSE(std::get<std::string>(text).empty());
+            EXPECT_EQ(std::get<std::string>(text).rfind(c.error, 0), 0u) << std::get<std::string>(text);
             EXPECT_EQ(fs::file_size("gribdata.grb"), before);  // the forecast in place is kept
         }
         if (c.type == WEATHER_UPDATE_REQUEST_STATUS) {
@@ -226,9 +240,7 @@ TEST_F(WeatherKitTest, ASlowSourceLeavesTheProgramRunningAndCanBeCancelled)
 {
     const std::string base = StartServer();
     ASSERT_FALSE(base.empty());
-    TWeatherSourceSettings settings;
-    settings.source = base + "/slow";
-    auto update = CreateWeatherUpdate(settings);
+    auto update = CreateWeatherUpdate(KitSettings(base + "/slow"));
     TEvents events;
     uint32_t cookie = 0;
     update->Advise(&events, &cookie);

@@ -15,6 +15,8 @@
 #include "platform/geodesy/cmgbase.h"
 #include "platform/weather/tests/GribFixture.h"
 #include "platform/weather/ui/WeatherTools.h"
+#include "platform/weather/ui/tests/KitTestSupport.h"
+#include "platform/weather/ui/tests/PaintRecorder.h"
 
 namespace fs = std::filesystem;
 
@@ -50,8 +52,9 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
     v.value = [](double lat, double lon) { return (lon - 10.65) * 12; };
     const std::string file = (dir / "gribdata.grb").string();
     ASSERT_EQ(WriteGribFile(file, {p, u, v}), "");
-    auto tool = CreateWeatherTool();
+    auto tool = CreateWeatherTool(KitSettings());
     ASSERT_EQ(tool->Initialize(file, (dir / "none.xml").string(), {}, 30), S_OK);
+    ASSERT_TRUE(WaitForReads(*tool));
     std::shared_ptr<ICMWeatherClient> client;
     ASSERT_EQ(tool->CreateClient(&client), S_OK);
 
@@ -105,4 +108,88 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
         }
     }
     fs::remove_all(dir);
+}
+
+TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
+{
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    // A Lambert grid, a latitude/longitude one with two thirds of it missing behind a staircase
+    // edge, marked by a bitmap or left as zeros, all with temperatures linear in the grid's
+    // index; and a reduced Gaussian grid, its rows joined in triangles, warmer to the north.
+    const fs::path reduced = fs::temp_directory_path() / ("isotherms-" + std::to_string(::getpid()) + ".grb");
+    ASSERT_EQ(WriteGribSample(reduced.string(), "reduced_gg_pl_32_grib2", "2t",
+                              [](double lat, double) { return 260 + 0.5 * lat; }),
+              "");
+    struct Case {
+        std::string file;
+        double lat, lon;
+    } cases[] = {{GribTestFile("lambert.grb"), 53.5, 5},
+                 {GribTestFile("missing.grb"), 58, 10},
+                 {GribTestFile("unmarked.grb"), 58, 10},
+                 {reduced.string(), 50, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string& file = c.file;
+        TGribForecast forecast;
+        ASSERT_TRUE(forecast.Load(file)) << forecast.Error();
+        auto tool = CreateWeatherTool(KitSettings());
+        ASSERT_EQ(tool->Initialize(file, "none.xml", {}, 30), S_OK);
+        ASSERT_TRUE(WaitForReads(*tool));
+        std::shared_ptr<ICMWeatherClient> client;
+        ASSERT_EQ(tool->CreateClient(&client), S_OK);
+        GeoProjection projection;
+        GeoDeviceTransform transform;
+        ProjectionParams params;
+        params.scale = 8000000;
+        params.centreLon = deg2nrm(c.lon);
+        params.centreLat = deg2nrm(c.lat);
+        params.pixelsPerMetreX = params.pixelsPerMetreY = 3780;
+        ASSERT_EQ(projection.SetParams(params), S_OK);
+        client->InitGeo(static_cast<const GeoProjection*>(&projection));
+        client->InitGeo(static_cast<const GeoDeviceTransform*>(&transform));
+        client->ShowParam(0x301, 1);
+
+        TPaintRecorder recorder(900, 700);
+        {
+            QPainter canvas(&recorder);
+            canvas.translate(450, 350);
+            canvas.scale(1, -1);
+            ASSERT_EQ(client->Draw(&canvas, 1), S_OK);
+        }
+        const QColor isotherm(190, 0, 190);
+        // Labels: whole degrees Celsius, every two (the field lies between -23 and 54 degrees).
+        int labels = 0;
+        for (const auto& text : recorder.texts) {
+            if (text.colour != isotherm) continue;
+            bool number = false;
+            const int degrees = text.text.toInt(&number);
+            EXPECT_TRUE(number && degrees % 2 == 0 && degrees > -30 && degrees < 60) << text.text.toStdString();
+            ++labels;
+        }
+        EXPECT_GE(labels, 3);
+        // Every piece of line lies where the forecast has a value, on a level of whole degrees.
+        int pieces = 0;
+        for (const auto& line : recorder.lines) {
+            if (line.colour != isotherm) continue;
+            for (int k = 0; k + 1 < line.points.size(); ++k) {
+                const QPointF middle = (line.points[k] + line.points[k + 1]) / 2;
+                const GeoPoint m =
+                    projection.ProjectionToMapF(transform.DeviceToProjectionF({middle.x() - 450, 350 - middle.y()}));
+                const TGribGrid& grid = forecast.Steps(TGribField::Temperature).front().grid;
+                TGribCorners corners;
+                ASSERT_TRUE(grid.geometry->Locate(nrm2deg(m.y), nrm2deg(m.x), &corners));
+                for (int64_t corner : corners.index)
+                    ASSERT_TRUE(std::isfinite(grid.At(corner)))
+                        << "a line in a cell with a corner without a value, at " << middle.x() << " " << middle.y();
+                const double celsius =
+                    forecast.ValueAt(TGribField::Temperature, forecast.StartDate(), nrm2deg(m.y), nrm2deg(m.x)) - 273.15;
+                EXPECT_NEAR(celsius, 2 * std::round(celsius / 2), 0.05) << "at " << middle.x() << " " << middle.y();
+                // None down towards a zero that stands for no value.
+                EXPECT_GT(celsius, -30) << "at " << middle.x() << " " << middle.y();
+                ++pieces;
+            }
+        }
+        EXPECT_GT(pieces, 50);
+    }
+    fs::remove(reduced);
 }

@@ -1,0 +1,28 @@
+# What ecCodes' own tools say of points in a GRIB file (cmake -P): for each of POINTS ("lat,lon"
+# separated by ;) a line "lat lon index nearestLat nearestLon nearestValue v1 v2 v3 v4" in OUT:
+# the nearest grid point (grib_ls -l lat,lon,1) and the values of the four around
+# (grib_get -l lat,lon). WHERE picks the message (grib_get -w).
+set(where)
+if(WHERE)
+  set(where -w ${WHERE})
+endif()
+set(lines "")
+foreach(point IN LISTS POINTS)
+  string(REPLACE "," " " spaced ${point})
+  execute_process(COMMAND ${GRIB_LS} -l ${point},1 ${where} -p count ${FILE} OUTPUT_VARIABLE chosen RESULT_VARIABLE failed)
+  if(failed OR NOT chosen MATCHES "Grid Point chosen #[0-9]+ index=([0-9]+) latitude=([-0-9.]+) longitude=([-0-9.]+)")
+    message(FATAL_ERROR "grib_ls gave no nearest point for ${point} in ${FILE}: ${chosen}")
+  endif()
+  set(index ${CMAKE_MATCH_1})
+  set(position "${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+  execute_process(COMMAND ${GRIB_GET} -F %.6f -l ${point},1 ${where} ${FILE} OUTPUT_VARIABLE nearest RESULT_VARIABLE failed1)
+  execute_process(COMMAND ${GRIB_GET} -F %.6f -l ${point} ${where} ${FILE} OUTPUT_VARIABLE four RESULT_VARIABLE failed2)
+  if(failed1 OR failed2)
+    message(FATAL_ERROR "grib_get failed for ${point} in ${FILE}")
+  endif()
+  string(STRIP "${nearest}" nearest)
+  string(STRIP "${four}" four)
+  string(REGEX REPLACE "[ \t\n]+" " " four "${four}")
+  string(APPEND lines "${spaced} ${index} ${position} ${nearest} ${four}\n")
+endforeach()
+file(WRITE ${OUT} "${lines}")

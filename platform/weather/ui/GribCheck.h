@@ -1,0 +1,53 @@
+// A forecast file from outside is read in two steps, neither on the window's thread: first by the
+// checker program (marv3_gribcheck) in a child process under limits of time and memory, where a
+// crash, a hang or a memory bomb in the reader ends only the child; then, once the checker has
+// taken it, decoded for use in a worker thread. Both report back on the thread that started them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/weather/GribData.h"
+
+class QProcess;
+class QTimer;
+
+struct TGribCheckResult {
+    bool ok = false;
+    std::string reason;  // why not, as the end of "The forecast file <path> ..."
+    double start = 0, finish = 0;
+};
+
+// The checker beside the running program when `program` is empty.
+std::string GribCheckerProgram(const std::string& program);
+
+class TGribChecker {
+public:
+    // seconds: the wall-clock time the checker has before it is killed.
+    TGribChecker(std::string program, int seconds);
+    ~TGribChecker();
+    TGribChecker(const TGribChecker&) = delete;
+    TGribChecker& operator=(const TGribChecker&) = delete;
+
+    // Checks a file; `done` is called once, later, from the event loop (not when stopped first).
+    void Start(const std::string& path, uint64_t maxFileBytes, std::function<void(const TGribCheckResult&)> done);
+    // Ends a check under way without a report.
+    void Stop();
+    bool Busy() const { return process_ != nullptr; }
+
+private:
+    void Finished(int code, bool crashed);
+
+    std::string program_;
+    int seconds_;
+    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<QTimer> deadline_;
+    bool timedOut_ = false;
+    std::function<void(const TGribCheckResult&)> done_;
+};
+
+// Decodes a checked file in a worker thread; `done` runs on the event loop of the main thread
+// with the forecast, or null and why not, unless `alive` has expired by then.
+void DecodeForecastAway(const std::string& path, const TGribLimits& limits, std::weak_ptr<void> alive,
+                        std::function<void(std::shared_ptr<const TGribForecast>, const std::string& reason)> done);
