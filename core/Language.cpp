@@ -131,10 +131,15 @@ std::string ExpandNoticeLineBreaks(std::string_view text)
     return out;
 }
 
-void ShowLngMessage(std::string_view section, int32_t number, uint32_t flags)
+std::string LngText(std::string_view section, int32_t number, std::string_view def)
 {
     const fs::path file = SelectedLanguageFile.empty() ? ProgramFolder / "english.lng" : SelectedLanguageFile;
-    const std::string text = TLanguageFile(file).Text(section, number, "Error:" + std::to_string(number));
+    return TLanguageFile(file).Text(section, number, def);
+}
+
+void ShowLngMessage(std::string_view section, int32_t number, uint32_t flags)
+{
+    const std::string text = LngText(section, number, "Error:" + std::to_string(number));
 
     if (flags == kLngFatal) {
         if (TheLngMessageHooks.stopTimers) TheLngMessageHooks.stopTimers();

@@ -63,6 +63,10 @@ extern LngMessageHooks TheLngMessageHooks;
 constexpr uint32_t kLngFatal = 0x10;    // hand icon; stops the program
 constexpr uint32_t kLngWarning = 0x30;  // exclamation icon
 
+// Key `number` of `section` of the selected language file (english.lng while none is selected), or
+// `def` when the file has no such key.
+std::string LngText(std::string_view section, int32_t number, std::string_view def);
+
 // Shows key `number` of `section` of the selected language file (english.lng while none is
 // selected), with the section as caption; "Error:<number>" when the key is missing. Flags exactly
 // 0x10 is fatal: the timers stop, FatalError is set, the box is shown system-modal and the

@@ -4,10 +4,16 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "core/DateTexts.h"
+#include "core/Language.h"
 #include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/ProgramClock.h"
@@ -21,6 +27,7 @@
 #include "userdata/ObjectWalker.h"
 #include "userdata/UserRecords.h"
 #include "userdata/WaypointTable.h"
+#include "platform/os/MessageBox.h"
 
 namespace fs = std::filesystem;
 
@@ -33,23 +40,15 @@ namespace {
 
 constexpr double kLogMinimumMove = 0.5;  // nautical miles
 
-// A file written the way a C text stream of the original platform writes: every "\n" becomes CR LF.
+// Text as a C text stream of the original platform writes it: every "\n" becomes CR LF. It is
+// collected first and written in one go, so that a file is either written whole or left as it was.
 class TextFile {
 public:
-    TextFile(const fs::path& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
-    ~TextFile()
-    {
-        if (file_) std::fclose(file_);
-    }
-    TextFile(const TextFile&) = delete;
-    TextFile& operator=(const TextFile&) = delete;
-    explicit operator bool() const { return file_ != nullptr; }
-
     void Put(const std::string& text)
     {
         for (char c : text) {
-            if (c == '\n') std::fputc('\r', file_);
-            std::fputc(c, file_);
+            if (c == '\n') bytes_ += '\r';
+            bytes_ += c;
         }
     }
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)))
@@ -60,10 +59,30 @@ public:
         va_end(args);
         if (!text.empty()) Put(text);
     }
+    // Appends to or replaces the file; a failure is told. True when written.
+    bool WriteTo(TRecordingFile kind, const fs::path& path, bool append) const
+    {
+        const int error = WriteWholeOrNothing(path, bytes_, append);
+        if (error != 0) {
+            ReportRecordingFailure(kind, path, error);
+            return false;
+        }
+        RecordingWritten(kind);
+        return true;
+    }
 
 private:
-    std::FILE* file_;
+    std::string bytes_;
 };
+
+// Files told as not written since they were last written.
+std::set<int> ToldFailures;
+
+int CloseKeepingError(int fd, int error)
+{
+    ::close(fd);
+    return error;
+}
 
 // A fixed text field up to its terminator, never past the field.
 template <size_t N>
@@ -108,6 +127,62 @@ std::string WithoutBlanks(std::string s)
 fs::path InLogFolder(const char* name) { return LogFolder / name; }
 
 }  // namespace
+
+// --- files that cannot be written -----------------------------------------------------------------
+
+int WriteWholeOrNothing(const fs::path& path, std::string_view bytes, bool append, size_t unit)
+{
+    const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    bool created = false;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) created = true;
+    else if (errno == EEXIST) fd = ::open(path.c_str(), flags);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return CloseKeepingError(fd, errno);
+    const bool regular = S_ISREG(st.st_mode);
+    off_t kept = append && regular ? st.st_size : 0;
+    if (unit > 1 && kept % static_cast<off_t>(unit) != 0) {
+        kept -= kept % static_cast<off_t>(unit);
+        if (::ftruncate(fd, kept) != 0) return CloseKeepingError(fd, errno);
+    }
+    int error = 0;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (error != 0 && regular) {
+        if (created) ::unlink(path.c_str());
+        else if (append && ::ftruncate(fd, kept) != 0) {
+            // Nothing more can be done here; the unit check of the next append cuts the rest.
+        }
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+void ReportRecordingFailure(TRecordingFile file, const fs::path& path, int error)
+{
+    const bool askedFor = file == rfAisTable || file == rfRouteReport;
+    // Marked before the box opens: the ticks run on inside it.
+    if (!askedFor && !ToldFailures.insert(file).second) return;
+    std::string reason = LngText("Write Error", error, "");
+    if (reason.empty()) reason = std::string(std::strerror(error)) + ". (error " + std::to_string(error) + ")";
+    const std::string text =
+        LngText("Recording", file, "Error:" + std::to_string(file)) + "\n\n" + path.string() + "\n" + reason;
+    ShowMessageBox(text, "Recording", MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+}
+
+void RecordingWritten(TRecordingFile file) { ToldFailures.erase(file); }
+
+void ResetRecordingFailures() { ToldFailures.clear(); }
 
 // --- the own-ship log -----------------------------------------------------------------------------
 
@@ -179,12 +254,12 @@ void WriteOwnShipLog()
         LogSplit.lonLetter = NavRecord.Longitude > 0.0 ? "E" : "W";
         LogSplit.latLetter = NavRecord.Latitude > 0.0 ? "N" : "S";
     }
-    TextFile file(OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday), "ab");
-    if (!file) return;
+    TextFile file;
     file.Print("%02d%02d%02d %02d%02d  %02d\xB0%06.3f'%1s %03d\xB0%06.3f'%1s  %4.1f kt  %05.1f\xB0\n", LocalYear2,
                LocalTime.tm_mon + 1, LocalTime.tm_mday, LocalTime.tm_hour, LocalTime.tm_min, LogSplit.lat.degrees,
                LogSplit.lat.minutes, LogSplit.latLetter, LogSplit.lon.degrees, LogSplit.lon.minutes, LogSplit.lonLetter,
                static_cast<double>(NavRecord.Sog), static_cast<double>(OwnHeading));
+    file.WriteTo(rfOwnShipLog, OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday), true);
 }
 
 // --- AIS logs -------------------------------------------------------------------------------------
@@ -198,23 +273,10 @@ std::string LogLatLonText(int32_t recordUnits, bool longitude)
     return text;
 }
 
-void WriteAisEventLog(int slot, int event, const std::string& zoneName)
+namespace {
+
+void AisEventLine(TextFile& file, int slot, int event, const std::string& zoneName)
 {
-    if (event < aeLeave || event > aeAllLost) return;
-    if (event != aeAllLost && (slot < 0 || slot >= kTargetSlotCount)) return;
-    const fs::path path = InLogFolder("ais.log");
-    std::error_code ec;
-    const bool existed = fs::exists(path, ec);
-    TextFile file(path, "ab");
-    if (!file) return;
-    if (!existed) {
-        file.Put("Ship                 call  type destination         speed status                guardzone\n\n");
-        if (AisLogCreatedHook) AisLogCreatedHook();
-    }
-    if (event == aeAllLost) {
-        file.Put("All target info lost !!\n");
-        return;
-    }
     const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
     file.Print("%-20s %-7s %2d %-20s %4.1f", FieldText(t.AisStatic.Name).c_str(), FieldText(t.AisStatic.CallSign).c_str(),
                t.AisStatic.ShipType, FieldText(t.AisStatic.Destination).c_str(), t.AisDynamic.Sog * 0.1);
@@ -229,6 +291,25 @@ void WriteAisEventLog(int slot, int event, const std::string& zoneName)
     }
 }
 
+}  // namespace
+
+void WriteAisEventLog(int slot, int event, const std::string& zoneName)
+{
+    if (event < aeLeave || event > aeAllLost) return;
+    if (event != aeAllLost && (slot < 0 || slot >= kTargetSlotCount)) return;
+    const fs::path path = InLogFolder("ais.log");
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
+    TextFile file;
+    if (!existed) file.Put("Ship                 call  type destination         speed status                guardzone\n\n");
+    if (event == aeAllLost) {
+        file.Put("All target info lost !!\n");
+    } else {
+        AisEventLine(file, slot, event, zoneName);
+    }
+    if (file.WriteTo(rfAisLog, path, true) && !existed && AisLogCreatedHook) AisLogCreatedHook();
+}
+
 void InstallWatchZoneLogWriter()
 {
     WatchZoneLogWriter = [](int slot, int event, const TObjectIdRecord& zone) {
@@ -238,8 +319,7 @@ void InstallWatchZoneLogWriter()
 
 void ExportAisTable()
 {
-    TextFile file(InLogFolder("ais.sdv"), "wb");
-    if (!file) return;
+    TextFile file;
     file.Put("Ship;Call.;MMSI;IMO;Type;Status;Length;Beam;Drgt.;Dest.;Eta;time;Lat.;Lon.;Spd.;Crs.;Hdg;Rot\n");
     for (int i = 0; i < kTargetSlotCount; ++i) {
         const TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
@@ -255,6 +335,7 @@ void ExportAisTable()
         file.Put(LogLatLonText(MapToRecordUnits(t.Pos.x), true));
         file.Print(";%.1f;%.1f;%d;%d\n", d.Sog * 0.1, d.Cog * 0.1, d.Heading, d.Rot);
     }
+    file.WriteTo(rfAisTable, InLogFolder("ais.sdv"), false);
 }
 
 // --- the route report -----------------------------------------------------------------------------
@@ -262,8 +343,7 @@ void ExportAisTable()
 bool WriteRouteReport()
 {
     if (RouteId == 0 || RouteMode != kRouteModeFollowing) return false;
-    TextFile file(InLogFolder("route.txt"), "wb");
-    if (!file) return false;
+    TextFile file;
     const TSetupParams& p = SetupImage.Params;
     file.Put(LongDateText(LocalTime) + "  " + ShortTimeText(LocalTime));
     if (!RouteName.empty() || !AppendedRouteName.empty()) file.Print("\n\n%s", RouteName.c_str());
@@ -304,5 +384,5 @@ bool WriteRouteReport()
     }
     const float total = timeKnown ? static_cast<float>(totalHours) : INFINITY;
     file.Print("\n\nTotal:%33.1f Nm%35s%s\n", totalDistance, "", WithoutBlanks(FormatDuration(total, 1.0f)).c_str());
-    return true;
+    return file.WriteTo(rfRouteReport, InLogFolder("route.txt"), false);
 }

@@ -1,8 +1,8 @@
 // The four text logs of the log folder: the daily own-ship log (one file per day, YYMMDD.txt), the
 // AIS watch-zone log "ais.log", the AIS target table "ais.sdv" and the route report "route.txt".
 // All are single-byte Windows-1252 text with CR LF line ends (the degree sign is the byte 0xB0);
-// each writer opens, writes and closes its file in one call. A file that cannot be opened is
-// skipped without a message.
+// each writer opens, writes and closes its file in one call. A file that cannot be written is
+// skipped, and the user is told which file and why.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,28 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/geodesy/cmgbase.h"
+
+// --- files that cannot be written -----------------------------------------------------------------
+
+// The log and replay files, numbered as their texts in section "Recording" of the language files.
+enum TRecordingFile : int { rfOwnShipLog = 1, rfAisLog = 2, rfAisTable = 3, rfRouteReport = 4, rfReplay = 5 };
+
+// Writes `bytes` in one go, appended or in place of what the file held. An appended file that does
+// not end on a whole `unit` (a write cut short by a crash) is first cut back to one; a write that
+// fails is taken back whole, and a file this call created is removed again, so a full disk leaves
+// neither half a record nor an empty file. 0, or the system's error number.
+int WriteWholeOrNothing(const std::filesystem::path& path, std::string_view bytes, bool append, size_t unit = 1);
+
+// Tells the user which file could not be written and why (section "Write Error", keyed by the
+// system's error number). The files the ticks write are told once, until a write of that file
+// succeeds again (RecordingWritten); the files the user asks for are told every time.
+void ReportRecordingFailure(TRecordingFile file, const std::filesystem::path& path, int error);
+void RecordingWritten(TRecordingFile file);
+// Forgets what was told (a new program run).
+void ResetRecordingFailures();
 
 // --- the own-ship log -----------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/NavHelpers.h"
 #include "core/MainTick.h"
@@ -14,6 +15,7 @@
 #include "navinput/AisDecode.h"
 #include "navinput/ByteOrder.h"
 #include "navinput/ComPorts.h"
+#include "navinput/Logs.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
@@ -22,6 +24,8 @@
 #include "userdata/UserRecords.h"
 
 namespace fs = std::filesystem;
+
+static_assert(kReplayMostPlayedPerMinute == 2 * (1 + kTargetSlotCount));
 
 int32_t LastReplayMinute = 0;
 std::time_t LastReplayTargetTime = 0;
@@ -32,15 +36,34 @@ uint16_t ReplayYear = 0, ReplayMonth = 0, ReplayDay = 0;
 namespace {
 
 std::FILE* ReplayFile = nullptr;
-TReplayRecord ReplayBuffer;  // the next record to play
+TReplayRecord ReplayBuffer;   // the next record to play
+bool ReplayBufferHeld = false;  // false while the player is still looking for the next record
 
-// Reads the next whole record into the buffer; false at the end of the file or on a short read.
-bool ReadNextRecord()
+// A record no recorder writes: a minute beyond the day, a latitude beyond the pole. A damaged file
+// holds them; they are passed over.
+bool Possible(const TReplayRecord& r)
 {
+    return r.Minute < kReplayMinutesPerDay && r.Lat >= -kMaxLatUnits && r.Lat <= kMaxLatUnits;
+}
+
+enum class TRead { Record, End, Later };
+
+// Reads the next possible record into the buffer; End at the end of the file or on a short read.
+// Every record read counts against `budget`; Later when it ran out before a possible one came.
+TRead ReadNextRecord(int64_t& budget)
+{
+    ReplayBufferHeld = false;
     std::array<uint8_t, kReplayRecordSize> bytes{};
-    if (!ReplayFile || std::fread(bytes.data(), 1, bytes.size(), ReplayFile) != bytes.size()) return false;
-    ReplayBuffer = *DecodeReplayRecord(bytes);
-    return true;
+    while (budget > 0) {
+        --budget;
+        if (!ReplayFile || std::fread(bytes.data(), 1, bytes.size(), ReplayFile) != bytes.size()) return TRead::End;
+        const TReplayRecord r = *DecodeReplayRecord(bytes);
+        if (!Possible(r)) continue;
+        ReplayBuffer = r;
+        ReplayBufferHeld = true;
+        return TRead::Record;
+    }
+    return TRead::Later;
 }
 
 // Speed, course and heading x 10 as the record keeps them: truncated, brought into the field.
@@ -149,10 +172,13 @@ bool WriteReplayFrame()
     own.Cog = Tenths(NavRecord.Cog);
     own.Heading = Tenths(NavRecord.Heading);
 
-    std::FILE* file = std::fopen(ReplayFilePath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday).c_str(), "ab");
-    if (!file) return false;
-    auto bytes = EncodeReplayRecord(own);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    // The frame is written in one go, so that a full disk leaves no part of it (Logs.h).
+    std::string frame;
+    auto add = [&frame](const TReplayRecord& r) {
+        const auto bytes = EncodeReplayRecord(r);
+        frame.append(bytes.begin(), bytes.end());
+    };
+    add(own);
 
     int used = 0;
     for (int i = 0; i < kTargetSlotCount; ++i) used += TargetTable[static_cast<size_t>(i)].TargetId != -1 ? 1 : 0;
@@ -169,11 +195,15 @@ bool WriteReplayFrame()
             r.Sog = Tenths(t.Speed);
             r.Cog = Tenths(t.Course);
             r.Heading = t.AisDynamic.Heading;
-            bytes = EncodeReplayRecord(r);
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            add(r);
         }
     }
-    std::fclose(file);
+    const fs::path path = ReplayFilePath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday);
+    if (const int error = WriteWholeOrNothing(path, frame, true, kReplayRecordSize); error != 0) {
+        ReportRecordingFailure(rfReplay, path, error);
+        return false;
+    }
+    RecordingWritten(rfReplay);
     return true;
 }
 
@@ -190,6 +220,7 @@ void CloseReplayFile()
 {
     if (ReplayFile) std::fclose(ReplayFile);
     ReplayFile = nullptr;
+    ReplayBufferHeld = false;
 }
 
 bool OpenReplayFile(const fs::path& path, uint16_t minute)
@@ -197,8 +228,10 @@ bool OpenReplayFile(const fs::path& path, uint16_t minute)
     CloseReplayFile();
     ReplayFile = std::fopen(path.c_str(), "rb");
     if (!ReplayFile) return false;
+    // The user's own choice: the day is looked through once, however long it is.
+    int64_t budget = INT64_MAX;
     do {
-        if (!ReadNextRecord()) {
+        if (ReadNextRecord(budget) != TRead::Record) {
             CloseReplayFile();
             return false;
         }
@@ -209,21 +242,34 @@ bool OpenReplayFile(const fs::path& path, uint16_t minute)
 bool PlayReplayMinute()
 {
     if (!ReplayFile) return false;
+    int64_t budget = kReplayMostReadsPerCall;
+    if (!ReplayBufferHeld) {
+        // The last call ran out of reads among damaged records: go on looking.
+        const TRead next = ReadNextRecord(budget);
+        if (next != TRead::Record) return next == TRead::Later;
+    }
     const uint16_t m = ReplayBuffer.Minute;
     if (TheReplayHooks.showMinute) TheReplayHooks.showMinute(m);
-    bool more = true;
-    while (more && ReplayBuffer.Minute == m) {
+    int played = 0;
+    TRead next = TRead::Record;
+    while (next == TRead::Record && ReplayBuffer.Minute == m) {
         const TReplayRecord r = ReplayBuffer;
-        if (r.RecordId == ReplayOwnShipId) PlayOwnShip(r);
-        else if (r.RecordId < kReplayFirstAisId) PlayRadarTarget(r);
-        else PlayAisTarget(r);
-        more = ReadNextRecord();
+        // A minute holds a frame or two; more is a damaged file, whose surplus is passed over
+        // rather than keeping the window busy for every record.
+        const bool play = played < kReplayMostPlayedPerMinute;
+        if (play) {
+            ++played;
+            if (r.RecordId == ReplayOwnShipId) PlayOwnShip(r);
+            else if (r.RecordId < kReplayFirstAisId) PlayRadarTarget(r);
+            else PlayAisTarget(r);
+        }
+        next = ReadNextRecord(budget);
         // The record is processed before the next one overwrites the shared blocks; the file's
         // last record too.
-        if (TheReplayHooks.runMainTick) TheReplayHooks.runMainTick();
+        if (play && TheReplayHooks.runMainTick) TheReplayHooks.runMainTick();
     }
     NewPositionFlag = 1;
-    return more;
+    return next != TRead::End;
 }
 
 TReplayClockStep ReplayClockTick(int32_t& tickCount, int32_t ticksPerMinute, bool playing, bool deadReckoning)

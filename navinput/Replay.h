@@ -19,6 +19,11 @@ inline constexpr size_t kReplayRecordSize = 20;
 inline constexpr uint32_t ReplayOwnShipId = 27071947;
 inline constexpr uint32_t kReplayFirstAisId = 99999999;  // ids from here on are AIS MMSIs
 inline constexpr uint32_t kReplayFollowNone = 0xFFFFFFFF;
+inline constexpr uint16_t kReplayMinutesPerDay = 1440;
+// What one call of the player does at most: a minute holds one frame (the own ship and every used
+// target slot), two when the program was started twice within it; and so many records are read.
+inline constexpr int kReplayMostPlayedPerMinute = 2 * (1 + 2000);
+inline constexpr int64_t kReplayMostReadsPerCall = 100000;
 
 // One record of a replay file; little-endian and packed in the file.
 struct TReplayRecord {
@@ -70,11 +75,15 @@ extern uint32_t ReplayFollowMmsi;  // the vessel the chart centres on when it fi
 extern uint16_t ReplayYear, ReplayMonth, ReplayDay;  // the day being played (full year)
 
 bool ReplayFileOpen();
-// Opens the file and stands on its first record of `minute` or later; false (and no file open) when
-// the file cannot be read or has nothing from that minute on. Closes any replay first.
+// Opens the file and stands on its first record of `minute` or later (passing over records no
+// recorder writes); false (and no file open) when the file cannot be read or has nothing from that
+// minute on. Closes any replay first.
 bool OpenReplayFile(const std::filesystem::path& path, uint16_t minute);
-// Plays every record of the minute the next record belongs to. False when no file is open or the
-// file has ended (the records read have been played).
+// Plays the records of the minute the next record belongs to, each followed by a main tick. False
+// when no file is open or the file has ended (the records read have been played). Records no
+// recorder writes (a minute beyond the day, a latitude beyond the pole) are passed over, and so is
+// what a minute holds beyond kReplayMostPlayedPerMinute records; a call reads at most
+// kReplayMostReadsPerCall records and goes on at the next call.
 bool PlayReplayMinute();
 void CloseReplayFile();
 

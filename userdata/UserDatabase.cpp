@@ -136,29 +136,29 @@ bool SetAside(const fs::path& store)
 
 enum class TOpenOutcome { Failed, Opened, OpenedAtFirstAttempt };
 
-TOpenOutcome Create(const IsamFileSetDef& def, const TFileSetSections& texts)
+// A set that cannot be used: the vessel file is a warning and the program goes on without it (AIS
+// targets still show, only the stored names are missing), whether another program holds it or its
+// folder is full or read-only; any other set is fatal.
+TOpenOutcome Refused(const char* section, int code, bool goOnWithout)
+{
+    ShowLngMessage(section, code, goOnWithout ? kLngWarning : kLngFatal);
+    return TOpenOutcome::Failed;
+}
+
+TOpenOutcome Create(const IsamFileSetDef& def, const TFileSetSections& texts, bool goOnWithout)
 {
     const int code = Note(CtreeStd().CreateFileSet(def));
     if (code == kIsamOk) return TOpenOutcome::Opened;
-    ShowLngMessage(texts.create, code, kLngFatal);
-    return TOpenOutcome::Failed;
+    return Refused(texts.create, code, goOnWithout);
 }
 
-// A file held by another program: the vessel file is a warning and the program goes on without it
-// (AIS targets still show, only the stored names are missing); any other set is fatal.
-TOpenOutcome Held(int code, const TFileSetSections& texts, bool goOnWhenHeld)
-{
-    ShowLngMessage(texts.reopen, code, goOnWhenHeld ? kLngWarning : kLngFatal);
-    return TOpenOutcome::Failed;
-}
-
-TOpenOutcome OpenOrRenew(const IsamFileSetDef& def, const TFileSetSections& texts, bool goOnWhenHeld)
+TOpenOutcome OpenOrRenew(const IsamFileSetDef& def, const TFileSetSections& texts, bool goOnWithout)
 {
     IsamLibrary& isam = CtreeStd();
     int code = Note(isam.OpenFileSet(def));
     if (code == kIsamOk) return TOpenOutcome::OpenedAtFirstAttempt;
-    if (code == kIsamFileNotFound) return Create(def, texts);
-    if (code == kIsamFileLocked) return Held(code, texts, goOnWhenHeld);
+    if (code == kIsamFileNotFound) return Create(def, texts, goOnWithout);
+    if (code == kIsamFileLocked) return Refused(texts.reopen, code, goOnWithout);
 
     // Keys laid out otherwise, or a damaged index: the rebuild makes them anew from the records.
     const int rebuilt = Note(isam.RebuildFileSet(def));
@@ -166,17 +166,14 @@ TOpenOutcome OpenOrRenew(const IsamFileSetDef& def, const TFileSetSections& text
         code = Note(isam.OpenFileSet(def));
         if (code == kIsamOk) return TOpenOutcome::Opened;
     } else if (rebuilt == kIsamFileNotFound) {
-        return Create(def, texts);  // gone meanwhile
+        return Create(def, texts, goOnWithout);  // gone meanwhile
     } else if (rebuilt == kIsamFileLocked) {
         code = rebuilt;
     }
-    if (code == kIsamFileLocked) return Held(code, texts, goOnWhenHeld);
+    if (code == kIsamFileLocked) return Refused(texts.reopen, code, goOnWithout);
 
-    if (!Unusable(code) || !SetAside(IsamStorePath(def.fileName))) {
-        ShowLngMessage(texts.reopen, code, kLngFatal);
-        return TOpenOutcome::Failed;
-    }
-    if (Create(def, texts) == TOpenOutcome::Failed) return TOpenOutcome::Failed;
+    if (!Unusable(code) || !SetAside(IsamStorePath(def.fileName))) return Refused(texts.reopen, code, goOnWithout);
+    if (Create(def, texts, goOnWithout) == TOpenOutcome::Failed) return TOpenOutcome::Failed;
     ShowLngMessage(texts.renew, code, kLngWarning);
     return TOpenOutcome::Opened;
 }
@@ -253,7 +250,7 @@ bool OpenDatabaseFiles(bool install, bool objectsShared, bool aisShared, bool de
         const IsamFileSetDef& def = ActiveFileDefinitions[static_cast<size_t>(i)];
         const TOpenOutcome outcome = OpenOrRenew(def, kSections[i], i == ufAisinfo);
         if (outcome == TOpenOutcome::Failed) {
-            if (i == ufAisinfo && FatalError == 0) continue;  // held elsewhere: the program goes on without it
+            if (i == ufAisinfo && FatalError == 0) continue;  // the program goes on without it
             return false;
         }
         if (i == ufId && outcome == TOpenOutcome::OpenedAtFirstAttempt &&

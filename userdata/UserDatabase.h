@@ -7,9 +7,9 @@
 // aside ("<file>.db.bad", "<file>.db.2.bad", ...; never deleted nor overwritten) and created anew,
 // and the user is told (warning "<set> Renew"). Fatal are only a library that does not start
 // ("cTree"), a failed create ("<set> Create") and a file that can be neither used nor set aside
-// ("<set> ReOpen"). An AIS vessel file held by another program is a warning and the program goes on
-// without it; an object or depth file held elsewhere is fatal, as the program cannot keep the
-// user's objects without it.
+// ("<set> ReOpen"). For the AIS vessel file each of these is a warning and the program goes on
+// without it (held by another program, a full or read-only replay folder); an object or depth file
+// is fatal, as the program cannot keep the user's objects without it.
 #pragma once
 
 #include <array>

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "chart/ClickState.h"
@@ -72,6 +74,7 @@ protected:
         ::setenv("MARIVO_SHLINK_NAME", shlinkName.c_str(), 1);
         ::setenv("MARIVO_NAVPUB_NAME", ("/marivo-test-navpub-" + std::to_string(::getpid())).c_str(), 1);
         ::setenv("MARIVO_PLCLINK_NAME", ("/marivo-test-plclink-" + std::to_string(::getpid())).c_str(), 1);
+        ReliefLinkEnabled = 1;  // as the program starts; a test before may have found the link missing
     }
     void TearDown() override
     {
@@ -164,6 +167,22 @@ TEST_F(StartupFolder, MissingReliefLinkShowsOneBoxAndRunsOn)
     EXPECT_TRUE(fs::is_directory(folder / "Data"));
     EXPECT_EQ(DepthTileSize, 128000);
     EXPECT_EQ(ObjectColourTable[6], 0x00B0FFu);  // orange, red in the low byte
+}
+
+TEST_F(StartupFolder, ADamagedReliefLinkLeftByAKilledRunIsMadeAnew)
+{
+    // What a run killed while it set the link up leaves: a segment of ours that is not a link.
+    const int fd = ::shm_open(shlinkName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const char junk[16] = "not a link";
+    ASSERT_EQ(::write(fd, junk, sizeof junk), static_cast<ssize_t>(sizeof junk));
+    ::close(fd);
+    MessageBoxRecorder boxes;
+    InitStartUp(OneScreen());
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(ReliefLinkEnabled, 1);
+    ASSERT_TRUE(TheShLink);
+    EXPECT_EQ(TheShLink->Name(), shlinkName);
 }
 
 TEST_F(StartupFolder, PlaceNameLinkIsOffWithoutItsProgram)

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/HousekeepingTick.h"
+#include "core/Language.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "navinput/Logs.h"
@@ -15,6 +17,7 @@
 #include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "navinput/tests/RecordingTestSupport.h"
+#include "platform/os/MessageBox.h"
 #include "userdata/AisWatchZones.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/UserRecords.h"
@@ -31,6 +34,11 @@ protected:
         RecordingFolders::SetUp();
         SetClockTo(2005, 6, 12, 14, 30);
         TargetsEnabled = 1;
+    }
+    void TearDown() override
+    {
+        AisLogCreatedHook = nullptr;  // a test's counter goes with the test
+        RecordingFolders::TearDown();
     }
     std::string Log(const char* name) const { return Read(LogFolder / name); }
 };
@@ -297,6 +305,76 @@ TEST_F(Logs, AisTableHasAHeaderAndOneRowPerAisTarget)
                                   "NORDLYS;LLAB;257123456;9247728;60;0;121;21;5.6;BERGEN;06.13;08:00; 59\xB0"
                                   "05.123'N; 10\xB0"
                                   "38.615'E;12.5;123.4;123;-5\r\n");
+}
+
+// --- files that cannot be written --------------------------------------------------------------
+
+TEST_F(Logs, ALogThatCannotBeWrittenIsToldWithTheFileAndWhy)
+{
+    SelectedLanguageFile = fs::path(MARIVO_SOURCE_DIR) / "data" / "english.lng";
+    ResetTargetSlots();
+    PutVessel(3, 257123456);
+    struct Writer {
+        TRecordingFile file;
+        const char* name;
+        std::function<void()> write;
+        bool askedFor;  // by the user: told every time
+    };
+    const Writer writers[] = {
+        {rfOwnShipLog, "050612.txt", [] { WriteOwnShipLog(); }, false},
+        {rfAisLog, "ais.log", [] { WriteAisEventLog(3, aeLost); }, false},
+        {rfAisTable, "ais.sdv", [] { ExportAisTable(); }, true},
+    };
+    for (const RecordingObstacle& o : kRecordingObstacles) {
+        for (const Writer& w : writers) {
+            const std::string what = std::string(o.what) + ": " + w.name;
+            const fs::path file = LogFolder / w.name;
+            MessageBoxRecorder boxes;
+            o.block(file);
+            w.write();
+            ASSERT_EQ(boxes.boxes.size(), 1u) << what;
+            const MessageBoxRequest& box = boxes.boxes[0];
+            EXPECT_EQ(box.caption, "Recording") << what;
+            EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONWARNING) << what;
+            EXPECT_EQ(box.text, LngText("Recording", w.file, "?") + "\n\n" + file.string() + "\n" +
+                                    LngText("Write Error", o.error, "?"))
+                << what;
+            EXPECT_NE(box.text.find(w.name), std::string::npos) << box.text;
+
+            w.write();
+            EXPECT_EQ(boxes.boxes.size(), w.askedFor ? 2u : 1u) << what;
+            o.clear(file);
+            w.write();
+            EXPECT_TRUE(fs::is_regular_file(file)) << what;
+            const size_t told = boxes.boxes.size();
+            o.block(file);
+            w.write();
+            EXPECT_EQ(boxes.boxes.size(), told + 1) << what << ": stopped again after it went on";
+            o.clear(file);
+            w.write();
+        }
+    }
+    SelectedLanguageFile.clear();
+}
+
+TEST_F(Logs, AFullDiskLeavesNeitherHalfALineNorAnEmptyFile)
+{
+    ResetTargetSlots();
+    const fs::path day = OwnShipLogPath(5, 6, 12);
+    WriteOwnShipLog();
+    const std::string before = Log("050612.txt");
+    ASSERT_FALSE(before.empty());
+    // Room for 10 more bytes: a line or the AIS log's header would be cut.
+    EXPECT_EQ(WithRoomFor(day, 10, [] {
+                  WriteOwnShipLog();
+                  WriteAisEventLog(-1, aeAllLost);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(Log("050612.txt"), before);
+    EXPECT_FALSE(fs::exists(LogFolder / "ais.log")) << "a new log that could not be written is not left empty";
+    WriteOwnShipLog();
+    EXPECT_EQ(Log("050612.txt"), before + before);
 }
 
 // --- the route report ---------------------------------------------------------------------------

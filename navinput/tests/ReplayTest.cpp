@@ -2,11 +2,15 @@
 // each minute's records back into the navigation record and the target table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/Language.h"
 #include "core/OwnShipPosition.h"
 #include "core/SetupImage.h"
 #include "navinput/AisDecode.h"
@@ -16,6 +20,7 @@
 #include "navinput/Replay.h"
 #include "navinput/TargetTable.h"
 #include "navinput/tests/RecordingTestSupport.h"
+#include "platform/os/MessageBox.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +133,76 @@ TEST_F(ReplayRecording, AFileThatCannotBeWrittenIsSkippedForTheMinute)
     fs::remove_all(ReplayFolder);
     EXPECT_FALSE(WriteReplayFrame());
     EXPECT_EQ(LastReplayMinute, 17);
+}
+
+TEST_F(ReplayRecording, AFrameTheDiskCannotTakeWholeIsTakenBackSoTheDayReadsOn)
+{
+    ASSERT_TRUE(WriteReplayFrame());
+    const std::string before = Day();
+    // 10:18 with room for 16 of the frame's 20 bytes. The child returns the boxes it showed, or 9
+    // when the frame went in.
+    SetClockTo(2005, 6, 12, 10, 18, 0);
+    const int told = WithRoomFor(ReplayFolder / "050612.rpl", 16, [] {
+        MessageBoxRecorder boxes;
+        return WriteReplayFrame() ? 9 : static_cast<int>(boxes.boxes.size());
+    });
+    EXPECT_EQ(told, 1) << "not written, and the user told";
+    EXPECT_EQ(Day(), before) << "nothing of the frame stays";
+
+    SetClockTo(2005, 6, 12, 10, 19, 0);
+    ASSERT_TRUE(WriteReplayFrame());
+    ASSERT_EQ(Day().size(), 2 * kReplayRecordSize);
+    const auto records = Records(Day());
+    EXPECT_EQ(records[1], (TReplayRecord{619, ReplayOwnShipId, deg2nrm(10.5), deg2nrm(59.25), 84, 1234, 1200}));
+}
+
+TEST_F(ReplayRecording, ADayEndingInPartOfARecordIsCutBackToItsLastWholeRecord)
+{
+    // What a write cut short by a crash leaves: 16 bytes of a record after a whole one.
+    const TReplayRecord earlier{616, ReplayOwnShipId, deg2nrm(10.4), deg2nrm(59.2), 80, 1200, 1190};
+    Write(ReplayFolder / "050612.rpl", Bytes(earlier) + std::string(16, '\x7F'));
+    ASSERT_TRUE(WriteReplayFrame());
+    const auto records = Records(Day());
+    ASSERT_EQ(Day().size(), 2 * kReplayRecordSize);
+    EXPECT_EQ(records[0], earlier);
+    EXPECT_EQ(records[1], (TReplayRecord{617, ReplayOwnShipId, deg2nrm(10.5), deg2nrm(59.25), 84, 1234, 1200}));
+}
+
+TEST_F(ReplayRecording, RecordingThatStopsIsToldOnceUntilItGoesOnAgain)
+{
+    SelectedLanguageFile = fs::path(MARIVO_SOURCE_DIR) / "data" / "english.lng";
+    const fs::path day = ReplayFolder / "050612.rpl";
+    int minute = 20;
+    for (const RecordingObstacle& o : kRecordingObstacles) {
+        MessageBoxRecorder boxes;
+        auto frame = [&] {
+            SetClockTo(2005, 6, 12, 10, ++minute, 0);
+            return WriteReplayFrame();
+        };
+        o.block(day);
+        EXPECT_FALSE(frame()) << o.what;
+        ASSERT_EQ(boxes.boxes.size(), 1u) << o.what;
+        const MessageBoxRequest& box = boxes.boxes[0];
+        EXPECT_EQ(box.caption, "Recording") << o.what;
+        EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONWARNING) << o.what;
+        EXPECT_EQ(box.text.substr(0, box.text.find('\n')), LngText("Recording", rfReplay, "")) << o.what;
+        EXPECT_NE(box.text.find("replay recording has stopped"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("\n" + day.string() + "\n"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.substr(box.text.rfind('\n') + 1), LngText("Write Error", o.error, "?")) << box.text;
+
+        EXPECT_FALSE(frame()) << o.what;
+        EXPECT_EQ(boxes.boxes.size(), 1u) << o.what << ": told once";
+        o.clear(day);
+        EXPECT_TRUE(frame()) << o.what;
+        EXPECT_EQ(boxes.boxes.size(), 1u) << o.what;
+        // Stopped again after it went on: news again.
+        o.block(day);
+        EXPECT_FALSE(frame()) << o.what;
+        EXPECT_EQ(boxes.boxes.size(), 2u) << o.what;
+        o.clear(day);
+        EXPECT_TRUE(frame()) << o.what;
+    }
+    SelectedLanguageFile.clear();
 }
 
 // --- playback -------------------------------------------------------------------------------------
@@ -271,6 +346,38 @@ TEST_F(ReplayPlayer, AShortReadEndsThePlayback)
     EXPECT_FALSE(PlayReplayMinute());
     EXPECT_NEAR(NavRecord.Latitude, 59.1, 1e-6);
     EXPECT_EQ(minutes, (std::vector<int>{600, 601}));
+}
+
+TEST_F(ReplayPlayer, ADamagedDayNeitherHoldsTheWindowNorShowsTimesThatCannotBe)
+{
+    // 300,000 records within one minute, a minute beyond the day ("76:17"), a latitude beyond the
+    // pole, and then one good minute.
+    std::vector<TReplayRecord> records{{617, ReplayOwnShipId, deg2nrm(10.5), deg2nrm(59.5), 84, 1234, 1200}};
+    for (uint32_t i = 0; i < 300000; ++i) records.push_back({617, 1000 + i % 50, kVesselA.x, kVesselA.y, 10, 10, 0});
+    records.push_back({4577, ReplayOwnShipId, deg2nrm(11.0), deg2nrm(60.0), 0, 0, 0});
+    records.push_back({618, ReplayOwnShipId, deg2nrm(11.0), kMaxLatUnits + 1, 0, 0, 0});
+    records.push_back({619, ReplayOwnShipId, deg2nrm(10.6), deg2nrm(59.6), 80, 1000, 1000});
+    const fs::path path = File(records);
+
+    ASSERT_TRUE(OpenReplayFile(path, 0));
+    int calls = 0, mostTicks = 0;
+    for (bool more = true; more && calls < 10; ++calls) {
+        const int before = ticks;
+        more = PlayReplayMinute();
+        mostTicks = std::max(mostTicks, ticks - before);
+    }
+    EXPECT_LT(calls, 10) << "the day ends";
+    EXPECT_LE(mostTicks, kReplayMostPlayedPerMinute) << "main ticks in one call";
+    EXPECT_EQ(minutes.back(), 619);
+    for (int m : minutes) EXPECT_TRUE(m == 617 || m == 619) << m;
+    EXPECT_NEAR(NavRecord.Latitude, 59.6, 1e-6);
+
+    // "Show positions" at 11:40 stands on the next minute the recorder can have written.
+    minutes.clear();
+    const fs::path later = File({{4577, ReplayOwnShipId, 1, 1, 1, 1, 1}, {701, ReplayOwnShipId, 1, 1, 1, 1, 1}});
+    ASSERT_TRUE(OpenReplayFile(later, 700));
+    EXPECT_FALSE(PlayReplayMinute());
+    EXPECT_EQ(minutes, std::vector<int>{701});
 }
 
 TEST_F(ReplayPlayer, NothingToPlayLeavesThePlayerIdle)

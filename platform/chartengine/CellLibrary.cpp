@@ -54,6 +54,36 @@ int32_t UpdateNumberOf(const std::filesystem::path& p)
     return std::atoi(p.extension().string().c_str() + 1);
 }
 
+// Collects the base cells (*.000) below `folder` into `bases`. A folder or an entry that cannot be
+// read is passed over and named in `skipped`: one damaged or forbidden entry must not hide the
+// rest of the database.
+void FindBaseCells(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& bases,
+                   std::vector<CellScanProblem>& skipped)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) {
+        skipped.push_back({folder, ec.message()});
+        return;
+    }
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::filesystem::directory_entry& entry = *it;
+        std::error_code kind;
+        // Folders are entered only as themselves, never through a link, as before.
+        const bool folderEntry = entry.is_directory(kind) && !entry.is_symlink(kind);
+        if (folderEntry && depth < 4) {
+            FindBaseCells(entry.path(), depth + 1, bases, skipped);
+        } else if (Lower(entry.path().extension().string()) == ".000") {
+            if (entry.is_regular_file(kind))
+                bases.push_back(entry.path());
+            else if (kind)
+                skipped.push_back({entry.path(), kind.message()});
+        }
+    }
+    if (ec)
+        skipped.push_back({folder, ec.message()});  // the rest of this folder could not be read
+}
+
 // Little-endian writer and bounded reader of the index file.
 struct Out {
     std::string bytes;
@@ -431,17 +461,10 @@ void CellLibrary::Scan()
     recent_.clear();
     // Base cells in the folder and up to four levels below it (ENC_ROOT/<cell>/<edition>/<update>/).
     std::vector<std::filesystem::path> bases;
-    std::error_code ec;
-    std::filesystem::recursive_directory_iterator it(folder_, std::filesystem::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it.depth() > 4) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file(ec) && Lower(it->path().extension().string()) == ".000")
-            bases.push_back(it->path());
-    }
+    skipped_.clear();
+    FindBaseCells(folder_, 0, bases, skipped_);
     std::sort(bases.begin(), bases.end());
+    std::error_code ec;
 
     const std::filesystem::path indexFile = IndexFileOf(folder_);
     std::map<std::string, CellEntry> known = LoadIndex(indexFile, folder_);

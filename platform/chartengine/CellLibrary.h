@@ -26,6 +26,12 @@ struct CellEntry {
     std::vector<std::string> messages;
 };
 
+// A folder entry the scan could not read; it is passed over and the rest of the database opens.
+struct CellScanProblem {
+    std::filesystem::path path;
+    std::string reason;  // the system's words
+};
+
 struct WorldCells;
 
 class CellLibrary {
@@ -35,8 +41,10 @@ public:
     ~CellLibrary();
     // Finds the cells (base cells *.000 in the folder or one level below, ENC_ROOT accepted),
     // reads the index file, re-reads cells whose files changed and saves the index again.
+    // Entries that cannot be read are passed over and kept in SkippedEntries().
     void Scan();
     const std::vector<CellEntry>& Entries() const { return entries_; }
+    const std::vector<CellScanProblem>& SkippedEntries() const { return skipped_; }
     // The parsed cell of entry i (reading it on first use); null when it cannot be read.
     std::shared_ptr<const ParsedCell> Get(size_t index);
     // The engine's whole-world background cell (level 0, class 10001) for a scale: the sea and the
@@ -52,6 +60,7 @@ private:
     void Remember(size_t index, const std::shared_ptr<ParsedCell>& cell);
     std::filesystem::path folder_;
     std::vector<CellEntry> entries_;
+    std::vector<CellScanProblem> skipped_;
     std::vector<std::shared_ptr<const ParsedCell>> parsed_;
     std::vector<bool> unreadable_;
     std::list<size_t> recent_;  // most recent first

@@ -50,10 +50,12 @@ std::unique_ptr<ShLink> ShLink::Open()
             s->recordSize = kShared3DRecordSize;
             InitSeqHead(s->seq);
         },
-        /*removeNameOnClose=*/true);
+        /*removeNameOnClose=*/true,
+        [](const void* memory) {
+            const auto* s = static_cast<const ShLinkSegment*>(memory);
+            return s->version == kShLinkVersion && s->recordSize == kShared3DRecordSize;
+        });
     if (!segment) return nullptr;
-    const auto* s = static_cast<const ShLinkSegment*>(segment->Data());
-    if (s->version != kShLinkVersion || s->recordSize != kShared3DRecordSize) return nullptr;
     return std::unique_ptr<ShLink>(new ShLink(std::move(segment)));
 }
 

@@ -223,34 +223,50 @@ bool SegmentIsOurs(int fd)
 
 namespace {
 
-// Sets up or joins the segment open on fd (ours); returns the mapping or MAP_FAILED.
-void* MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode, const std::function<void(void*)>& init)
+enum class TMapOutcome {
+    Mapped,
+    Failed,   // the system refused, or the segment is not one this mode may use or make
+    Damaged,  // ours, but not what we make, and others have it open: it cannot be made anew
+};
+
+// Sets up or joins the segment open on fd (ours) and puts the mapping into *out.
+TMapOutcome MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode,
+                       const std::function<void(void*)>& init, const std::function<bool(const void*)>& valid,
+                       void** out, bool& madeAnew)
 {
     using Mode = SharedSegment::Mode;
+    const bool making = mode != Mode::OpenExisting;
     void* data = MAP_FAILED;
-    auto fail = [&]() {
+    auto fail = [&](TMapOutcome outcome = TMapOutcome::Failed) {
         if (data != MAP_FAILED) ::munmap(data, size);
-        return MAP_FAILED;
+        return outcome;
+    };
+    auto intact = [&](const void* mapped) {
+        const auto* head = static_cast<const SegmentHead*>(mapped);
+        return head->magic.load(std::memory_order_acquire) == magic && head->size == size && (!valid || valid(mapped));
     };
 
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail();
 
     if (Flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // Nobody else has it open: check it and set it up when needed.
-        if (st.st_size == 0 && mode != Mode::OpenExisting) {
-            // New, or left by a creator that died before sizing it.
+        // Nobody else has it open: check it and set it up when needed. One of ours that is not what
+        // we make (a run killed while it set it up, a scribble, another layout) is made anew: the
+        // next start must not find the link missing because of what a dead process left.
+        bool anew = false;
+        if (static_cast<size_t>(st.st_size) != size) {
+            if (!making || (st.st_size != 0 && ::ftruncate(fd, 0) != 0)) return fail();
             if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail();
-        } else if (static_cast<size_t>(st.st_size) != size) {
-            return fail();
+            anew = true;
         }
         data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (data == MAP_FAILED) return fail();
         auto* head = static_cast<SegmentHead*>(data);
         const uint32_t found = head->magic.load(std::memory_order_acquire);
-        if (found != 0 && (found != magic || head->size != size)) return fail();  // someone else's
-        if (found == 0 && mode == Mode::OpenExisting) return fail();            // never set up
-        if (found == 0 || mode == Mode::CreateFresh) {
+        if (!making && (found == 0 || !intact(data))) return fail();
+        if (found != 0 && !intact(data)) anew = true;
+        madeAnew = anew;
+        if (anew || found == 0 || mode == Mode::CreateFresh) {
             head->magic.store(0, std::memory_order_relaxed);
             std::memset(data, 0, size);
             init(data);
@@ -258,7 +274,8 @@ void* MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode, 
             head->magic.store(magic, std::memory_order_release);
         }
         if (Flock(fd, LOCK_SH) != 0) return fail();
-        return data;
+        *out = data;
+        return TMapOutcome::Mapped;
     }
     if (errno != EWOULDBLOCK) return fail();
 
@@ -268,34 +285,30 @@ void* MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode, 
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return fail();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) != size) return fail();
+    const TMapOutcome damaged = making ? TMapOutcome::Damaged : TMapOutcome::Failed;
+    if (::fstat(fd, &st) != 0) return fail();
+    if (static_cast<size_t>(st.st_size) != size) return fail(damaged);
     data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED) return fail();
-    const auto* head = static_cast<const SegmentHead*>(data);
-    if (head->magic.load(std::memory_order_acquire) != magic || head->size != size) return fail();
-    return data;
+    if (!intact(data)) return fail(damaged);
+    *out = data;
+    return TMapOutcome::Mapped;
 }
 
-}  // namespace
-
-std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, size_t size, uint32_t magic, Mode mode,
-                                                     const std::function<void(void*)>& init, bool removeNameOnClose)
+// Finds or makes a segment of ours under `current` (which becomes a fresh name made from `name`
+// when someone else holds it); the descriptor, or -1. glibc's shm_open adds O_NOFOLLOW and
+// O_CLOEXEC: no symbolic link is followed, and the programs we start do not inherit the descriptor.
+int OpenOurs(const std::string& name, std::string& current, SharedSegment::Mode mode, bool& created)
 {
-    if (size < sizeof(SegmentHead)) return nullptr;
-    InstallFaultGuard();
-
-    // Finds or makes a segment of ours: fd, the name it has, and whether we created it.
-    // glibc's shm_open adds O_NOFOLLOW and O_CLOEXEC: no symbolic link is followed, and the
-    // programs we start do not inherit the descriptor.
+    using Mode = SharedSegment::Mode;
     int fd = -1;
-    std::string current = name;
-    bool created = false;
+    created = false;
     if (mode == Mode::OpenExisting) {
         fd = ::shm_open(current.c_str(), O_RDWR, 0);
-        if (fd < 0) return nullptr;
+        if (fd < 0) return -1;
         if (!SegmentIsOurs(fd)) {
             ::close(fd);
-            return nullptr;
+            return -1;
         }
     } else {
         for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
@@ -306,33 +319,55 @@ std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, si
                 if (::fchmod(fd, 0600) != 0 || !SegmentIsOurs(fd)) {
                     ::close(fd);
                     ::shm_unlink(current.c_str());
-                    return nullptr;
+                    return -1;
                 }
                 break;
             }
-            if (errno != EEXIST) return nullptr;  // a bad name, no memory, too many files
+            if (errno != EEXIST) return -1;  // a bad name, no memory, too many files
             fd = ::shm_open(current.c_str(), O_RDWR, 0);
             if (fd >= 0 && SegmentIsOurs(fd)) break;
             const int error = fd >= 0 ? 0 : errno;
             if (fd >= 0) ::close(fd);
             fd = -1;
             if (error == ENOENT) continue;  // removed in between: the same name again
-            if (error != 0 && error != EACCES && error != EPERM && error != ELOOP) return nullptr;
+            if (error != 0 && error != EACCES && error != EPERM && error != ELOOP) return -1;
             // Someone else's (another user, open to others, a link): never use it.
             current = FreshName(name);
         }
-        if (fd < 0) return nullptr;
     }
+    return fd;
+}
 
-    void* data = MapSegment(fd, size, magic, mode, init);
-    if (data == MAP_FAILED) {
+}  // namespace
+
+std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, size_t size, uint32_t magic, Mode mode,
+                                                     const std::function<void(void*)>& init, bool removeNameOnClose,
+                                                     const std::function<bool(const void*)>& valid)
+{
+    if (size < sizeof(SegmentHead)) return nullptr;
+    InstallFaultGuard();
+
+    std::string current = name;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        bool created = false;
+        const int fd = OpenOurs(name, current, mode, created);
+        if (fd < 0) return nullptr;
+        void* data = MAP_FAILED;
+        bool madeAnew = false;
+        const TMapOutcome outcome = MapSegment(fd, size, magic, mode, init, valid, &data, madeAnew);
+        if (outcome == TMapOutcome::Mapped) {
+            const int slot = RegisterMapping(data, PageRounded(size));
+            // One made anew in place of what a dead run left is ours to remove as if we created it.
+            return std::unique_ptr<SharedSegment>(
+                new SharedSegment(fd, data, size, std::move(current), created || madeAnew, removeNameOnClose, slot));
+        }
         if (created) ::shm_unlink(current.c_str());
         ::close(fd);
-        return nullptr;
+        if (outcome != TMapOutcome::Damaged) return nullptr;
+        // A damaged one that a living process holds stays its own; we go on under a fresh name.
+        current = FreshName(name);
     }
-    const int slot = RegisterMapping(data, PageRounded(size));
-    return std::unique_ptr<SharedSegment>(
-        new SharedSegment(fd, data, size, std::move(current), created, removeNameOnClose, slot));
+    return nullptr;
 }
 
 SharedSegment::SharedSegment(int fd, void* data, size_t size, std::string name, bool created, bool removeName,

@@ -14,7 +14,9 @@
 // Attachment: every process that has a segment open holds a shared flock on it. A process that
 // finds itself alone (it gets the exclusive flock) may start the contents afresh, as the data of a
 // shared library starts afresh when the first program loads it. The kernel drops the flock of a
-// process that dies, so a crashed run leaves nothing that the next run would trust.
+// process that dies, so a crashed run leaves nothing that the next run would trust: one of ours
+// that fails its checks (size, magic, the caller's own test) is made anew when nobody holds it,
+// and left to its holders under a fresh name when someone does.
 #pragma once
 
 #include <atomic>
@@ -44,12 +46,15 @@ public:
 
     // Maps the segment. Every segment starts with the magic word at offset 0 and its total size
     // at offset 4. init() is called on zeroed memory to set up everything but the magic, which is
-    // then published. Returns nullptr when the segment cannot be created or opened, belongs to
-    // another user (OpenExisting), or holds something else (other magic or size). With
-    // removeNameOnClose, a name this object created is removed again when it closes.
+    // then published; valid(), when given, checks the rest of what a segment holds. Returns
+    // nullptr when the segment cannot be created or opened, belongs to another user, or (only
+    // OpenExisting) holds something else. The creating modes make a damaged one of ours anew, or
+    // take a fresh name while others hold it. With removeNameOnClose, a name this object created
+    // is removed again when it closes.
     static std::unique_ptr<SharedSegment> Attach(const std::string& name, size_t size, uint32_t magic, Mode mode,
                                                  const std::function<void(void*)>& init,
-                                                 bool removeNameOnClose = false);
+                                                 bool removeNameOnClose = false,
+                                                 const std::function<bool(const void*)>& valid = {});
     ~SharedSegment();
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
@@ -57,7 +62,7 @@ public:
     void* Data() const { return data_; }
     // The name in use: the one asked for, or a fresh one when that was taken by someone else.
     const std::string& Name() const { return name_; }
-    // Whether this object created the name.
+    // Whether this object created the name (or made anew what a dead run left under it).
     bool Created() const { return created_; }
 
     // Checks the segment before an access: false when it is lost (it shrank now or earlier, or

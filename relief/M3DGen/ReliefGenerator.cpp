@@ -35,6 +35,7 @@
 #include <vtkWindowToImageFilter.h>
 
 #include "relief/M3DGen/SurfaceTriangulation.h"
+#include "relief/common/LegacyVtkCheck.h"
 #include "relief/common/ReliefPicture.h"
 
 namespace fs = std::filesystem;
@@ -50,17 +51,16 @@ void StripCr(std::string& line)
 
 }  // namespace
 
-std::optional<long> CheckClipHeader(const fs::path& path)
+namespace {
+
+// The point count of the depth samples when the file is one we read: the five header lines as the
+// chart program writes them, and every count in it one its size can hold.
+std::optional<long> ClipPointCount(const TCheckedVtkFile& file)
 {
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (ec) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file.ReaderPath(), std::ios::binary);
     std::string lines[5];
-    size_t headerBytes = 0;
     for (auto& line : lines) {
         if (!std::getline(in, line) || line.size() > 256) return std::nullopt;
-        headerBytes += line.size() + 1;
         StripCr(line);
     }
     if (!StartsWith(lines[0], "# vtk DataFile Version") || lines[2] != "ASCII" || lines[3] != "DATASET POLYDATA")
@@ -69,10 +69,27 @@ std::optional<long> CheckClipHeader(const fs::path& path)
     char type[16] = {};
     if (std::sscanf(lines[4].c_str(), "POINTS %ld %15s", &count, type) != 2) return std::nullopt;
     if (std::string_view(type) != "double" && std::string_view(type) != "float") return std::nullopt;
-    // Every point line holds at least "0 0 0\n".
-    if (count < 0 || count > kMaxClipPoints || headerBytes + static_cast<uintmax_t>(count) * 6 > size)
-        return std::nullopt;
+    if (count < 0 || count > kMaxClipPoints || count != file.Facts().points) return std::nullopt;
     return count;
+}
+
+// The points of a relief file that passed its look, read by VTK.
+vtkSmartPointer<vtkPointSet> ReadPoints(const TCheckedVtkFile& file)
+{
+    vtkNew<vtkDataSetReader> reader;
+    reader->SetFileName(file.ReaderPath().c_str());
+    reader->Update();
+    vtkSmartPointer<vtkPointSet> data = vtkPointSet::SafeDownCast(reader->GetOutput());
+    reader->CloseVTKFile();
+    return data && data->GetPoints() ? data : nullptr;
+}
+
+}  // namespace
+
+std::optional<long> CheckClipHeader(const fs::path& path)
+{
+    const auto file = TCheckedVtkFile::Open(path);
+    return file ? ClipPointCount(*file) : std::nullopt;
 }
 
 ReliefGenerator::ReliefGenerator(ReliefLink& link, fs::path folder, fs::path colourFolder) : link_(link)
@@ -140,13 +157,10 @@ bool ReliefGenerator::IsRecordValid()
 
 bool ReliefGenerator::LoadColorTable()
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(ColoursPath, ec)) return false;
-    vtkNew<vtkDataSetReader> reader;
-    reader->SetFileName(ColoursPath.c_str());
-    reader->Update();
-    auto* data = vtkPointSet::SafeDownCast(reader->GetOutput());
-    if (!data || !data->GetPoints()) return false;
+    const auto file = TCheckedVtkFile::Open(ColoursPath);
+    if (!file) return false;
+    const vtkSmartPointer<vtkPointSet> data = ReadPoints(*file);
+    if (!data) return false;
     const vtkIdType n = std::min<vtkIdType>(data->GetNumberOfPoints(), kSchemePoints);
     std::vector<std::array<double, 3>> points(static_cast<size_t>(n));
     for (vtkIdType i = 0; i < n; ++i) data->GetPoint(i, points[static_cast<size_t>(i)].data());
@@ -215,12 +229,9 @@ void ReliefGenerator::BuildSurface()
     runResult_ = rrNothing;
     link_.SetStatC(scClipReading);
     std::vector<double> xs, ys, zs;
-    if (const auto count = CheckClipHeader(ClipPath); count && *count > 0) {
-        vtkNew<vtkDataSetReader> reader;
-        reader->SetFileName(ClipPath.c_str());
-        reader->Update();
-        auto* data = vtkPointSet::SafeDownCast(reader->GetOutput());
-        if (data && data->GetPoints()) {
+    const auto file = TCheckedVtkFile::Open(ClipPath);
+    if (const auto count = file ? ClipPointCount(*file) : std::nullopt; count && *count > 0) {
+        if (const vtkSmartPointer<vtkPointSet> data = ReadPoints(*file)) {
             const vtkIdType n = data->GetNumberOfPoints();
             xs.reserve(static_cast<size_t>(n));
             ys.reserve(static_cast<size_t>(n));
@@ -234,7 +245,6 @@ void ReliefGenerator::BuildSurface()
                 zs.push_back(p[2]);
             }
         }
-        reader->CloseVTKFile();
     }
     link_.ClearStatC(scClipReading);
     sampleCount_ = static_cast<long>(zs.size());

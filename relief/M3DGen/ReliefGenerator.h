@@ -44,8 +44,8 @@ enum TRunResult : int { rrNothing = 0, rrSurface = 1, rrContours = 2, rrPicture 
 // Largest number of depth samples a "Clip3D.vtk" may announce.
 constexpr long kMaxClipPoints = 20'000'000;
 
-// The point count of a "Clip3D.vtk" header when the file is one we can read: the five header
-// lines as the chart program writes them, a count that the file's size can hold. Nothing else.
+// The point count of a "Clip3D.vtk" when the file is one we can read: the five header lines as the
+// chart program writes them, and every count in the file one its size can hold. Nothing else.
 std::optional<long> CheckClipHeader(const std::filesystem::path& path);
 
 class ReliefGenerator : public ReliefWorker {

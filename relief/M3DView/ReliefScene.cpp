@@ -24,6 +24,8 @@
 #include <vtkRenderer.h>
 #include <vtkTextProperty.h>
 
+#include "relief/common/LegacyVtkCheck.h"
+
 namespace fs = std::filesystem;
 
 ReliefScene::ReliefScene(ReliefLink& link, fs::path folder, fs::path colourFolder) : link_(link)
@@ -114,10 +116,10 @@ bool ReliefScene::IsRecordValid()
 
 bool ReliefScene::LoadColorTable()
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(coloursPath_, ec)) return false;
+    const auto file = TCheckedVtkFile::Open(coloursPath_);
+    if (!file) return false;
     vtkNew<vtkDataSetReader> reader;
-    reader->SetFileName(coloursPath_.c_str());
+    reader->SetFileName(file->ReaderPath().c_str());
     reader->Update();
     auto* data = vtkPointSet::SafeDownCast(reader->GetOutput());
     if (!data || !data->GetPoints()) return false;
@@ -161,11 +163,14 @@ void ReliefScene::AddToRenderer(vtkRenderer* renderer)
 
 bool ReliefScene::ReadPolyFile(const fs::path& path, vtkPolyData* into, vtkIdType minimumPoints)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    vtkNew<vtkPolyDataReader> reader;
-    reader->SetFileName(path.c_str());
     link_.SetStatC(scSurfaceReading);
+    const auto file = TCheckedVtkFile::Open(path);
+    if (!file) {
+        link_.ClearStatC(scSurfaceReading);
+        return false;
+    }
+    vtkNew<vtkPolyDataReader> reader;
+    reader->SetFileName(file->ReaderPath().c_str());
     reader->Update();
     vtkPolyData* out = reader->GetOutput();
     const bool ok = out && out->GetNumberOfPoints() >= minimumPoints;

@@ -294,6 +294,26 @@ TEST_F(GeneratorTest, DamagedSampleFilesGiveNoSurfaceAndNoCrash)
     }
 }
 
+TEST_F(GeneratorTest, SamplesAndColoursThatLieAboutTheirCountsAreRefusedBeforeTheyAreRead)
+{
+    // Good samples followed by a section that announces a hundred million polygons.
+    Send(AreaRecord(kW, kH, 64, 48));
+    WriteClip(folder / "Clip3D.vtk", BowlSamples(kW, kH, 11, 9));
+    std::ofstream(folder / "Clip3D.vtk", std::ios::app) << "POLYGONS 100000000 100000000\n3 0 1 2\n";
+    EXPECT_EQ(WithinMemory([&] {
+                  generator->RunFull();
+                  return generator->SampleCount() == 0 && generator->RunResult() == rrNothing ? 0 : 1;
+              }),
+              0);
+
+    // The colour table beside the samples, with a lying count of its own.
+    std::ifstream shipped(fs::path(MARIVO_RUN_DIR) / "Colors3D.vtk", std::ios::binary);
+    std::ofstream(folder / "Colors3D.vtk", std::ios::binary)
+        << shipped.rdbuf() << "\nPOINT_DATA 112\nLOOKUP_TABLE t 100000000\n1 1 1 1\n";
+    ReliefGenerator lied(*link.link, folder.Path(), MARIVO_RUN_DIR);
+    EXPECT_EQ(WithinMemory([&] { return lied.LoadColorTable() ? 1 : 0; }), 0);
+}
+
 TEST(ClipHeader, CountsUpToTheFileSizeAndTheLimitAreAccepted)
 {
     WorkFolder folder;

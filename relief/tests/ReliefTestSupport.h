@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -126,6 +127,42 @@ inline std::vector<Sample> BowlSamples(double w, double h, int columns, int rows
             s.push_back({x, y, std::round(BowlDepth(x, y, w, h) * 10) / 10});
         }
     return s;
+}
+
+// The most address space this process has had, in bytes.
+inline unsigned long long PeakAddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    return 0;
+}
+
+// Runs body in a child process, where a file that lies about its counts shows in the address space
+// a reader takes for it. body's result; 2 when the child took more than 200 MiB beyond what it had
+// (it may never take more than 1 GiB), -1 when it crashed or ran beyond `limit`.
+inline int WithinMemory(const std::function<int()>& body, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const unsigned long long before = PeakAddressSpace();
+        const rlim_t bytes = static_cast<rlim_t>(before + (1ull << 30));
+        const rlimit memory{bytes, bytes};
+        if (before == 0 || ::setrlimit(RLIMIT_AS, &memory) != 0) ::_exit(125);
+        const int result = body();
+        ::_exit(PeakAddressSpace() > before + (200ull << 20) ? 2 : result);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
 }
 
 // The samples as the chart program writes "Clip3D.vtk".

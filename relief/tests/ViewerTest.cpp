@@ -247,6 +247,38 @@ TEST_F(SceneTest, TooSmallASurfaceIsMissingAndNothingIsLoaded)
     EXPECT_TRUE(scene->ReloadSurface());
 }
 
+TEST_F(SceneTest, SurfaceContoursAndColoursThatLieAboutTheirCountsAreRefusedBeforeTheyAreRead)
+{
+    // The generator's files with one count each made far larger than the file.
+    auto lie = [&](const char* name, const std::string& from, const std::string& to) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << name << ": " << from;
+        bytes.replace(at, from.size(), to);
+        std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    lie("Current3D.vtk", "POINTS 775 double", "POINTS 20000000 double");
+    EXPECT_EQ(WithinMemory([&] { return !scene->ReloadSurface() && scene->SurfaceMissing() ? 0 : 1; }), 0);
+    EXPECT_EQ(link.shlink->_tGetStatC() & 0xff, 0u) << "no file flag left raised";
+
+    GenerateRelief(*link.link, folder.Path(), record);
+    ASSERT_TRUE(scene->ReloadSurface());
+    std::ifstream contours(folder / "Contours3D.vtk", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(contours), {}};
+    const size_t lines = text.find("\nLINES ");
+    ASSERT_NE(lines, std::string::npos);
+    lie("Contours3D.vtk", text.substr(lines, text.find(' ', text.find(' ', lines + 7) + 1) - lines),
+        "\nLINES 60000000 60000000");
+    EXPECT_EQ(WithinMemory([&] { return !scene->ReloadContours() ? 0 : 1; }), 0);
+
+    std::ifstream shipped(fs::path(MARIVO_RUN_DIR) / "Colors3D.vtk", std::ios::binary);
+    std::ofstream(folder / "Colors3D.vtk", std::ios::binary) << shipped.rdbuf();
+    lie("Colors3D.vtk", "POINTS 112 float", "POINTS 30000000 float");
+    ReliefScene lied(*link.link, folder.Path(), MARIVO_RUN_DIR);
+    EXPECT_EQ(WithinMemory([&] { return lied.LoadColorTable() ? 1 : 0; }), 0);
+}
+
 TEST_F(SceneTest, KeysAndClicksActOnTheSceneAndTheRecord)
 {
     ASSERT_TRUE(scene->ReloadSurface());

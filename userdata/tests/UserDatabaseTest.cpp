@@ -35,7 +35,6 @@ namespace {
 using Bytes = std::vector<char>;
 
 constexpr unsigned kWarningStyle = 0x30 | 0x2000 | 0x40000;
-constexpr unsigned kFatalStyle = 0x10 | 0x1000 | 0x40000;
 
 const fs::path kShippedEnglish = fs::path(MARIVO_SOURCE_DIR) / "data" / "english.lng";
 
@@ -318,7 +317,7 @@ struct UnwritableCase {
 
 class UnwritableReplayFolder : public VesselFileFolder, public ::testing::WithParamInterface<UnwritableCase> {};
 
-TEST_P(UnwritableReplayFolder, IsAFatalMessageNamingTheFileAndTouchesNothing)
+TEST_P(UnwritableReplayFolder, IsAWarningNamingTheFileAndTheProgramGoesOnWithoutIt)
 {
     const UnwritableCase& c = GetParam();
     const Bytes damaged = RandomBytes(5000, 11);
@@ -329,10 +328,10 @@ TEST_P(UnwritableReplayFolder, IsAFatalMessageNamingTheFileAndTouchesNothing)
 
     const StartOutcome outcome = StartAsOrdinaryUser();
     EXPECT_FALSE(outcome.open) << c.what;
-    EXPECT_TRUE(outcome.fatal) << c.what;
+    EXPECT_FALSE(outcome.fatal) << c.what;
     ASSERT_EQ(outcome.boxes.size(), 1u) << c.what;
     EXPECT_EQ(outcome.boxes[0].caption, c.section) << c.what;
-    EXPECT_EQ(outcome.boxes[0].style, kFatalStyle) << c.what;
+    EXPECT_EQ(outcome.boxes[0].style, kWarningStyle) << c.what;
     EXPECT_EQ(outcome.boxes[0].text, ShippedText(c.section, c.code)) << c.what;
     EXPECT_EQ(Listing(root / "Replay"), before) << c.what;
     if (c.damagedFile) {

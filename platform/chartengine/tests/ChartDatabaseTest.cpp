@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <grp.h>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -233,6 +239,74 @@ TEST(GeoDatabaseOpen, AcceptsTheExchangeSetLayoutAndListsBrokenCells)
 }  // namespace
 
 namespace {
+
+// The demo cells, each in a folder of its own, beside entries that cannot be read.
+std::filesystem::path DatabaseWithUnreadableEntries(const TempFolder& temp)
+{
+    const auto folder = temp.Path() / "Charts" / "Injured";
+    std::string error;
+    EXPECT_TRUE(WriteDemoCells(temp.Path() / "cells", &error)) << error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(temp.Path() / "cells"))
+        files.push_back(e.path());
+    for (const auto& file : files) {
+        const auto cell = folder / file.stem();
+        std::filesystem::create_directories(cell);
+        std::filesystem::rename(file, cell / file.filename());
+        // Entries that cannot be read between the cells, whatever order the folder lists them in.
+        if (file.extension() == ".000") {
+            std::filesystem::create_directories(folder / ("disk-error-" + file.stem().string()) / "ENC_ROOT");
+            std::filesystem::create_directories(folder / ("forbidden-" + file.stem().string()));
+        }
+    }
+    std::filesystem::create_symlink("nowhere.000", folder / "ZZ2DEMO1" / "GONE0001.000");
+    return folder;
+}
+
+TEST(GeoDatabaseOpen, EntriesThatCannotBeReadArePassedOverAndNamed)
+{
+    TempFolder temp;
+    const auto folder = DatabaseWithUnreadableEntries(temp);
+    std::shared_ptr<GeoDatabase> db;
+    ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Injured", &db), S_OK);
+    std::vector<std::string> names;
+    for (const CellSummary& c : db->Cells())
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ZZ2DEMO1", "ZZ3DEMO1", "ZZ4DEMO1", "ZZ5DEMO1", "ZZ6DEMO1"}));
+    std::map<std::string, std::string> skipped;
+    for (const CellScanProblem& p : db->Library().SkippedEntries())
+        skipped[p.path.lexically_relative(folder).string()] = p.reason;
+    EXPECT_EQ(skipped.size(), 6u);
+    for (const char* cell : {"ZZ2DEMO1", "ZZ3DEMO1", "ZZ4DEMO1", "ZZ5DEMO1", "ZZ6DEMO1"})
+        EXPECT_EQ(skipped[std::string("disk-error-") + cell], std::strerror(EIO)) << cell;
+    EXPECT_EQ(skipped["ZZ2DEMO1/GONE0001.000"], std::strerror(ENOENT));
+    EXPECT_EQ(CoverageLevels(*db, MapPoint(DemoPlaces().centre)), (std::vector<int32_t>{0, 3, 4, 5, 6, 7}));
+}
+
+TEST(GeoDatabaseOpen, FoldersTheUserMayNotReadAreNamed)
+{
+    // The superuser reads every folder: the scan runs under an ordinary user id.
+    TempFolder temp;
+    const auto folder = DatabaseWithUnreadableEntries(temp);
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("forbidden-", 0) == 0)
+            std::filesystem::permissions(e.path(), std::filesystem::perms::none);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        std::shared_ptr<GeoDatabase> db;
+        if (GeoDatabase::Open({temp.Path() / "Charts", ""}, "Injured", &db) != S_OK || db->Cells().size() != 5)
+            ::_exit(4);
+        int forbidden = 0;
+        for (const CellScanProblem& p : db->Library().SkippedEntries())
+            forbidden += p.path.filename().string().rfind("forbidden-", 0) == 0 && p.reason == std::strerror(EACCES);
+        ::_exit(forbidden == 5 ? 0 : 5);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
 
 TEST(GeoDatabaseOpen, ACellThatCannotBeReadIsTriedOnce)
 {

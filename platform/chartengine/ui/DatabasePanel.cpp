@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "platform/chartengine/CellLibrary.h"
+
 namespace {
 
 // The navigational purpose of a cell (DSID INTU).
@@ -99,5 +101,13 @@ void TDBPanelAx::Fill()
         item->setText(8, CoverageText(c.extent));
         for (const std::string& m : c.messages)
             new QTreeWidgetItem(item, {QString(), QString(), QString(), QString(), QString(), QString(), QString::fromStdString(m)});
+    }
+    // What the scan passed over, named under the database folder, so a missing cell has its reason.
+    for (const CellScanProblem& p : database_->Library().SkippedEntries()) {
+        const std::filesystem::path shown = p.path.lexically_relative(database_->Folder());
+        auto* item = new QTreeWidgetItem(cells_);
+        item->setText(0, QString::fromStdString((shown.empty() ? p.path : shown).string()));
+        item->setText(6, tr("cannot be read: %1").arg(QString::fromStdString(p.reason)));
+        item->setToolTip(6, item->text(6));
     }
 }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "LinkTestNames.h"
 
@@ -236,21 +237,120 @@ TEST_F(ShLinkTest, StartsAfreshWhenNoProgramHoldsIt)
     EXPECT_EQ(r, Filled(0));
 }
 
-TEST_F(ShLinkTest, SegmentWithAnotherMagicIsRefused)
+// What a killed run, a scribbling process or another layout can leave under our name.
+struct Damage {
+    const char* what;
+    size_t size;                     // of the segment
+    off_t at;                        // where `bytes` go
+    std::vector<uint8_t> bytes;
+};
+
+// A proper segment as a run that ended without closing the link leaves it, then damaged.
+void LeaveDamaged(const std::string& name, const Damage& d)
 {
-    // A run that ended without closing the link leaves a proper segment that nobody holds.
     ASSERT_EQ(InChild([] {
                   auto link = ShLink::Open();
                   ::_exit(link ? 0 : 1);
                   return 1;
               }),
               0);
-    const int fd = ::shm_open(name.Name().c_str(), O_RDWR, 0600);
+    const int fd = ::shm_open(name.c_str(), O_RDWR, 0600);
     ASSERT_GE(fd, 0);
-    const uint32_t other = 0x12345678;
-    ASSERT_EQ(::pwrite(fd, &other, sizeof other, 0), static_cast<ssize_t>(sizeof other));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(d.size)), 0);
+    ASSERT_EQ(::pwrite(fd, d.bytes.data(), d.bytes.size(), d.at), static_cast<ssize_t>(d.bytes.size()));
     ::close(fd);
-    EXPECT_EQ(ShLink::Open(), nullptr);
+}
+
+std::vector<uint8_t> SegmentBytes(const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    if (fd < 0) return bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
+}
+
+const Damage kDamages[] = {
+    {"another magic", 208, 0, {0x78, 0x56, 0x34, 0x12}},
+    {"another size word", 208, 4, {0x00, 0x10, 0x00, 0x00}},
+    {"another layout version", 208, 8, {0x02, 0x00, 0x00, 0x00}},
+    {"cut short", 16, 0, {0x48, 0x53, 0x4C, 0x31}},
+    {"grown, foreign contents", 4096, 0, std::vector<uint8_t>(4096, 0x5A)},
+    {"empty but of another size", 100, 0, {0}},
+};
+
+TEST_F(ShLinkTest, ADamagedSegmentNobodyHoldsIsMadeAnew)
+{
+    for (const Damage& d : kDamages) {
+        ShLink::Unlink();
+        LeaveDamaged(name.Name(), d);
+        auto link = ShLink::Open();
+        ASSERT_NE(link, nullptr) << d.what << ": the relief link must not go missing";
+        EXPECT_EQ(link->Name(), name.Name()) << d.what;
+        EXPECT_EQ(link->_tGetStatA(), 0u) << d.what;
+        const std::vector<uint8_t> bytes = SegmentBytes(name.Name());
+        ASSERT_EQ(bytes.size(), 208u) << d.what;
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12),
+                  (std::vector<uint8_t>{'H', 'S', 'L', '1', 208, 0, 0, 0, 1, 0, 0, 0}))
+            << d.what;
+        link->_tPutStatB(0x42);
+        // A relief program started after it joins the same segment.
+        EXPECT_EQ(InChild([] {
+                      auto other = ShLink::Open();
+                      return other && other->_tGetStatB() == 0x42 ? 0 : 1;
+                  }),
+                  0)
+            << d.what;
+        link.reset();
+        EXPECT_TRUE(SegmentBytes(name.Name()).empty()) << d.what << ": nothing is left behind at the end";
+    }
+}
+
+TEST_F(ShLinkTest, ADamagedSegmentALivingProcessHoldsIsLeftToItUnderAFreshName)
+{
+    // A relief program of a killed run still holds the link, which someone has scribbled on.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        auto link = ShLink::Open();
+        const char ok = link ? 1 : 0;
+        if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+        char ignored;
+        while (::read(release[0], &ignored, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    const int fd = ::shm_open(name.Name().c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    const uint32_t scribble = 0x12345678;
+    ASSERT_EQ(::pwrite(fd, &scribble, sizeof scribble, 0), static_cast<ssize_t>(sizeof scribble));
+    ::close(fd);
+    const std::vector<uint8_t> held = SegmentBytes(name.Name());
+
+    auto link = ShLink::Open();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Name().rfind(name.Name() + "-", 0), 0u) << link->Name();
+    EXPECT_EQ(SegmentBytes(name.Name()), held) << "what a living process holds stays as it is";
+    link.reset();
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(ShLinkMissing, InvalidNameMeansMissing)
@@ -258,28 +358,6 @@ TEST(ShLinkMissing, InvalidNameMeansMissing)
     ::setenv("MARIVO_SHLINK_NAME", "bad/name", 1);
     EXPECT_EQ(ShLink::Open(), nullptr);
     ::unsetenv("MARIVO_SHLINK_NAME");
-}
-
-TEST_F(ShLinkTest, ForeignOrShortSegmentIsRefused)
-{
-    struct Case {
-        const char* what;
-        size_t size;
-        uint8_t fill;
-    };
-    const Case cases[] = {{"short", 16, 0}, {"foreign contents", 4096, 0x5A}, {"empty but wrong size", 100, 0}};
-    for (const auto& c : cases) {
-        ShLink::Unlink();
-        const int fd = ::shm_open(name.Name().c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        ASSERT_GE(fd, 0) << c.what;
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
-        if (c.fill) {
-            std::string bytes(c.size, static_cast<char>(c.fill));
-            ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        }
-        EXPECT_EQ(ShLink::Open(), nullptr) << c.what;
-        ::close(fd);
-    }
 }
 
 }  // namespace

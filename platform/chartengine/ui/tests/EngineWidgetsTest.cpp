@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -129,6 +131,19 @@ TEST_F(EngineWidgetsTest, TheDatabasePanelListsCellsAndReportsAnotherChoice)
     EXPECT_EQ(panel.Cells()->topLevelItem(3)->text(0), "ZZ5DEMO1");
     EXPECT_EQ(panel.Cells()->topLevelItem(3)->text(4), "1");
     EXPECT_TRUE(panel.Cells()->topLevelItem(3)->text(6).contains("NOT FOR NAVIGATION"));
+}
+
+TEST_F(EngineWidgetsTest, TheDatabasePanelNamesWhatTheScanPassedOver)
+{
+    const auto charts = temp.Path() / "Charts" / "Demo";
+    std::filesystem::create_directories(charts / "ENC_ROOT" / "ZZ7LOST1");
+    std::filesystem::create_symlink("moved-away.000", charts / "ENC_ROOT" / "ZZ7LOST1" / "ZZ7LOST1.000");
+    TDBPanelAx panel;
+    panel.SetDatabase({temp.Path() / "Charts", ""}, Open());
+    ASSERT_EQ(panel.Cells()->topLevelItemCount(), 6) << "the five cells and the entry passed over";
+    const QTreeWidgetItem* lost = panel.Cells()->topLevelItem(5);
+    EXPECT_EQ(lost->text(0), "ENC_ROOT/ZZ7LOST1/ZZ7LOST1.000");
+    EXPECT_EQ(lost->text(6), QString("cannot be read: ") + std::strerror(ENOENT));
 }
 
 TEST_F(EngineWidgetsTest, UpdatesAreCopiedInSequenceAndAppliedOnReopening)
