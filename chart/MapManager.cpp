@@ -42,10 +42,12 @@ std::filesystem::path InstallFolder()
 
 EngineFolders ChartEngineFolders()
 {
-    return {InstallFolder() / "Charts", ReadRegistryString(kDatabaseKey, "Current")};
+    return {InstallFolder() / "Charts", ReadRegistryString(kDatabaseKey, "Current"), WorldLandFile()};
 }
 
 std::filesystem::path TidesFolder() { return InstallFolder() / "TIDES"; }
+
+std::filesystem::path WorldLandFile() { return InstallFolder() / "WORLD" / "land.dat"; }
 
 MapManager::MapManager()
     : LightLabelPoints(std::make_unique<std::array<GeoPoint, kLightLabelCapacity>>()),

@@ -70,6 +70,8 @@ inline constexpr int kLightLabelCapacity = 500;
 EngineFolders ChartEngineFolders();
 // The tides folder: "TIDES" below the installation folder.
 std::filesystem::path TidesFolder();
+// The world chart's land file, WORLD/land.dat below the installation folder (written at set-up).
+std::filesystem::path WorldLandFile();
 
 class MapManager {
 public:

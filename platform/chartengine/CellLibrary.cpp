@@ -5,12 +5,16 @@
 #include "platform/chartengine/ChartDatabase.h"
 #include "platform/chartengine/ChartTypes.h"
 #include "platform/chartengine/Projection.h"
+#include "platform/chartengine/WorldLand.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -300,7 +304,9 @@ void FillCoverage(const ParsedCell& cell, CellEntry& e)
         e.extent = {sw.x, sw.y, ne.x, ne.y};
 }
 
-std::shared_ptr<const ParsedCell> MakeWorld()
+// The engine's whole-world cell: the sea everywhere and, from a land resolution, its land areas
+// (land before the lakes in it) and coastlines, all objects of the world class told apart by FIDS.
+std::shared_ptr<const ParsedCell> MakeWorld(const WorldLandResolution* land)
 {
     auto w = std::make_shared<ParsedCell>();
     w->header.name = "WORLD";
@@ -308,26 +314,140 @@ std::shared_ptr<const ParsedCell> MakeWorld()
     w->header.compilationScale = 20000000;
     w->header.level = 0;
     w->index = -1;
-    const double x = kPi * kWgs84A, y0 = MercatorNorthing(-kProjectionLatitudeLimit * kPi / 180),
-                 y1 = MercatorNorthing(kProjectionLatitudeLimit * kPi / 180);
+    const double limit = kProjectionLatitudeLimit * kPi / 180;
+    const double x = kPi * kWgs84A, y0 = MercatorNorthing(-limit), y1 = MercatorNorthing(limit);
     w->xy = {-x, y0, x, y0, x, y1, -x, y1, -x, y0};
-    w->depth.assign(5, 0);
     w->parts.push_back({0, 5});
     CellFeature f;
     f.classCode = kWorldBackgroundClass;
     f.kind = kGeometryArea;
     f.fidn = 1;
+    f.fids = kWorldSea;
     f.firstPart = 0;
     f.partCount = 1;
     f.box = {-x, y0, x, y1};
     w->features.push_back(f);
+    if (land) {
+        size_t points = w->xy.size() / 2;
+        for (const WorldLandArea& area : land->areas)
+            points += area.lonLat.size() / 2;
+        w->xy.reserve(points * 2);
+        w->parts.reserve(1 + 2 * land->areas.size());
+        w->features.reserve(1 + 2 * land->areas.size());
+        // Longitudes past +-180 stay where they are: the drawing repeats the cell a turn east and west.
+        const double radiansPerUnit = kPi / 180e6;
+        std::vector<uint32_t> firstPoints;
+        for (const WorldLandArea& area : land->areas) {
+            CellFeature part;
+            part.classCode = kWorldBackgroundClass;
+            part.kind = kGeometryArea;
+            part.fidn = static_cast<uint32_t>(w->features.size() + 1);
+            part.fids = area.level;
+            part.firstPart = static_cast<uint32_t>(w->parts.size());
+            part.partCount = 1;
+            part.box = CellBox::Nothing();
+            const uint32_t first = static_cast<uint32_t>(w->xy.size() / 2);
+            for (size_t i = 0; i + 1 < area.lonLat.size(); i += 2) {
+                const double px = kWgs84A * area.lonLat[i] * radiansPerUnit;
+                const double py = MercatorNorthing(std::clamp(area.lonLat[i + 1] * radiansPerUnit, -limit, limit));
+                w->xy.push_back(px);
+                w->xy.push_back(py);
+                part.box.Add(px, py);
+            }
+            firstPoints.push_back(first);
+            w->parts.push_back({first, static_cast<uint32_t>(w->xy.size() / 2) - first});
+            w->features.push_back(part);
+        }
+        // The shore of every area as lines over the same points, drawn after all areas.
+        for (size_t a = 0; a < land->areas.size(); ++a) {
+            const WorldLandArea& area = land->areas[a];
+            const size_t n = area.lonLat.size() / 2;
+            for (size_t i = 0; i + 1 < n;) {
+                if (i >= area.shore.size() || !area.shore[i]) {
+                    ++i;
+                    continue;
+                }
+                size_t j = i + 1;
+                while (j + 1 < n && j < area.shore.size() && area.shore[j])
+                    ++j;
+                CellFeature line;
+                line.classCode = kWorldBackgroundClass;
+                line.kind = kGeometryLine;
+                line.fidn = static_cast<uint32_t>(w->features.size() + 1);
+                line.fids = kWorldCoastline;
+                line.firstPart = static_cast<uint32_t>(w->parts.size());
+                line.partCount = 1;
+                line.box = CellBox::Nothing();
+                const uint32_t first = firstPoints[a] + static_cast<uint32_t>(i);
+                for (uint32_t k = first; k <= firstPoints[a] + j; ++k)
+                    line.box.Add(w->xy[2 * k], w->xy[2 * k + 1]);
+                w->parts.push_back({first, static_cast<uint32_t>(j - i + 1)});
+                w->features.push_back(line);
+                i = j;
+            }
+        }
+    }
+    w->depth.assign(w->xy.size() / 2, 0);
     w->BuildGrid();
     return w;
 }
 
 }  // namespace
 
-CellLibrary::CellLibrary(std::filesystem::path folder) : folder_(std::move(folder)), world_(MakeWorld()) {}
+// The world cells of a land file, coarse first with the smallest scale each is drawn at; read once
+// per file and shared by every database (they never change).
+struct WorldCells {
+    std::vector<std::pair<int32_t, std::shared_ptr<const ParsedCell>>> byScale;
+};
+
+namespace {
+
+std::shared_ptr<const WorldCells> LoadWorldCells(const std::filesystem::path& file)
+{
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::tuple<uint64_t, int64_t, std::shared_ptr<const WorldCells>>> loaded;
+    auto cells = std::make_shared<WorldCells>();
+    std::error_code ec;
+    const uint64_t size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
+    if (file.empty() || ec) {
+        cells->byScale.emplace_back(0, MakeWorld(nullptr));  // no land file: the sea alone
+        return cells;
+    }
+    const int64_t modified = ModifiedNs(file);
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = loaded.find(file); it != loaded.end() && std::get<0>(it->second) == size &&
+                                     std::get<1>(it->second) == modified)
+        return std::get<2>(it->second);
+    WorldLand land;
+    std::string error;
+    if (ReadWorldLand(file, &land, &error)) {
+        for (const WorldLandResolution& r : land.resolutions)
+            cells->byScale.emplace_back(r.fromScale, MakeWorld(&r));
+    } else {
+        // A damaged land file leaves the world as sea; the charts themselves are not touched.
+        std::fprintf(stderr, "World land left out: %s\n", error.c_str());
+        cells->byScale.emplace_back(0, MakeWorld(nullptr));
+    }
+    loaded[file] = {size, modified, cells};
+    return cells;
+}
+
+}  // namespace
+
+CellLibrary::CellLibrary(std::filesystem::path folder, const std::filesystem::path& worldLand)
+    : folder_(std::move(folder)), world_(LoadWorldCells(worldLand))
+{
+}
+
+CellLibrary::~CellLibrary() = default;
+
+std::shared_ptr<const ParsedCell> CellLibrary::World(int32_t scale) const
+{
+    for (const auto& [fromScale, cell] : world_->byScale)
+        if (fromScale <= scale)
+            return cell;
+    return world_->byScale.back().second;
+}
 
 std::filesystem::path CellLibrary::IndexFileOf(const std::filesystem::path& folder)
 {

@@ -32,9 +32,13 @@ struct CellScanProblem {
     std::string reason;  // the system's words
 };
 
+struct WorldCells;
+
 class CellLibrary {
 public:
-    explicit CellLibrary(std::filesystem::path folder);
+    // `worldLand`: the land file the whole-world cell draws from (none: sea only).
+    explicit CellLibrary(std::filesystem::path folder, const std::filesystem::path& worldLand = {});
+    ~CellLibrary();
     // Finds the cells (base cells *.000 in the folder or one level below, ENC_ROOT accepted),
     // reads the index file, re-reads cells whose files changed and saves the index again.
     // Entries that cannot be read are passed over and kept in SkippedEntries().
@@ -43,8 +47,9 @@ public:
     const std::vector<CellScanProblem>& SkippedEntries() const { return skipped_; }
     // The parsed cell of entry i (reading it on first use); null when it cannot be read.
     std::shared_ptr<const ParsedCell> Get(size_t index);
-    // The engine's whole-world background cell (level 0, one area of class 10001).
-    std::shared_ptr<const ParsedCell> World() const { return world_; }
+    // The engine's whole-world background cell (level 0, class 10001) for a scale: the sea and the
+    // land of the resolution drawn at that scale (coarse land at small scales).
+    std::shared_ptr<const ParsedCell> World(int32_t scale = INT32_MAX) const;
     void Forget();
     void SetBudget(size_t bytes) { budget_ = bytes; }
     // Cells parsed since the library was made (tests check that opening reads none).
@@ -61,5 +66,5 @@ private:
     std::list<size_t> recent_;  // most recent first
     size_t budget_ = 512u << 20;
     int32_t parses_ = 0;
-    std::shared_ptr<const ParsedCell> world_;
+    std::shared_ptr<const WorldCells> world_;
 };

@@ -106,7 +106,7 @@ HRESULT GeoDatabase::Open(const EngineFolders& folders, std::string_view name, s
     std::shared_ptr<GeoDatabase> db(new GeoDatabase);
     db->name_ = chosen;
     db->folder_ = folder;
-    db->library_ = std::make_unique<CellLibrary>(folder);
+    db->library_ = std::make_unique<CellLibrary>(folder, folders.worldLand);
     db->library_->Scan();
     if (db->library_->Entries().empty())
         return E_FAIL;

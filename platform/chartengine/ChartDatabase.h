@@ -29,6 +29,7 @@ inline constexpr char kDefaultDatabaseName[] = "Demo";
 struct EngineFolders {
     std::filesystem::path chartsFolder;  // ProgramFolder / "Charts"
     std::string currentDatabase;
+    std::filesystem::path worldLand{};   // the land file of the world chart (none: sea and grid only)
 };
 
 // Words of a cell information array (int32, kCellInfoWords long).

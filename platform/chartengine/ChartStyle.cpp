@@ -7,6 +7,7 @@
 #include "platform/chartengine/ParsedCell.h"
 #include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/StyleTable.h"
+#include "platform/chartengine/WorldLand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,7 +235,11 @@ public:
         const ChartObject o = Object(*cell_, i);
         switch (rule.procedure) {
         case StyleProcedure::World:
-            Area(layer, f, kColourNoData);
+            // The world chart: sea and lakes as no-data areas, GSHHG land and its shore.
+            if (f.fids == kWorldCoastline)
+                Lines(layer, f, kColourCoastline, LineStyle::Solid, 1);
+            else
+                Area(layer, f, f.fids % 2 ? kColourLand : kColourNoData);
             return;
         case StyleProcedure::DepthArea: {
             const auto d = o.AttributeDouble(DRVAL1);

@@ -200,7 +200,7 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
     const size_t limit = maxCount < 0 ? SIZE_MAX : static_cast<size_t>(maxCount);
     for (const Candidate& c : candidates) {
         std::shared_ptr<const ParsedCell> cell =
-            c.index < 0 ? library.World() : library.Get(static_cast<size_t>(c.index));
+            c.index < 0 ? library.World(scale_) : library.Get(static_cast<size_t>(c.index));
         if (!cell)
             continue;
         QueryCellResult result;

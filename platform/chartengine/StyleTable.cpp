@@ -371,7 +371,7 @@ const R kRows[] = {
     // Collections have no geometry; cartographic objects belong to paper charts.
     R(400, 0), R(401, 0), R(402, 0),
     R(500, P | L | A), R(501, P | L | A), R(502, P | L | A), R(503, P | L | A), R(504, P | L | A),
-    R(kWorldBackgroundClass, A).Run(StyleProcedure::World).Prio(kNoData).Cat(kBase),
+    R(kWorldBackgroundClass, L | A).Run(StyleProcedure::World).Prio(kNoData).Cat(kBase),  // sea, land, shore
 };
 
 // A class the table does not know (another catalogue's, or a newer one's): still shown.

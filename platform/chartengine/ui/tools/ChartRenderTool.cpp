@@ -1,12 +1,14 @@
 // chartrender <charts folder> <database> <lon> <lat> <scale> <width> <height> <out.png>
 //             [scheme] [rotation] [category] [presentation]
-// Draws one chart picture without a display (for looking at cells and at the engine's output).
+// Draws one chart picture without a display (for looking at cells and at the engine's output). The
+// world chart's land comes from WORLD/land.dat beside the charts folder, as in the run folder.
 #include "platform/chartengine/ui/ChartRender.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -18,7 +20,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::shared_ptr<GeoDatabase> db;
-    if (FAILED(GeoDatabase::Open({argv[1], ""}, argv[2], &db))) {
+    const std::filesystem::path charts = argv[1];
+    if (FAILED(GeoDatabase::Open({charts, "", (charts / "..").lexically_normal() / "WORLD" / "land.dat"}, argv[2], &db))) {
         std::fprintf(stderr, "chartrender: cannot open database %s in %s\n", argv[2], argv[1]);
         return 1;
     }
