@@ -111,26 +111,13 @@ std::vector<std::array<double, 2>> ClipRing(std::vector<std::array<double, 2>> r
     return ring;
 }
 
-// Liang-Barsky: the part of a segment inside the box; false when none.
+// The part of a segment inside the box; false when none.
 bool ClipSegment(double& x0, double& y0, double& x1, double& y1, const Box& b)
 {
     double t0 = 0, t1 = 1;
     const double dx = x1 - x0, dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - b.x0, b.x1 - x0, y0 - b.y0, b.y1 - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1)
-            return false;
-    }
+    if (!ClipSegmentToBox(x0, y0, dx, dy, b.x0, b.y0, b.x1, b.y1, &t0, &t1))
+        return false;
     const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
     x1 = x0 + t1 * dx;
     y1 = y0 + t1 * dy;

@@ -220,3 +220,25 @@ bool FeatureMeetsPolygon(const ParsedCell& cell, const CellFeature& f, const std
         *distance = std::isfinite(best) ? best : 0;
     return hit;
 }
+
+bool ClipSegmentToBox(double x, double y, double dx, double dy, double left, double low, double right, double high,
+                      double* t0, double* t1)
+{
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x - left, right - x, y - low, high - y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            *t0 = std::max(*t0, r);
+        else
+            *t1 = std::min(*t1, r);
+        if (*t0 > *t1)
+            return false;
+    }
+    return true;
+}

@@ -30,3 +30,8 @@ bool FeatureMeetsPolygon(const ParsedCell& cell, const CellFeature& feature, con
                          double rx, double ry, double shallowerThan, double* distance);
 // Even-odd test against a flat x, y list.
 bool PointInPolygon(const std::vector<double>& polygon, double x, double y);
+
+// Liang-Barsky: narrows [*t0, *t1] to the part of (x, y) + t (dx, dy) inside the box
+// [left, right] x [low, high]; false when no part is inside.
+bool ClipSegmentToBox(double x, double y, double dx, double dy, double left, double low, double right, double high,
+                      double* t0, double* t1);

@@ -2,6 +2,7 @@
 #include "platform/chartengine/ui/ChartPainter.h"
 
 #include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/MapGeometry.h"
 #include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/PresentationColours.h"
 #include "platform/chartengine/ui/ChartSymbols.h"
@@ -195,27 +196,14 @@ private:
         return p.x() >= box_.left() && p.x() <= box_.right() && p.y() >= box_.top() && p.y() <= box_.bottom();
     }
 
-    // Liang-Barsky: the parameter range of a -> b inside the box.
+    // The parameter range of a -> b inside the box.
     bool ClipToBox(QPointF a, QPointF b, double* t0, double* t1) const
     {
         if (Inside(a) && Inside(b))
             return true;
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {a.x() - box_.left(), box_.right() - a.x(), a.y() - box_.top(), box_.bottom() - a.y()};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0)
-                    return false;
-                continue;
-            }
-            const double r = q[i] / p[i];
-            if (p[i] < 0)
-                *t0 = std::max(*t0, r);
-            else
-                *t1 = std::min(*t1, r);
-        }
-        return *t0 < *t1;
+        return ClipSegmentToBox(a.x(), a.y(), b.x() - a.x(), b.y() - a.y(), box_.left(), box_.top(), box_.right(),
+                                box_.bottom(), t0, t1) &&
+               *t0 < *t1;
     }
 
     // Moves the dash pattern on by a length drawn nowhere.
