@@ -103,7 +103,8 @@ TEST(TargetGeometry, TheRangeLimitIsDecidedAsTheExactDistanceDecidesIt)
         for (const auto& d : offsets) {
             GeoPoint target = own;
             target.y += deg2nrm(d[0]);
-            target.x += deg2nrm(d[1]);
+            // Map longitudes wrap round the world: past 180° east lies 180° west.
+            target.x = static_cast<int32_t>(static_cast<uint32_t>(target.x) + static_cast<uint32_t>(deg2nrm(d[1])));
             const double exact = ExactOf(own, target).distance;
             for (double delta : {-1.0, -0.01, -1e-4, -1e-7, 0.0, 1e-7, 1e-4, 0.01, 1.0}) {
                 const double range = exact + delta;
