@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,14 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
 
 struct THandle {
     codes_handle* h = nullptr;
+    THandle() = default;
+    explicit THandle(codes_handle* handle) : h(handle) {}
+    THandle(THandle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
+    THandle& operator=(THandle&& other) noexcept
+    {
+        std::swap(h, other.h);
+        return *this;
+    }
     ~THandle()
     {
         if (h) codes_handle_delete(h);
@@ -66,6 +76,128 @@ std::string GetString(codes_handle* h, const char* key)
     return buffer;
 }
 
+// The fields of a file, one handle each. A GRIB 2 message may carry several fields: after its
+// first it repeats its sections 2 to 7, 3 to 7 or 4 to 7, and each field takes the latest of the
+// sections before its data (NCEP's NAM packs a wind's two components so). The fields are cut out
+// here rather than by ecCodes' multi-field mode, which keeps its state per file in the context
+// every reader shares and trusts the lengths the sections give themselves.
+class TFieldReader {
+public:
+    explicit TFieldReader(FILE* file) : file_(file) {}
+    // The next field: empty at the end of the file, or, with Damage() set, at a damaged message.
+    THandle Next();
+    const std::string& Damage() const { return damage_; }
+    // The file's message the last field came from, and that field's place in it (from 1).
+    int32_t Message() const { return message_; }
+    int32_t Field() const { return field_; }
+    bool OneOfSeveral() const { return !cuts_.empty(); }
+
+private:
+    struct TSpan {
+        size_t at = 0, length = 0;
+    };
+    using TCut = std::array<TSpan, 8>;  // sections 0 to 7 of one field; length 0: none
+    std::string Cut(const unsigned char* bytes, size_t size);
+
+    FILE* file_;
+    THandle whole_;          // the message whose fields are being given
+    std::vector<TCut> cuts_;  // its fields, when it has more than one
+    size_t nextCut_ = 0;
+    int32_t message_ = 0, field_ = 0;
+    std::string damage_;
+};
+
+// The fields of a GRIB 2 message, every section checked to lie inside it and to follow the one
+// before it; why not when they do not. A message of any other edition is one field.
+std::string TFieldReader::Cut(const unsigned char* bytes, size_t size)
+{
+    cuts_.clear();
+    if (size < 16 || bytes[7] != 2) return {};
+    if (size < 20 || std::memcmp(bytes + size - 4, "7777", 4) != 0) return "it does not end where its length says";
+    const size_t end = size - 4;
+    TCut latest{};
+    latest[0] = {0, 16};
+    TSpan bitmap;  // the last bitmap given in full, for a field that points back to it
+    int previous = 0;
+    for (size_t at = 16; at < end;) {
+        if (end - at < 5) return "its sections do not fill it";
+        const size_t length = (size_t{bytes[at]} << 24) | (size_t{bytes[at + 1]} << 16) | (size_t{bytes[at + 2]} << 8) |
+                              size_t{bytes[at + 3]};
+        const int number = bytes[at + 4];
+        if (length < 5 || length > end - at) return "its section " + std::to_string(number) + " does not fit in it";
+        // Section 1 once, then per field [2] [3] 4 5 6 7; a later field repeats from 2, 3 or 4.
+        const bool follows = previous == 0   ? number == 1
+                             : previous == 1 ? number == 2 || number == 3
+                             : previous == 7 ? number >= 2 && number <= 4
+                                             : number == previous + 1;
+        if (!follows) return "its sections are out of order";
+        TSpan span{at, length};
+        if (number == 6) {
+            if (length < 6) return "its section 6 does not fit in it";
+            const int indicator = bytes[at + 5];
+            if (indicator == 254) {
+                if (bitmap.length == 0) return "a field of it refers to a bitmap it does not hold";
+                span = bitmap;
+            } else if (indicator == 0) {
+                bitmap = span;
+            }
+        }
+        latest[static_cast<size_t>(number)] = span;
+        if (number == 7) cuts_.push_back(latest);
+        previous = number;
+        at += length;
+    }
+    if (previous != 7) return "it ends before the data of its last field";
+    if (cuts_.size() == 1) cuts_.clear();  // one field: the message as it stands
+    return {};
+}
+
+THandle TFieldReader::Next()
+{
+    if (nextCut_ < cuts_.size()) {
+        // The field as a message of its own: its sections, the end marker, and its length in section 0.
+        const TCut& cut = cuts_[nextCut_++];
+        ++field_;
+        const void* data = nullptr;
+        size_t size = 0;
+        codes_get_message(whole_.h, &data, &size);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        std::string field;
+        for (const TSpan& s : cut) field.append(reinterpret_cast<const char*>(bytes) + s.at, s.length);
+        field += "7777";
+        for (int k = 0; k < 8; ++k) field[8 + k] = static_cast<char>(static_cast<uint64_t>(field.size()) >> (56 - 8 * k));
+        THandle h{codes_handle_new_from_message_copy(nullptr, field.data(), field.size())};
+        if (!h.h) damage_ = "its field " + std::to_string(field_) + " cannot be read";
+        return h;
+    }
+    cuts_.clear();
+    nextCut_ = 0;
+    int err = 0;
+    whole_ = THandle{codes_handle_new_from_file(nullptr, file_, PRODUCT_GRIB, &err)};
+    if (!whole_.h) {
+        if (err != 0) {
+            ++message_;
+            damage_ = codes_get_error_message(err);
+        }
+        return {};
+    }
+    ++message_;
+    field_ = 0;
+    const void* data = nullptr;
+    size_t size = 0;
+    if (codes_get_message(whole_.h, &data, &size) != 0 || !data) {
+        damage_ = "it cannot be read";
+        return {};
+    }
+    if (std::string why = Cut(static_cast<const unsigned char*>(data), size); !why.empty()) {
+        damage_ = std::move(why);
+        return {};
+    }
+    if (!cuts_.empty()) return Next();
+    field_ = 1;
+    return std::move(whole_);
+}
+
 // The field a message carries, by the short name ecCodes gives it in either edition; -1 for
 // anything the chart does not show.
 int FieldOf(const std::string& shortName)
@@ -75,13 +207,18 @@ int FieldOf(const std::string& shortName)
         {"10u", TGribField::WindU},          {"10v", TGribField::WindV},
         {"2t", TGribField::Temperature},     {"ucurr", TGribField::CurrentU},
         {"vcurr", TGribField::CurrentV},     {"swh", TGribField::WaveHeight},
-        {"htsgw", TGribField::WaveHeight},   {"mwd", TGribField::WaveDirection},
+        {"htsgw", TGribField::WaveHeight},   {"shww", TGribField::WaveHeight},
+        {"mwd", TGribField::WaveDirection},
         {"tp", TGribField::Precipitation},   {"prate", TGribField::Precipitation},
     };
     for (const auto& [name, field] : names)
         if (shortName == name) return static_cast<int>(field);
     return -1;
 }
+
+// The height of the wind waves alone (as NOAA's digital forecasts give the sea state): the wave
+// height where a file gives no height of wind waves and swell together.
+bool WindWavesOnly(const std::string& shortName) { return shortName == "shww"; }
 
 const char* FieldWords(int field)
 {
@@ -134,6 +271,61 @@ double Wrap360(double lon)
 {
     lon = std::fmod(lon, 360.0);
     return lon < 0 ? lon + 360.0 : lon;
+}
+
+// A message whose grid or sections contradict themselves. ecCodes' point iterator and its
+// unpacking trust these keys and read or write past their arrays when they do not hold (Ni 0 on
+// a reduced grid, one latitude for a grid's first and last rows, a bitmap shorter than the grid),
+// so they are checked before it runs: a file that passes cannot make it fault. Why not, as the
+// end of "has a damaged message N: ...", or empty.
+std::string GridDamage(codes_handle* h, size_t count)
+{
+    long ni = 0, nj = 0;
+    const bool hasNi = GetCount(h, "Ni", &ni) || GetCount(h, "Nx", &ni);
+    const bool hasNj = GetCount(h, "Nj", &nj) || GetCount(h, "Ny", &nj);
+    const auto points = static_cast<long>(count);
+    size_t rows = 0;
+    if (codes_is_defined(h, "pl") && codes_get_size(h, "pl", &rows) == 0 && rows > 0) {
+        // Rows of their own lengths: no one length for all, one length per row, and at least as many
+        // points in the rows as values (a grid over part of the earth takes part of each row).
+        if (hasNi) return "its rows have lengths of their own and one length for all (" + std::to_string(ni) + ")";
+        if (hasNj && static_cast<size_t>(nj) != rows) return "its grid has " + std::to_string(nj) + " rows but " +
+                                                             std::to_string(rows) + " row lengths";
+        std::vector<long> pl(rows);
+        if (codes_get_long_array(h, "pl", pl.data(), &rows) != 0) return "its row lengths cannot be read";
+        int64_t sum = 0;
+        for (long n : pl) {
+            if (n < 0) return "a row of its grid has a negative length";
+            sum += n;
+        }
+        if (sum < points) return "its values are more than the points of its rows";
+        nj = static_cast<long>(rows);
+    } else if (hasNi || hasNj) {
+        if (!hasNi || !hasNj || ni <= 0 || nj <= 0) return "its grid has no rows or no points in a row";
+        if (ni > points || nj > points || ni * nj != points) return "its values do not fill its grid";
+    }
+    double first = 0, last = 0;
+    if (nj > 1 && GetDouble(h, "latitudeOfFirstGridPointInDegrees", &first) &&
+        GetDouble(h, "latitudeOfLastGridPointInDegrees", &last) && first == last)
+        return "the first and last rows of its grid lie on one latitude";
+
+    // The bitmap and the packed values must fit in the sections that hold them.
+    long edition = 2, bitmap = 0, section = 0;
+    GetLong(h, "edition", &edition);
+    GetLong(h, "bitmapPresent", &bitmap);
+    if (bitmap && GetLong(h, edition == 1 ? "section3Length" : "section6Length", &section) &&
+        section - 6 < (points + 7) / 8)
+        return "its bitmap is shorter than its grid";
+    long coded = 0, bits = 0;
+    if (GetLong(h, "numberOfCodedValues", &coded) && (coded < 0 || coded > points))
+        return "it packs more values than its grid has points";
+    if (GetString(h, "packingType") == "grid_simple" && GetLong(h, "bitsPerValue", &bits) &&
+        GetLong(h, edition == 1 ? "section4Length" : "section7Length", &section)) {
+        const long header = edition == 1 ? 11 : 5;
+        if (bits < 0 || bits > 64 || (static_cast<int64_t>(coded) * bits + 7) / 8 > section - header)
+            return "its packed values are longer than its data section";
+    }
+    return {};
 }
 
 // Where ecCodes puts each point of the message's grid, in the order of the data. Its geoiterator
@@ -248,9 +440,9 @@ std::string Budget(FILE* file, uint64_t fileBytes, const TGribLimits& limits)
         limits.maxTotalPoints,
         limits.maxPointsPerGrid + limits.maxPointsPerFileByte * static_cast<int64_t>(std::min<uint64_t>(fileBytes, 1ull << 40)));
     int64_t total = 0;
+    TFieldReader reader(file);
     for (int32_t messages = 0;;) {
-        int err = 0;
-        THandle handle{codes_handle_new_from_file(nullptr, file, PRODUCT_GRIB, &err)};
+        THandle handle = reader.Next();
         if (!handle.h) return {};  // the end, or damage the decoding pass names
         if (++messages > limits.maxMessages)
             return "holds more than the " + std::to_string(limits.maxMessages) + " messages a forecast may have.";
@@ -384,20 +576,22 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
     std::string firstSkipped;                     // the first field passed over for its grid
     std::set<std::string> otherNames;             // fields the chart does not show
     std::vector<std::pair<int, double>> alongGrid;  // vector components given along the grid's axes
-    int32_t messages = 0;
+    std::vector<TGribStep> windWaves;             // wave heights of the wind waves alone
+    int32_t messages = 0;  // fields, each counted as a message of its own
+    TFieldReader reader(file.f);
     for (;;) {
-        int err = 0;
-        THandle handle{codes_handle_new_from_file(nullptr, file.f, PRODUCT_GRIB, &err)};
+        THandle handle = reader.Next();
         if (!handle.h) {
-            if (err != 0)
-                return fail("has a damaged message (number " + std::to_string(messages + 1) +
-                            "): " + codes_get_error_message(err) + ".");
+            if (!reader.Damage().empty())
+                return fail("has a damaged message (number " + std::to_string(reader.Message()) + "): " + reader.Damage() +
+                            ".");
             break;  // end of file
         }
         if (++messages > limits.maxMessages)
             return fail("holds more than the " + std::to_string(limits.maxMessages) + " messages a forecast may have.");
         codes_handle* h = handle.h;
-        const std::string message = "message " + std::to_string(messages);
+        std::string message = "message " + std::to_string(reader.Message());
+        if (reader.OneOfSeveral()) message += " (its field " + std::to_string(reader.Field()) + ")";
 
         const std::string shortName = GetString(h, "shortName");
         const int field = FieldOf(shortName);
@@ -415,6 +609,8 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         long points = 0;
         if (GetLong(h, "numberOfDataPoints", &points) && points != static_cast<long>(count))
             return fail("has a damaged " + message + ": its values do not fill its grid.");
+        if (const std::string why = GridDamage(h, count); !why.empty())
+            return fail("has a damaged " + message + ": " + why + ".");
 
         const std::string gridType = GetString(h, "gridType");
         std::string key = gridType + "/" + std::to_string(count) + "/" + GetString(h, "md5GridSection");
@@ -485,7 +681,7 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
                                field == static_cast<int>(TGribField::CurrentU) ||
                                field == static_cast<int>(TGribField::CurrentV);
         if (component && GetLong(h, "uvRelativeToGrid", &relative) && relative) alongGrid.emplace_back(field, step.time);
-        auto& steps = fields_[field];
+        auto& steps = WindWavesOnly(shortName) ? windWaves : fields_[field];
         auto at = std::lower_bound(steps.begin(), steps.end(), step.time,
                                    [](const TGribStep& s, double t) { return s.time < t; });
         if (at != steps.end() && std::abs(at->time - step.time) < 1e-7) {
@@ -498,6 +694,8 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         }
     }
     if (messages == 0) return fail("holds no GRIB message: it is not a forecast file.");
+    if (fields_[static_cast<int>(TGribField::WaveHeight)].empty())
+        fields_[static_cast<int>(TGribField::WaveHeight)] = std::move(windWaves);
 
     // Winds and currents given along the grid's own axes turn to east and north, the two
     // components of a time together; one without its partner is of no use.
@@ -539,6 +737,11 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         if (field == static_cast<int>(TGribField::WindV) || field == static_cast<int>(TGribField::CurrentV))
             if (std::find(alongGrid.begin(), alongGrid.end(), std::make_pair(field - 1, time)) == alongGrid.end())
                 dropped.insert({field, time});
+    // Given east and north too, a component without its partner at its time cannot be drawn.
+    for (const int u : {static_cast<int>(TGribField::WindU), static_cast<int>(TGribField::CurrentU)})
+        for (const auto& [own, partner] : {std::pair{u, u + 1}, std::pair{u + 1, u}})
+            for (const TGribStep& s : fields_[own])
+                if (!stepAt(partner, s.time)) dropped.insert({own, s.time});
     for (const auto& [field, time] : dropped)
         std::erase_if(fields_[field], [time](const TGribStep& s) { return std::abs(s.time - time) < 1e-7; });
 

@@ -221,8 +221,11 @@ bool TGribGeometry::Locate(double latDeg, double lonDeg, TGribCorners* out) cons
     // Farther than a few steps from every point: outside.
     const double reach = 2.0 * std::sin(std::min(90.0, 3.0 * spacing_) * kDegree / 2.0);
     if ((n.x - p.x) * (n.x - p.x) + (n.y - p.y) * (n.y - p.y) + (n.z - p.z) * (n.z - p.z) > reach * reach) return false;
+    const int32_t row = RowOf(nearest);
+    const int64_t column = nearest - rowStart[row];
+    if (!plain_) return LocateBetweenRows(row, column, p, latDeg, lonDeg, out);
 
-    // The cells round the nearest point, seen in a plane that touches the earth there. Away from
+    // The cells of four round the nearest point, seen in a plane that touches the earth there. Away from
     // the poles it is the plate carree scaled at that latitude, where a latitude/longitude cell
     // is a rectangle and its values exactly bilinear in latitude and longitude; any other small
     // cell is near enough a parallelogram in it. Near a pole: the gnomonic view, where great
@@ -255,32 +258,85 @@ bool TGribGeometry::Locate(double latDeg, double lonDeg, TGribCorners* out) cons
     double target[2];
     if (!plane(latDeg, lonDeg, target)) return false;
 
-    const int32_t row = RowOf(nearest);
-    const int64_t column = nearest - rowStart[row];
     for (int dr : {1, -1}) {
         const int32_t other = row + dr;
         if (other < 0 || other >= Rows()) continue;
-        const int64_t near = plain_ ? column
-                                    : NearestInRow(other, p, (column * RowLength(other) + RowLength(row) / 2) / RowLength(row));
-        for (int da : {-1, 0}) {
-            const int64_t a0 = Next(row, column, da), a1 = a0 < 0 ? -1 : Next(row, a0 - rowStart[row], 1);
-            if (a0 < 0 || a1 < 0) continue;
-            for (int db : {-1, 0}) {
-                if (plain_ && db != da) continue;
-                const int64_t b0 = Next(other, near, db), b1 = b0 < 0 ? -1 : Next(other, b0 - rowStart[other], 1);
-                if (b0 < 0 || b1 < 0) continue;
-                double c[4][2];
-                if (!at(a0, c[0]) || !at(a1, c[1]) || !at(b0, c[2]) || !at(b1, c[3]))
-                    continue;
-                double s = 0, t = 0;
-                if (!InverseBilinear(c[0], c[1], c[2], c[3], target, &s, &t)) continue;
-                if (s < -kCellSlack || s > 1 + kCellSlack || t < -kCellSlack || t > 1 + kCellSlack) continue;
-                s = std::clamp(s, 0.0, 1.0);
-                t = std::clamp(t, 0.0, 1.0);
-                *out = {{a0, a1, b0, b1}, {(1 - s) * (1 - t), s * (1 - t), (1 - s) * t, s * t}};
-                return true;
-            }
+        for (int d : {-1, 0}) {
+            const int64_t a0 = Next(row, column, d), a1 = a0 < 0 ? -1 : Next(row, a0 - rowStart[row], 1);
+            const int64_t b0 = Next(other, column, d), b1 = b0 < 0 ? -1 : Next(other, b0 - rowStart[other], 1);
+            if (a0 < 0 || a1 < 0 || b0 < 0 || b1 < 0) continue;
+            double c[4][2];
+            if (!at(a0, c[0]) || !at(a1, c[1]) || !at(b0, c[2]) || !at(b1, c[3])) continue;
+            double s = 0, t = 0;
+            if (!InverseBilinear(c[0], c[1], c[2], c[3], target, &s, &t)) continue;
+            if (s < -kCellSlack || s > 1 + kCellSlack || t < -kCellSlack || t > 1 + kCellSlack) continue;
+            s = std::clamp(s, 0.0, 1.0);
+            t = std::clamp(t, 0.0, 1.0);
+            *out = {{a0, a1, b0, b1}, {(1 - s) * (1 - t), s * (1 - t), (1 - s) * t, s * t}};
+            return true;
         }
+    }
+    return false;
+}
+
+// Rows of their own lengths have no cells of four points: two neighbouring points of one row may
+// face points of the other that lie well apart. The value is linear along each of the two rows
+// around the position, at the position's longitude, and then linear in latitude from the one row
+// to the other. Seen in longitude and latitude, where such rows are straight (also round a pole).
+bool TGribGeometry::LocateBetweenRows(int32_t row, int64_t column, const TVec& p, double latDeg, double lonDeg,
+                                      TGribCorners* out) const
+{
+    auto at = [&](int64_t k, double xy[2]) {
+        xy[0] = std::remainder(lon[static_cast<size_t>(k)] - lonDeg, 360.0);
+        xy[1] = lat[static_cast<size_t>(k)] - latDeg;
+    };
+    struct TAlong {
+        int64_t first = -1, second = -1;
+        double s = 0;            // from the first point to the second
+        double point[2] = {};    // where the row passes the position
+        double direction[2] = {};
+    };
+    // The stretch of row r next to column c that passes the position.
+    auto along = [&](int32_t r, int64_t c, TAlong* found) {
+        for (int d : {-1, 0}) {
+            const int64_t a = Next(r, c, d), b = a < 0 ? -1 : Next(r, a - rowStart[r], 1);
+            if (a < 0 || b < 0) continue;
+            double pa[2], pb[2];
+            at(a, pa);
+            at(b, pb);
+            const double ex = pb[0] - pa[0], ey = pb[1] - pa[1], length2 = ex * ex + ey * ey;
+            if (!(length2 > 0)) continue;
+            const double s = -(pa[0] * ex + pa[1] * ey) / length2;  // the position is the origin
+            if (s < -kCellSlack || s > 1 + kCellSlack) continue;
+            found->first = a;
+            found->second = b;
+            found->s = std::clamp(s, 0.0, 1.0);
+            found->point[0] = pa[0] + found->s * ex;
+            found->point[1] = pa[1] + found->s * ey;
+            found->direction[0] = ex;
+            found->direction[1] = ey;
+            return true;
+        }
+        return false;
+    };
+    TAlong here;
+    if (!along(row, column, &here)) return false;
+    for (int dr : {1, -1}) {
+        const int32_t other = row + dr;
+        if (other < 0 || other >= Rows()) continue;
+        TAlong there;
+        const int64_t guess = (column * RowLength(other) + RowLength(row) / 2) / RowLength(row);
+        if (!along(other, NearestInRow(other, p, guess), &there)) continue;
+        // Across the rows: the share of the way from this row's line to the other's.
+        const double nx = -here.direction[1], ny = here.direction[0];
+        const double gap = (there.point[0] - here.point[0]) * nx + (there.point[1] - here.point[1]) * ny;
+        if (!(std::abs(gap) > 0)) continue;
+        const double t = -(here.point[0] * nx + here.point[1] * ny) / gap;
+        if (t < -kCellSlack || t > 1 + kCellSlack) continue;
+        const double u = std::clamp(t, 0.0, 1.0);
+        *out = {{here.first, here.second, there.first, there.second},
+                {(1 - here.s) * (1 - u), here.s * (1 - u), (1 - there.s) * u, there.s * u}};
+        return true;
     }
     return false;
 }

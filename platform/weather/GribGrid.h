@@ -65,6 +65,8 @@ private:
     int64_t Next(int32_t row, int64_t column, int step) const;  // -1 past the end of an open row
     int64_t NearestInRow(int32_t row, const TVec& p, int64_t guess) const;
     int64_t Nearest(const TVec& p) const;
+    bool LocateBetweenRows(int32_t row, int64_t column, const TVec& p, double latDeg, double lonDeg,
+                           TGribCorners* out) const;
     void BuildTree() const;
     void BuildTree(int32_t lo, int32_t hi) const;
     void Search(int32_t lo, int32_t hi, const float* q, int32_t* best, float* bestDistance) const;

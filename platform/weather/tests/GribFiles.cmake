@@ -158,4 +158,39 @@ set values={${unmarked}}; write;
 grib_file(spectral sh_sfc_grib2 "set shortName=\"2t\"; write;
 ")
 
+# As NCEP's NAM gives it: pressure in a message of its own, then one message holding both
+# components of the wind along the Lambert grid's axes (u then v): 6 m/s along x, 8 m/s along y.
+grib_plain_values(p 30 20 101000 10 -20)
+grib_file(nam-pressure regular_ll_sfc_grib2 "${lambert_keys}
+set Nx=30; set Ny=20; set DxInMetres=30000; set DyInMetres=30000;
+set shortName=\"msl\"; set values={${p}}; write;
+")
+grib_plain_values(six 30 20 6 0 0)
+grib_plain_values(eight 30 20 8 0 0)
+grib_file(nam-wind-parts regular_ll_sfc_grib2 "${lambert_keys}
+set Nx=30; set Ny=20; set DxInMetres=30000; set DyInMetres=30000;
+set shortName=\"10u\"; set uvRelativeToGrid=1; set values={${six}}; write;
+set shortName=\"10v\"; set uvRelativeToGrid=1; set values={${eight}}; write;
+")
+add_executable(grib_multi_field ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/GribMultiField.cpp)
+target_link_libraries(grib_multi_field PRIVATE ${ECCODES_LIBRARY})
+target_include_directories(grib_multi_field PRIVATE ${ECCODES_INCLUDE_DIR})
+add_custom_command(OUTPUT ${MARIVO_GRIB_FILES}/nam.grb
+                   COMMAND grib_multi_field ${MARIVO_GRIB_FILES}/nam.grb ${MARIVO_GRIB_FILES}/nam-pressure.grb
+                           ${MARIVO_GRIB_FILES}/nam-wind-parts.grb
+                   DEPENDS grib_multi_field ${MARIVO_GRIB_FILES}/nam-pressure.grb ${MARIVO_GRIB_FILES}/nam-wind-parts.grb
+                   COMMENT "GRIB test file nam.grb" VERBATIM)
+list(APPEND grib_outputs ${MARIVO_GRIB_FILES}/nam.grb)
+
+# The height of the wind waves alone (shww) on a Mercator grid, as NOAA's digital forecasts give
+# the sea state: 1 + i + 2 j m.
+grib_plain_values(h 20 15 1 1 2)
+grib_file(mercator-waves regular_ll_sfc_grib2 "set gridDefinitionTemplateNumber=10; set Ni=20; set Nj=15;
+set latitudeOfFirstGridPointInDegrees=20; set longitudeOfFirstGridPointInDegrees=280;
+set latitudeOfLastGridPointInDegrees=26.159; set longitudeOfLastGridPointInDegrees=289.092;
+set LaDInDegrees=20; set orientationOfTheGridInDegrees=0; set DiInMetres=50000; set DjInMetres=50000;
+set scanningMode=64; set dataDate=20261217; set dataTime=0; set step=0;
+set shortName=\"shww\"; set values={${h}}; write;
+" POINTS 22,283 24.4,-74.1 WHERE shortName=shww)
+
 add_custom_target(grib_test_files DEPENDS ${grib_outputs})

@@ -1,7 +1,9 @@
 // The forecast file reader on GRIB files made from ecCodes' templates with known values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,6 +106,33 @@ TEST_P(GribForecastTest, FieldsAreKnownByNameAndPrecipitationBecomesARate)
     EXPECT_FALSE(forecast.Has(TGribField::Pressure));
 }
 
+TEST_P(GribForecastTest, TheWaveHeightIsThatOfWindWavesAndSwellElseThatOfTheWindWaves)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, double>> heights;  // short name, metres, one message each
+        double expected;
+    } cases[] = {
+        {"wind waves alone", {{"shww", 1.5}}, 1.5},
+        {"wind waves, then waves and swell", {{"shww", 1.5}, {"swh", 2.5}}, 2.5},
+        {"waves and swell, then wind waves", {{"swh", 2.5}, {"shww", 1.5}}, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TGribMessageFields> messages;
+        for (const auto& [name, metres] : c.heights) {
+            TGribMessageFields m;
+            m.shortName = name;
+            m.value = [metres = metres](double, double) { return metres; };
+            messages.push_back(m);
+        }
+        ASSERT_EQ(WriteGribFile(Path("f.grb"), messages, GetParam()), "");
+        TGribForecast forecast;
+        ASSERT_TRUE(forecast.Load(Path("f.grb"))) << forecast.Error();
+        EXPECT_NEAR(forecast.ValueAt(TGribField::WaveHeight, forecast.StartDate(), 55, 5), c.expected, 1e-3);
+    }
+}
+
 TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
 {
     TGribMessageFields s;
@@ -157,6 +186,13 @@ TEST_F(GribForecastTest, RefusedFilesNameTheirReasonInWords)
     TGribMessageFields other;
     other.shortName = "z";  // geopotential: nothing the chart shows
     ASSERT_EQ(WriteGribFile(Path("other.grb"), {other}), "");
+    // One component of a wind or current given east and north, its partner missing.
+    for (const char* name : {"10u", "10v", "ucurr"}) {
+        TGribMessageFields alone;
+        alone.shortName = name;
+        ASSERT_EQ(WriteGribFile(Path((std::string(name) + ".grb").c_str()), {alone}), "");
+    }
+    const char* const lacking = "cannot be shown: its wind or current lacks one of its two components.";
 
     struct Case {
         std::string file;
@@ -170,6 +206,9 @@ TEST_F(GribForecastTest, RefusedFilesNameTheirReasonInWords)
         {Path("other.grb"), {}, "holds no field the chart shows (pressure, wind, temperature, current, waves or "
                                 "precipitation at the surface); it holds z."},
         {GribTestFile("spectral.grb"), {}, "its temperature (2t) lies on spherical harmonics, which holds coefficients"},
+        {Path("10u.grb"), {}, lacking},
+        {Path("10v.grb"), {}, lacking},
+        {Path("ucurr.grb"), {}, lacking},
         {Path("good.grb"), TGribLimits{.maxFileBytes = size - 1}, "is larger than"},
         {Path("good.grb"), TGribLimits{.maxMessages = 1}, "more than the 1 messages"},
         {Path("good.grb"), TGribLimits{.maxPointsPerGrid = 100}, "a grid of 121 points"},
@@ -225,7 +264,7 @@ TEST(GribGrids, EveryGridTypeGivesEcCodesValueAtItsPointsAndBetweenThem)
     } cases[] = {
         {"lambert", TGribField::Temperature},  {"rotated", TGribField::Pressure},
         {"polar", TGribField::WaveHeight},     {"reduced-gg", TGribField::Temperature},
-        {"missing", TGribField::Temperature},
+        {"missing", TGribField::Temperature}, {"mercator-waves", TGribField::WaveHeight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,4 +370,182 @@ TEST(GribGrids, AFileWithOneForecastTimeHasThatTimeOnly)
     EXPECT_NEAR(forecast.FinishDate(), t, 1e-9);
     EXPECT_TRUE(std::isfinite(forecast.ValueAt(TGribField::Temperature, t, 53.5, 5)));
     EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Temperature, t + 1.0 / 24, 53.5, 5)));
+}
+
+TEST(GribGrids, EveryFieldOfAMessageThatHoldsSeveralIsRead)
+{
+    // Pressure, then one message holding the wind's u and v along the Lambert grid's axes:
+    // 6 m/s along x, 8 along y, which on the grid's own meridian (5° E) are east and north.
+    int messages = 0;
+    ASSERT_EQ(codes_count_in_filename(nullptr, GribTestFile("nam.grb").c_str(), &messages), 0);
+    ASSERT_EQ(messages, 2);
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(GribTestFile("nam.grb"))) << forecast.Error();
+    const double time = forecast.StartDate();
+    ASSERT_TRUE(forecast.Has(TGribField::WindU));
+    ASSERT_TRUE(forecast.Has(TGribField::WindV));
+    EXPECT_TRUE(forecast.Has(TGribField::Pressure));
+    EXPECT_NEAR(forecast.ValueAt(TGribField::WindU, time, 53.5, 5), 6, 0.02);
+    EXPECT_NEAR(forecast.ValueAt(TGribField::WindV, time, 53.5, 5), 8, 0.02);
+    for (double lon : {1.0, 9.0})
+        EXPECT_NEAR(std::hypot(forecast.ValueAt(TGribField::WindU, time, 53.5, lon),
+                               forecast.ValueAt(TGribField::WindV, time, 53.5, lon)),
+                    10, 0.02)
+            << lon;
+}
+
+TEST(GribGrids, AReducedGaussianGridIsLinearAlongEachRowThenFromRowToRow)
+{
+    // Rows of their own lengths: ecCodes' four points around a position are two on each row,
+    // whose columns have nothing to do with each other. A field that changes fast along the rows
+    // shows a cell skewed between them.
+    const fs::path file = fs::temp_directory_path() / ("reduced-rows-" + std::to_string(::getpid()) + ".grb");
+    auto field = [](double lat, double lon) { return 280 + 0.5 * lat + 8 * std::sin(5 * lon * M_PI / 180); };
+    ASSERT_EQ(WriteGribSample(file.string(), "reduced_gg_pl_32_grib2", "2t", field), "");
+    TGribForecast forecast;
+    ASSERT_TRUE(forecast.Load(file.string())) << forecast.Error();
+
+    codes_handle* h = nullptr;
+    if (FILE* in = std::fopen(file.string().c_str(), "rb")) {
+        int err = 0;
+        h = codes_handle_new_from_file(nullptr, in, PRODUCT_GRIB, &err);
+        std::fclose(in);
+    }
+    fs::remove(file);
+    ASSERT_NE(h, nullptr);
+    struct Point {
+        double lat, lon;
+    } points[] = {{50.1, -4.3}, {0.7, 0.3}, {45.3, 7.7}, {-33.9, 151.2}, {60.1, 359.6}, {-12.4, -179.9}, {71.0, 42.0}, {80, -100}, {-84.1, 45}};
+    for (const Point& p : points) {
+        SCOPED_TRACE(testing::Message() << p.lat << " " << p.lon);
+        double lats[4], lons[4], values[4], distances[4];
+        int indexes[4];
+        size_t found = 4;
+        int err = 0;
+        codes_nearest* nearest = codes_grib_nearest_new(h, &err);
+        ASSERT_NE(nearest, nullptr);
+        err = codes_grib_nearest_find(nearest, h, p.lat, p.lon, 0, lats, lons, values, distances, indexes, &found);
+        codes_grib_nearest_delete(nearest);
+        ASSERT_EQ(err, 0);
+        ASSERT_EQ(found, 4u);
+        // ecCodes' own points, two rows of two: linear along each row at the position's
+        // longitude, then linear in latitude between the rows.
+        double rowLat[2] = {}, rowValue[2] = {};
+        int rows = 0;
+        std::vector<int> used;
+        for (int a = 0; a < 4 && rows < 2; ++a) {
+            if (std::find(used.begin(), used.end(), a) != used.end()) continue;
+            int b = -1;
+            for (int k = a + 1; k < 4; ++k)
+                if (std::abs(lats[k] - lats[a]) < 1e-6 && std::find(used.begin(), used.end(), k) == used.end()) b = k;
+            ASSERT_GE(b, 0);
+            used.insert(used.end(), {a, b});
+            const double span = std::remainder(lons[b] - lons[a], 360.0), along = std::remainder(p.lon - lons[a], 360.0);
+            rowLat[rows] = lats[a];
+            rowValue[rows++] = values[a] + (values[b] - values[a]) * along / span;
+        }
+        ASSERT_EQ(rows, 2);
+        const double expected = rowValue[0] + (rowValue[1] - rowValue[0]) * (p.lat - rowLat[0]) / (rowLat[1] - rowLat[0]);
+        EXPECT_NEAR(forecast.ValueAt(TGribField::Temperature, forecast.StartDate(), p.lat, p.lon), expected, 2e-3);
+    }
+    codes_handle_delete(h);
+}
+
+namespace {
+
+uint64_t Octets(const std::string& file, size_t at, int n)
+{
+    uint64_t v = 0;
+    for (int k = 0; k < n; ++k) v = v << 8 | static_cast<uint8_t>(file[at + k]);
+    return v;
+}
+
+void PutOctets(std::string* file, size_t at, int n, uint64_t v)
+{
+    for (int k = n - 1; k >= 0; --k, v >>= 8) (*file)[at + k] = static_cast<char>(v & 0xFF);
+}
+
+// Where the `occurrence`-th section of a number (from 0) begins in a GRIB 2 file, and the
+// message holding it; npos when there is none.
+std::pair<size_t, size_t> FindSection(const std::string& file, int number, int occurrence)
+{
+    for (size_t message = file.find("GRIB"); message != std::string::npos; message = file.find("GRIB", message + 1)) {
+        const size_t end = message + Octets(file, message + 8, 8) - 4;
+        for (size_t at = message + 16; at + 5 <= end; at += Octets(file, at, 4))
+            if (file[at + 4] == number && occurrence-- == 0) return {message, at};
+        message = end;
+    }
+    return {std::string::npos, std::string::npos};
+}
+
+// A copy of a GRIB 2 file with one section changed: `bytes` written from its `octet` (from 1), or,
+// with no bytes, the section cut to its first `octet` - 1 octets and the lengths made to match.
+std::string Damaged(std::string file, int number, int occurrence, size_t octet, const std::vector<uint8_t>& bytes)
+{
+    const auto [message, at] = FindSection(file, number, occurrence);
+    if (at == std::string::npos) return {};
+    if (!bytes.empty()) {
+        for (size_t k = 0; k < bytes.size(); ++k) file[at + octet - 1 + k] = static_cast<char>(bytes[k]);
+        return file;
+    }
+    const size_t cut = Octets(file, at, 4) - (octet - 1);
+    file.erase(at + octet - 1, cut);
+    PutOctets(&file, at, 4, octet - 1);
+    PutOctets(&file, message + 8, 8, Octets(file, message + 8, 8) - cut);
+    return file;
+}
+
+// The latitude of a latitude/longitude or Gaussian grid's first point, as its section 3 codes it.
+std::vector<uint8_t> FirstLatitude(const std::string& file)
+{
+    const size_t at = FindSection(file, 3, 0).second;
+    if (at == std::string::npos) return {};
+    return {file.begin() + static_cast<std::ptrdiff_t>(at + 46), file.begin() + static_cast<std::ptrdiff_t>(at + 50)};
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST_F(GribForecastTest, AGridOrSectionsThatContradictThemselvesAreRefusedBeforeEcCodesRunsOverThem)
+{
+    const std::string reduced = Bytes(GribTestFile("reduced-gg.grb")), missing = Bytes(GribTestFile("missing.grb")),
+                      lambert = Bytes(GribTestFile("lambert.grb")), nam = Bytes(GribTestFile("nam.grb"));
+    ASSERT_FALSE(reduced.empty() || missing.empty() || lambert.empty() || nam.empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"reduced grid with Ni 0", Damaged(reduced, 3, 0, 31, {0, 0, 0, 0}),
+         "has a damaged message 1: its rows have lengths of their own and one length for all (0)."},
+        {"Nj 0", Damaged(missing, 3, 0, 35, {0, 0, 0, 0}), "has a damaged message 1: its grid has no rows or no points in a row."},
+        {"Lambert grid with Nx 0", Damaged(lambert, 3, 0, 31, {0, 0, 0, 0}),
+         "has a damaged message 1: its grid has no rows or no points in a row."},
+        {"first and last latitudes equal", Damaged(missing, 3, 0, 56, FirstLatitude(missing)),
+         "has a damaged message 1: the first and last rows of its grid lie on one latitude."},
+        {"reduced grid, first and last latitudes equal", Damaged(reduced, 3, 0, 56, FirstLatitude(reduced)),
+         "has a damaged message 1: the first and last rows of its grid lie on one latitude."},
+        {"bitmap shorter than the grid", Damaged(missing, 6, 0, 7, {}), "has a damaged message 1: its bitmap is shorter than its grid."},
+        {"values packed wider than their section", Damaged(missing, 5, 0, 20, {60}),
+         "has a damaged message 1: its packed values are longer than its data section."},
+        // The second field of a message holding two.
+        {"a field's data longer than its message", Damaged(nam, 7, 2, 1, {0, 0x10, 0, 0}),
+         "has a damaged message (number 2): its section 7 does not fit in it."},
+        {"a field refers to a bitmap its message does not hold", Damaged(nam, 6, 2, 6, {254}),
+         "has a damaged message (number 2): a field of it refers to a bitmap it does not hold."},
+        {"a field without its data", Damaged(nam, 5, 2, 5, {7}), "has a damaged message (number 2): its sections are out of order."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        std::ofstream(Path("damaged.grb"), std::ios::binary) << c.bytes;
+        TGribForecast forecast;
+        EXPECT_FALSE(forecast.Load(Path("damaged.grb")));
+        EXPECT_EQ(forecast.Reason(), c.reason);
+    }
 }

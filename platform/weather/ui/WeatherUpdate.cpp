@@ -135,14 +135,21 @@ private:
         checker_.Stop();
         reading_ = std::make_shared<int>();  // a reading under way reports to no one
         StopDeadline();
-        if (reply_) {
-            reply_->disconnect();
-            reply_->abort();
-            reply_->deleteLater();
-            reply_ = nullptr;
-        }
+        ReleaseReply(true);
         download_.reset();
         context_.reset();
+    }
+
+    // Lets go of the reply, aborting it when it has not finished. Only our own connections to it
+    // are cut: its own carry the abort to the network thread that holds the socket and closes it
+    // (cut too, the connection stayed open and went on reading).
+    void ReleaseReply(bool abort)
+    {
+        if (!reply_) return;
+        if (context_) QObject::disconnect(reply_, nullptr, context_.get(), nullptr);
+        if (abort) reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
     }
 
     // The deadline may be what ends the request, from inside its own signal.
@@ -394,11 +401,7 @@ private:
     void Place(int32_t type)
     {
         StopDeadline();
-        if (reply_) {
-            reply_->disconnect();
-            reply_->deleteLater();
-            reply_ = nullptr;
-        }
+        ReleaseReply(false);
         if (!download_->flush()) return Failed(type, QStringLiteral("The forecast cannot be written."));
         const std::string part = download_->fileName().toStdString();
         std::weak_ptr<void> alive = reading_;

@@ -140,6 +140,19 @@ TEST_F(WeatherKitTest, TheToolGivesThePredictionsOfTheFile)
     EXPECT_EQ(second->Initialize("nothing.grb", "cyclone.xml", {}, 30), E_ABORT);
 }
 
+TEST_F(WeatherKitTest, AWindWhoseComponentsShareOneMessageCanBeShown)
+{
+    // As NCEP's NAM gives it: u and v in one message, 6 and 8 m/s on the Lambert grid's own meridian.
+    auto tool = ReadTool(GribTestFile("nam.grb"));
+    TWeatherVariant arrows;
+    tool->get_Property((WEATHER_PARAM_WIND_ARROWS << 16) | WEATHER_TOOL_PROPERTY_Param_Available, &arrows);
+    EXPECT_EQ(std::get<int32_t>(arrows), 1);
+    double east = 0, north = 0;
+    ASSERT_EQ(tool->GetValuesInPoint(WEATHER_PARAM_WIND, 0, 53.5, 5, &east, &north, nullptr), S_OK);
+    EXPECT_NEAR(east, 6, 0.02);
+    EXPECT_NEAR(north, 8, 0.02);
+}
+
 TEST_F(WeatherKitTest, AFolderSourceOffersItsNewestFileAndADownloadReplacesTheForecast)
 {
     auto update = CreateWeatherUpdate(KitSettings((dir_ / "source").string()));

@@ -77,6 +77,18 @@ long ResidentMb()
     return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
 }
 
+// The sockets this process holds open now.
+int OpenSockets()
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code link;
+        count += fs::read_symlink(entry.path(), link).string().rfind("socket:", 0) == 0;
+    }
+    return count;
+}
+
 class WeatherSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -247,10 +259,12 @@ TEST_F(WeatherSafetyTest, AForecastIsReadAwayFromTheWindowThreadAndOnceAfterADow
     update->Unadvise(cookie);
 }
 
-TEST_F(WeatherSafetyTest, AnHttpSourceThatSendsWithoutEndOrDripsEndsInTimeWithBoundedMemory)
+TEST_F(WeatherSafetyTest, AnHttpSourceThatSendsWithoutEndOrDripsEndsInTimeWithBoundedMemoryAndItsConnectionClosed)
 {
     const fs::path script = dir_ / "server.py";
-    std::ofstream(script) << R"(import http.server, sys, time
+    // On the loopback only, and gone after two minutes whatever happens.
+    std::ofstream(script) << R"(import http.server, os, sys, threading, time
+threading.Timer(120, lambda: os._exit(0)).start()
 class H(http.server.BaseHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
     def do_GET(self):
@@ -286,13 +300,16 @@ s.serve_forever()
         const char* name;
         std::string source;
         int32_t type;
-        const char* error;
+        const char* error;  // empty: the user cancels it
     } cases[] = {
         {"endless chunked body", base + "/endless", WEATHER_UPDATE_REQUEST_GRIB, "The forecast is larger than allowed."},
+        {"endless chunked status", base + "/endless", WEATHER_UPDATE_REQUEST_STATUS, "The status answer is too long."},
         {"10 GB announced", base + "/huge", WEATHER_UPDATE_REQUEST_GRIB, "The forecast is larger than allowed."},
         {"a byte a second", base + "/drip", WEATHER_UPDATE_REQUEST_GRIB, "The download took longer than 3 s and was stopped."},
         {"a status a byte a second", base + "/drip", WEATHER_UPDATE_REQUEST_STATUS, "The source did not answer within 3 s."},
+        {"a byte a second, cancelled", base + "/drip", WEATHER_UPDATE_REQUEST_GRIB, ""},
     };
+    const int sockets = OpenSockets();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TWeatherSourceSettings settings = KitSettings(c.source);
@@ -311,10 +328,22 @@ s.serve_forever()
         // The window's thread busy for a while: what the source sends meanwhile waits in the socket.
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         EXPECT_LT(ResidentMb() - resident, 48);
-        while (!events.Ended() && clock.elapsed() < 8000) Pump(20);
-        ASSERT_TRUE(events.Failed());
-        EXPECT_LT(clock.elapsed(), 5000);
-        EXPECT_EQ(Text(*update), c.error);
+        if (!events.Ended()) {
+            EXPECT_GT(OpenSockets(), sockets);  // the request's connection, counted
+        }
+        if (*c.error) {
+            while (!events.Ended() && clock.elapsed() < 8000) Pump(20);
+            ASSERT_TRUE(events.Failed());
+            EXPECT_LT(clock.elapsed(), 5000);
+            EXPECT_EQ(Text(*update), c.error);
+        } else {
+            Pump(500);
+            EXPECT_EQ(update->Cancel(c.type), S_OK);
+        }
+        // Its connection is closed, not left to the source.
+        clock.restart();
+        while (OpenSockets() > sockets && clock.elapsed() < 3000) Pump(20);
+        EXPECT_EQ(OpenSockets(), sockets);
         for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_NE(entry.path().extension(), ".part");
         EXPECT_FALSE(fs::exists("gribdata.grb"));
         update->Unadvise(cookie);
