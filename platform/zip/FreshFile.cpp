@@ -38,55 +38,6 @@ std::FILE* StreamOf(int fd, const char* mode)
     return stream;
 }
 
-// Copies `from` into the descriptor that `create` gives; `discard` removes what was written when
-// the copy fails.
-template <class Create, class Discard>
-TCopyResult CopyInto(const fs::path& from, uint64_t maxBytes, Create&& create, Discard&& discard)
-{
-    // O_NONBLOCK: a FIFO chosen by mistake must not hang the window until someone writes to it.
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return TCopyResult::CannotRead;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return TCopyResult::CannotRead;
-    }
-    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-        ::close(in);
-        return TCopyResult::TooLarge;
-    }
-    const int out = create();
-    if (out < 0) {
-        ::close(in);
-        return TCopyResult::CannotWrite;
-    }
-    TCopyResult result = TCopyResult::Ok;
-    std::vector<char> buffer(1 << 20);
-    uint64_t total = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result = TCopyResult::CannotRead;
-            break;
-        }
-        if (n == 0) break;
-        total += static_cast<uint64_t>(n);
-        if (total > maxBytes) {  // grown since it was measured
-            result = TCopyResult::TooLarge;
-            break;
-        }
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
-            result = TCopyResult::CannotWrite;
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0 && result == TCopyResult::Ok) result = TCopyResult::CannotWrite;
-    if (result != TCopyResult::Ok) discard();
-    return result;
-}
-
 }  // namespace
 
 int CreateFreshFile(const fs::path& path)
@@ -150,13 +101,6 @@ int TWorkFolder::OpenForReading(std::string_view name) const
 
 std::FILE* TWorkFolder::OpenStream(std::string_view name) const { return StreamOf(OpenForReading(name), "rb"); }
 
-bool TWorkFolder::Rename(std::string_view from, std::string_view to) const
-{
-    // renameat replaces a link of the target's name itself, never what it points to.
-    return IsPlainFileName(from) && IsPlainFileName(to) &&
-           ::renameat(fd_, std::string(from).c_str(), fd_, std::string(to).c_str()) == 0;
-}
-
 void TWorkFolder::Remove(std::string_view name) const
 {
     if (IsPlainFileName(name)) ::unlinkat(fd_, std::string(name).c_str(), 0);
@@ -186,12 +130,48 @@ void TWorkFolder::Clear(std::string_view prefix, std::string_view keep) const
     for (const std::string& name : doomed) ::unlinkat(fd_, name.c_str(), 0);
 }
 
-TCopyResult CopyToFreshFile(const fs::path& from, const fs::path& to, uint64_t maxBytes)
-{
-    return CopyInto(from, maxBytes, [&] { return CreateFreshFile(to); }, [&] { ::unlink(to.c_str()); });
-}
-
 TCopyResult CopyToFreshFile(const fs::path& from, const TWorkFolder& folder, std::string_view name, uint64_t maxBytes)
 {
-    return CopyInto(from, maxBytes, [&] { return folder.CreateFresh(name); }, [&] { folder.Remove(name); });
+    // O_NONBLOCK: a FIFO chosen by mistake must not hang the window until someone writes to it.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return TCopyResult::CannotRead;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return TCopyResult::CannotRead;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(in);
+        return TCopyResult::TooLarge;
+    }
+    const int out = folder.CreateFresh(name);
+    if (out < 0) {
+        ::close(in);
+        return TCopyResult::CannotWrite;
+    }
+    TCopyResult result = TCopyResult::Ok;
+    std::vector<char> buffer(1 << 20);
+    uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = TCopyResult::CannotRead;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        if (total > maxBytes) {  // grown since it was measured
+            result = TCopyResult::TooLarge;
+            break;
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+            result = TCopyResult::CannotWrite;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && result == TCopyResult::Ok) result = TCopyResult::CannotWrite;
+    if (result != TCopyResult::Ok) folder.Remove(name);
+    return result;
 }

@@ -44,7 +44,6 @@ public:
     // A regular file of the folder for reading, never through a link; -1 (or null) otherwise.
     int OpenForReading(std::string_view name) const;
     std::FILE* OpenStream(std::string_view name) const;
-    bool Rename(std::string_view from, std::string_view to) const;
     void Remove(std::string_view name) const;
     // Removes every link in the folder, wherever it points, and every other file whose name starts
     // with `prefix` (letter case ignored), except one named `keep`.
@@ -57,10 +56,8 @@ private:
 
 enum class TCopyResult { Ok, CannotRead, TooLarge, CannotWrite };
 
-// Copies the regular file `from` into the fresh file `to` when it holds at most `maxBytes` (checked
-// before anything is copied, and again while copying). On any failure nothing of `to` is left.
-TCopyResult CopyToFreshFile(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t maxBytes);
-
-// The same into the fresh file `name` of `folder`.
+// Copies the regular file `from` into the fresh file `name` of `folder` when it holds at most
+// `maxBytes` (checked before anything is copied, and again while copying). On any failure nothing
+// of `name` is left.
 TCopyResult CopyToFreshFile(const std::filesystem::path& from, const TWorkFolder& folder, std::string_view name,
                             uint64_t maxBytes);

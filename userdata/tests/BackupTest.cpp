@@ -608,12 +608,13 @@ TEST_F(Backup, DamagedMemberIsRefusedWholeAndSaysSo)
         boxes.boxes.clear();
         const bool whole = std::string(c.caption) == "Transferred";
         EXPECT_EQ(CopyIn(archive, nullptr, c.depths), whole);
-        ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text;
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text;
         EXPECT_EQ(boxes.boxes[0].text, c.text);
         EXPECT_EQ(boxes.boxes[0].caption, c.caption);
         const auto objects = AllObjects();
-        ASSERT_EQ(objects.size(), whole ? 3u : 1u);
-        if (whole) continue;
+        EXPECT_EQ(objects.size(), whole ? 3u : 1u);
+        if (whole || objects.empty()) continue;
         EXPECT_EQ(objects[0].Id, 5);
         EXPECT_EQ(PointsOf(5).size(), 1u);
         EXPECT_EQ(LastImportedObjectId, 0) << "no object of the member is the last imported";
