@@ -125,6 +125,14 @@ protected:
         run.tracks = run.routes = run.symbols = run.lines = true;
         return run;
     }
+    // A backup protected by the password "harbour 7".
+    TBackupRun PasswordBackup(const fs::path& file) const
+    {
+        TBackupRun run = Run(file, true);
+        run.protect = true;
+        run.password = SecretText("harbour 7");
+        return run;
+    }
     static std::vector<TObjectIdRecord> OfType(uint16_t type)
     {
         std::vector<TObjectIdRecord> out;
@@ -202,9 +210,7 @@ TEST_F(Backup, BackupIsReadByUnzipAndPythonAndRestoresIntoAnotherFolder)
 TEST_F(Backup, PasswordArchiveIsAesAndOpensOnlyWithItsPassword)
 {
     FillFolder();
-    TBackupRun out = Run(root / "safe.zip", true);
-    out.protect = true;
-    out.password = SecretText("harbour 7");
+    const TBackupRun out = PasswordBackup(root / "safe.zip");
     ASSERT_TRUE(RunBackupTransfer(out));
     EXPECT_EQ(Read(root / "safe.zip").find("harbour"), std::string::npos);
     EXPECT_NE(Read(root / "safe.txt").find(" (Password !)\r\n"), std::string::npos);
@@ -635,9 +641,7 @@ struct WorkFileRun {
 TEST_F(Backup, RunsLeaveNoWorkFilesAndKeepThemToTheirOwner)
 {
     FillFolder();
-    TBackupRun out = Run(root / "safe.zip", true);
-    out.protect = true;
-    out.password = SecretText("harbour 7");
+    const TBackupRun out = PasswordBackup(root / "safe.zip");
     ASSERT_TRUE(RunBackupTransfer(out));
     fs::create_directories(root / "member");
     ASSERT_EQ(ZipExtractMember(root / "safe.zip", "marvv.dat", root / "member", "marvv.dat", SecretText("harbour 7"), 1 << 20),
