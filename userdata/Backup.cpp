@@ -44,6 +44,7 @@ TBackupCounts LastBackupCounts;
 namespace {
 
 constexpr char kMember[] = "marvv.dat";
+constexpr char kWorkArchive[] = "marvv.zip";
 constexpr unsigned kStopBox = MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST;
 
 bool Contains(const fs::path& p, const char* lower, const char* upper)
@@ -55,23 +56,22 @@ bool Contains(const fs::path& p, const char* lower, const char* upper)
 bool IsArchive(const fs::path& p) { return Contains(p, ".zip", ".ZIP"); }
 bool IsList(const fs::path& p) { return Contains(p, ".lst", ".LST"); }
 
-fs::path WorkFile() { return BackupWorkFolder() / kMember; }
-
 // Every run starts from a work folder without our files in it, and without links, which nothing of
 // ours makes there; a depth export keeps the soundings the Data tab has just written there.
-void ClearWorkFolder(bool keepDepthFile)
-{
-    std::error_code ec;
-    fs::create_directories(BackupWorkFolder(), ec);
-    RemoveLinksIn(BackupWorkFolder());
-    for (const auto& entry : fs::directory_iterator(BackupWorkFolder(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() < 4 || strncasecmp(name.c_str(), "marv", 4) != 0) continue;
-        if (keepDepthFile && name == kMember) continue;
-        std::error_code ignored;
-        if (entry.is_regular_file(ignored)) fs::remove(entry.path(), ignored);
-    }
-}
+void ClearWorkFolder(const TWorkFolder& work, bool keepDepthFile) { work.Clear("marv", keepDepthFile ? kMember : ""); }
+
+// A run leaves none of its work files behind, however it ends: they hold the plain text of what a
+// password may protect.
+class TWorkFilesRemoval {
+public:
+    explicit TWorkFilesRemoval(const TWorkFolder& work) : work_(work) {}
+    ~TWorkFilesRemoval() { ClearWorkFolder(work_, false); }
+    TWorkFilesRemoval(const TWorkFilesRemoval&) = delete;
+    TWorkFilesRemoval& operator=(const TWorkFilesRemoval&) = delete;
+
+private:
+    const TWorkFolder& work_;
+};
 
 bool InTimeWindow(uint32_t time, const TTimeWindow& w)
 {
@@ -153,7 +153,7 @@ void ReportFailure(const std::string& text) { ShowMessageBox(text, "Marivo Backu
 
 class TExport {
 public:
-    TExport(const TBackupRun& run, TBackupCounts& counts) : run_(run), counts_(counts) {}
+    TExport(const TBackupRun& run, const TWorkFolder& work, TBackupCounts& counts) : run_(run), work_(work), counts_(counts) {}
 
     bool Run()
     {
@@ -163,7 +163,8 @@ public:
             ShowMessageBox(NoticeTexts[22], "Marivo Backup", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST) != IDYES)
             return false;
         if (!run_.depths && !WriteObjects()) {
-            ReportFailure("The backup could not be written: the work file " + WorkFile().string() + " cannot be written.");
+            ReportFailure("The backup could not be written: the work file " + (work_.Path() / kMember).string() +
+                          " cannot be written.");
             return false;
         }
         const fs::path target = run_.deleteMode ? DeletionArchivePath() : run_.file;
@@ -196,7 +197,7 @@ private:
 
     bool WriteObjects()
     {
-        std::FILE* file = CreateFreshStream(WorkFile());
+        std::FILE* file = work_.CreateFreshStream(kMember);
         if (!file) return false;
         bool ok = true;
         IsamLibrary& isam = CtreeStd();
@@ -231,26 +232,27 @@ private:
         return ok;
     }
 
+    // The archive is packed beside the target, from the work file in the work folder, and replaces
+    // the target only once it holds what was written; it is checked again in its place.
     std::string PackAndCopy(const fs::path& target)
     {
         const SecretText none;
         const SecretText& password = Protected() ? run_.password : none;
-        const fs::path workArchive = BackupWorkFolder() / (run_.depths ? "marvd.zip" : "marvv.zip");
         std::error_code ec;
-        fs::remove(workArchive, ec);
-        if (ZipResult r = ZipPackFile(workArchive, WorkFile(), kMember, password); r != ZipResult::Ok) return ZipResultText(r);
-        if (ZipResult r = ZipVerifyMember(workArchive, kMember, WorkFile(), password); r != ZipResult::Ok)
-            return ZipResultText(r);
         fs::create_directories(target.parent_path(), ec);
         fs::path part = target;
         part += ".part";
-        if (CopyToFreshFile(workArchive, part, UINT64_MAX) != TCopyResult::Ok) ec = std::make_error_code(std::errc::io_error);
-        if (!ec) fs::rename(part, target, ec);
-        if (ec) {
-            fs::remove(part, ec);
-            return "the file cannot be written";
+        ZipResult r = ZipPackFile(part, work_, kMember, kMember, password);
+        if (r == ZipResult::Ok) r = ZipVerifyMember(part, kMember, work_, kMember, password);
+        if (r == ZipResult::Ok) {
+            fs::rename(part, target, ec);
+            if (ec) r = ZipResult::WriteFailed;
         }
-        if (ZipResult r = ZipVerifyMember(target, kMember, WorkFile(), password); r != ZipResult::Ok) return ZipResultText(r);
+        if (r != ZipResult::Ok) {
+            fs::remove(part, ec);
+            return ZipResultText(r);
+        }
+        if (r = ZipVerifyMember(target, kMember, work_, kMember, password); r != ZipResult::Ok) return ZipResultText(r);
         return {};
     }
 
@@ -293,6 +295,7 @@ private:
     }
 
     const TBackupRun& run_;
+    const TWorkFolder& work_;
     TBackupCounts& counts_;
     std::vector<std::pair<uint16_t, int32_t>> written_;
 };
@@ -327,14 +330,28 @@ bool InsideExtent(int32_t x, int32_t y)
     return x >= DataAreaExtent.west && x <= DataAreaExtent.east && y >= DataAreaExtent.south && y <= DataAreaExtent.north;
 }
 
-// The depth member of an archive; false when the work file cannot be opened.
-bool ImportDepthMember(const TBackupRun& run, TBackupCounts& counts)
+// How an archive's member was read.
+enum class TMemberRead {
+    Whole,        // to its end: what it holds is stored
+    NotOpened,    // the work file cannot be opened
+    Damaged,      // cut short, or not what a member holds: nothing of it may stay
+    NoteTooLong,  // a note length above 4800: the same
+};
+
+// The depth member of an archive. One that does not end with a whole record is damaged, and is
+// found so before anything enters the grid, which a store action cannot take back.
+TMemberRead ImportDepthMember(const TBackupRun& run, const TWorkFolder& work, TBackupCounts& counts)
 {
-    std::FILE* file = std::fopen(WorkFile().c_str(), "rb");
-    if (!file) return false;
+    std::FILE* file = work.OpenStream(kMember);
+    if (!file) return TMemberRead::NotOpened;
     std::vector<uint8_t> head(20);
     head.resize(std::fread(head.data(), 1, head.size(), file));
     const int size = DepthMemberRecordSize(head);
+    struct stat st {};
+    if (::fstat(::fileno(file), &st) != 0 || st.st_size % size != 0) {
+        std::fclose(file);
+        return TMemberRead::Damaged;
+    }
     std::rewind(file);
     TDepthImportScope scope;
     uint8_t record[14];
@@ -345,22 +362,27 @@ bool ImportDepthMember(const TBackupRun& run, TBackupCounts& counts)
         else ++counts.errors;
     }
     std::fclose(file);
-    return true;
+    return TMemberRead::Whole;
 }
 
-// The object member of an archive; false when the work file cannot be opened. `end` tells how the
-// member ended: a bad type or note length stops the import, and its box is the caller's to show
-// once what came before is stored.
-bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts, TBlockRead* end)
+// The object member of an archive. Its objects are stored as they are read; when the member turns
+// out damaged further on, the caller takes them back with the store action around the import.
+TMemberRead ImportObjectMember(const TBackupRun& run, const TWorkFolder& work, TBackupCounts& counts)
 {
-    std::FILE* file = std::fopen(WorkFile().c_str(), "rb");
-    if (!file) return false;
+    std::FILE* file = work.OpenStream(kMember);
+    if (!file) return TMemberRead::NotOpened;
     TObjectBlockReader reader(file);
     TObjectBlock block;
+    TMemberRead end = TMemberRead::Whole;
     for (;;) {
         const TBlockRead r = reader.Next(block);
-        *end = r;
-        if (r != TBlockRead::Ok) break;  // the end, or a block cut short: what came before stays
+        if (r != TBlockRead::Ok) {
+            // A type outside 1..7 means the bytes are no object blocks: random data, or a member
+            // read out of step after a wrong count.
+            if (r == TBlockRead::Truncated || r == TBlockRead::BadType) end = TMemberRead::Damaged;
+            if (r == TBlockRead::NoteTooLong) end = TMemberRead::NoteTooLong;
+            break;
+        }
         const TObjectIdRecord& o = block.object;
         if (o.Type == 4) {
             ++counts.errors;
@@ -379,7 +401,7 @@ bool ImportObjectMember(const TBackupRun& run, TBackupCounts& counts, TBlockRead
         if (!block.note.empty()) StoreNote(id, block.note);
     }
     std::fclose(file);
-    return true;
+    return end;
 }
 
 // Reads a list's lines one at a time, with one line of look-back.
@@ -675,40 +697,48 @@ int UnzipFailureKey(ZipResult r)
 
 void ReportUnzipFailure(int key) { ShowLngMessage("MARVV.DAT", key, kStopBox); }
 
-TImportEnd Import(const TBackupRun& run, TBackupCounts& counts)
+TImportEnd Import(const TBackupRun& run, const TWorkFolder& work, TBackupCounts& counts)
 {
     const bool list = IsList(run.file);
     if (!list) {
-        const fs::path workArchive = BackupWorkFolder() / "marvv.zip";
         std::error_code ec;
         if (!fs::exists(run.file, ec)) return TImportEnd::NoData;
-        // Measured before anything is copied; what was copied goes again when the run fails.
-        switch (CopyToFreshFile(run.file, workArchive, kMaxArchiveBytes)) {
+        // Measured before anything is copied.
+        switch (CopyToFreshFile(run.file, work, kWorkArchive, kMaxArchiveBytes)) {
         case TCopyResult::Ok: break;
         case TCopyResult::TooLarge: ReportUnzipFailure(kUnzipTooLarge); return TImportEnd::Failed;
         case TCopyResult::CannotRead: ReportUnzipFailure(kUnzipCannotRead); return TImportEnd::Failed;
         case TCopyResult::CannotWrite: return TImportEnd::NoData;
         }
         const SecretText none;
-        const ZipResult r = ZipExtractMember(workArchive, kMember, BackupWorkFolder(), kMember,
-                                             run.protect ? run.password : none, kMaxArchiveMemberBytes);
+        const ZipResult r = ZipExtractMember(work, kWorkArchive, kMember, kMember, run.protect ? run.password : none,
+                                             kMaxArchiveMemberBytes);
         if (r != ZipResult::Ok) {
-            fs::remove(workArchive, ec);
             ReportUnzipFailure(UnzipFailureKey(r));
             return TImportEnd::Failed;
         }
-        TBlockRead end = TBlockRead::End;
-        bool opened;
+        TMemberRead read;
         {
-            // The whole archive in one commit: a restore killed halfway leaves nothing of it, and
-            // the next one restores it whole.
+            // The whole member in one commit: a restore killed halfway leaves nothing of it, and
+            // the next one restores it whole. A damaged member is not committed, so nothing of it
+            // stays either.
             TStoreAction action;
-            opened = run.depths ? ImportDepthMember(run, counts) : ImportObjectMember(run, counts, &end);
-            action.Commit();
+            const int32_t lastImported = LastImportedObjectId;
+            read = run.depths ? ImportDepthMember(run, work, counts) : ImportObjectMember(run, work, counts);
+            if (read == TMemberRead::Whole) {
+                action.Commit();
+            } else {
+                LastImportedObjectId = lastImported;
+                counts = {};
+            }
         }
-        if (end == TBlockRead::BadType) ShowMessageBox(NoticeTexts[24], "Check file !", kStopBox);
-        if (end == TBlockRead::NoteTooLong) ShowMessageBox("Error info-len !", "marvv.dat", kStopBox);
-        return opened ? TImportEnd::Done : TImportEnd::NoData;
+        switch (read) {
+        case TMemberRead::Whole: return TImportEnd::Done;
+        case TMemberRead::NotOpened: return TImportEnd::NoData;
+        case TMemberRead::Damaged: ReportUnzipFailure(kUnzipDamaged); return TImportEnd::Failed;
+        case TMemberRead::NoteTooLong: ShowMessageBox("Error info-len !", "marvv.dat", kStopBox); return TImportEnd::Failed;
+        }
+        return TImportEnd::Failed;
     }
     std::FILE* file = std::fopen(run.file.c_str(), "rb");
     if (!file) return TImportEnd::NoData;
@@ -789,19 +819,28 @@ bool RunBackupTransfer(const TBackupRun& run)
     TBackupCounts counts;
     LastBackupCounts = counts;
     const bool exporting = run.deleteMode || run.exportMode;
-    ClearWorkFolder(exporting && run.depths);
     if (!run.tracks && !run.routes && !run.symbols && !run.lines && !run.depths) return false;
+    // Opened once, never through a link of its name: what the run deletes and writes there stays
+    // in the program's own folder.
+    TWorkFolder work;
+    if (!work.Open(BackupWorkFolder())) {
+        ReportFailure("The work folder " + BackupWorkFolder().string() +
+                      " is a link or no folder: nothing was read or written.\nMake it a plain folder and try again.");
+        return false;
+    }
+    ClearWorkFolder(work, exporting && run.depths);
+    const TWorkFilesRemoval removal(work);
 
     bool ok = true;
     bool noData = false;
     if (exporting) {
-        ok = TExport(run, counts).Run();
+        ok = TExport(run, work, counts).Run();
         if (!ok) {
             LastBackupCounts = counts;
             return false;
         }
     } else {
-        const TImportEnd end = Import(run, counts);
+        const TImportEnd end = Import(run, work, counts);
         ok = end == TImportEnd::Done;
         noData = end == TImportEnd::NoData;
     }

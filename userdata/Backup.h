@@ -5,7 +5,9 @@
 // A backup or delete writes the member, packs it, reads the archive back and compares it with what
 // was written before anything is reported as done; a delete removes objects only after its archive
 // has been checked. Imports take an archive's member only by its name, into the work folder, and
-// never more than kMaxArchiveMemberBytes of it.
+// never more than kMaxArchiveMemberBytes of it; a member that is damaged (cut short, or not object
+// blocks) is refused whole. The work folder is used only when it is a folder of its own, never a
+// link, and a run leaves none of its work files there (they are the owner's alone while it runs).
 #pragma once
 
 #include <cstdint>
@@ -58,9 +60,10 @@ std::filesystem::path BackupWorkFolder();
 std::filesystem::path DeletionArchivePath();
 
 // False when no kind was chosen, an export was asked for a file that is no ".zip", the user did not
-// want an existing archive replaced, or the run failed (archive not written or not as written,
-// archive or list not readable). Messages tell the user what happened: a restore that fails says why
-// (section "MARVV.DAT" of the language file) and shows no result box.
+// want an existing archive replaced, or the run failed (work folder unusable, archive not written or
+// not as written, archive, member or list not readable). Messages tell the user what happened: a
+// restore that fails says why (section "MARVV.DAT" of the language file; a damaged member says so
+// with key 3) and shows no result box.
 bool RunBackupTransfer(const TBackupRun& run);
 
 // Adds the object in ObjectRecordBuffer under a new id unless an object of its type is stored at its

@@ -1,10 +1,13 @@
 #include "platform/zip/ZipArchive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string.h>
 #include <system_error>
@@ -64,6 +67,32 @@ ZipResult OpenForReading(const fs::path& archive, Archive& out)
     return ZipResult::Ok;
 }
 
+// The same from a descriptor, which the archive then owns (or which is closed on a failure).
+ZipResult OpenForReading(int fd, Archive& out)
+{
+    if (fd < 0) return ZipResult::CannotOpen;
+    int error = 0;
+    zip_t* za = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+    if (!za) {
+        ::close(fd);
+        return ResultOfCode(error == ZIP_ER_OK ? ZIP_ER_OPEN : error);
+    }
+    out.reset(za);
+    return ZipResult::Ok;
+}
+
+// A member stored as a link or a folder (Unix file type in the upper half of its attributes) is no
+// data file, whatever its bytes say.
+bool IsPlainFileEntry(zip_t* za, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) != 0) return false;
+    if (system != ZIP_OPSYS_UNIX) return true;
+    const mode_t type = (attributes >> 16) & S_IFMT;
+    return type == 0 || type == S_IFREG;
+}
+
 // A member opened for reading: libzip decodes and checks it, except an AE-2 member, which carries
 // no CRC for libzip to check and is decoded here.
 class MemberStream {
@@ -75,6 +104,7 @@ public:
         const zip_int64_t found = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_NODIR);
         if (found < 0) return ZipResult::NoSuchMember;
         const auto index = static_cast<zip_uint64_t>(found);
+        if (!IsPlainFileEntry(za, index)) return ZipResult::Damaged;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return ZipResult::Damaged;
@@ -168,19 +198,26 @@ void SecretText::Wipe()
     text_.clear();
 }
 
-ZipResult ZipPackFile(const fs::path& archive, const fs::path& file, std::string_view memberName,
-                      const SecretText& password)
+namespace {
+
+// Packs the stream `file` (which the archive's source takes over) as the one member of `archive`.
+ZipResult PackStream(const fs::path& archive, std::FILE* file, std::string_view memberName, const SecretText& password)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return ZipResult::CannotOpen;
     const fs::path tmp = SiblingTemporary(archive);
     fs::remove(tmp, ec);
     int error = 0;
     zip_t* raw = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!raw) return ZipResult::WriteFailed;
+    if (!raw) {
+        std::fclose(file);
+        return ZipResult::WriteFailed;
+    }
     Archive za(raw);
-    zip_source_t* source = zip_source_file(za.get(), file.c_str(), 0, -1);
-    if (!source) return ZipResult::CannotOpen;
+    zip_source_t* source = zip_source_filep(za.get(), file, 0, -1);
+    if (!source) {
+        std::fclose(file);
+        return ZipResult::CannotOpen;
+    }
     const std::string name(memberName);
     const zip_int64_t index = zip_file_add(za.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
     if (index < 0) {
@@ -205,14 +242,16 @@ ZipResult ZipPackFile(const fs::path& archive, const fs::path& file, std::string
     return ZipResult::Ok;
 }
 
-ZipResult ZipVerifyMember(const fs::path& archive, std::string_view memberName, const fs::path& file,
-                          const SecretText& password)
+// Compares the member with what the descriptor `file` holds from its start; closes `file`.
+ZipResult VerifyAgainst(const fs::path& archive, std::string_view memberName, int file, const SecretText& password)
 {
-    std::ifstream expected(file, std::ios::binary);
-    if (!expected) return ZipResult::CannotOpen;
-    std::error_code ec;
-    const uint64_t expectedSize = fs::file_size(file, ec);
-    if (ec) return ZipResult::CannotOpen;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{file};
+    struct stat st {};
+    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return ZipResult::CannotOpen;
+    const auto expectedSize = static_cast<uint64_t>(st.st_size);
     Archive za;
     if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
     MemberStream member;
@@ -220,37 +259,52 @@ ZipResult ZipVerifyMember(const fs::path& archive, std::string_view memberName, 
     if (ZipResult r = member.Open(za.get(), memberName, password, &size); r != ZipResult::Ok) return r;
     if (size != expectedSize) return ZipResult::Differs;
     std::vector<char> other(kChunk);
+    bool readFailed = false;
     const ZipResult r = ReadMember(member, expectedSize, [&](const char* data, size_t n) {
-        expected.read(other.data(), static_cast<std::streamsize>(n));
-        return static_cast<size_t>(expected.gcount()) == n && std::memcmp(data, other.data(), n) == 0;
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t k = ::read(file, other.data() + got, n - got);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) {
+                readFailed = k < 0;
+                return false;
+            }
+            got += static_cast<size_t>(k);
+        }
+        return std::memcmp(data, other.data(), n) == 0;
     });
+    if (readFailed) return ZipResult::CannotOpen;
     if (r != ZipResult::Ok) return r;
     // Nothing of the file may be left unread.
-    return expected.peek() == std::char_traits<char>::eof() ? ZipResult::Ok : ZipResult::Differs;
+    char extra;
+    return ::read(file, &extra, 1) == 0 ? ZipResult::Ok : ZipResult::Differs;
 }
 
-ZipResult ZipExtractMember(const fs::path& archive, std::string_view memberName, const fs::path& folder,
-                           std::string_view outputName, const SecretText& password, uint64_t maxBytes)
+// Extracts into `folder / outputName`; `openFolder` gives the open folder once the member is known
+// to open, or -1.
+template <class OpenFolder>
+ZipResult ExtractInto(Archive& za, std::string_view memberName, OpenFolder&& openFolder, std::string_view outputName,
+                      const SecretText& password, uint64_t maxBytes)
 {
-    const fs::path name(outputName);
     // The output is one plain file name inside the folder, whatever anyone passes.
-    if (name.empty() || name.has_parent_path() || name == "." || name == "..") return ZipResult::WriteFailed;
-    Archive za;
-    if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
+    if (!IsPlainFileName(outputName)) return ZipResult::WriteFailed;
     MemberStream member;
     uint64_t size = 0;
     if (ZipResult r = member.Open(za.get(), memberName, password, &size); r != ZipResult::Ok) return r;
     if (size > maxBytes) return ZipResult::TooLarge;
 
-    const fs::path target = folder / name;
-    const fs::path tmp = SiblingTemporary(target);
+    const int folder = openFolder();
+    if (folder < 0) return ZipResult::WriteFailed;
+    const std::string target(outputName);
+    const std::string tmp = target + ".part";
     // A new file of our own: never through a link someone left under the name.
-    const int out = CreateFreshFile(tmp);
+    const int out = CreateFreshFileAt(folder, tmp);
     if (out < 0) return ZipResult::WriteFailed;
     bool written = true;
     ZipResult r = ReadMember(member, maxBytes, [&](const char* data, size_t n) {
         while (written && n > 0) {
             const ssize_t put = ::write(out, data, n);
+            if (put < 0 && errno == EINTR) continue;
             written = put > 0;
             if (written) {
                 data += put;
@@ -261,12 +315,74 @@ ZipResult ZipExtractMember(const fs::path& archive, std::string_view memberName,
     });
     if (::close(out) != 0) written = false;
     if (r == ZipResult::Differs || (r == ZipResult::Ok && !written)) r = ZipResult::WriteFailed;
-    std::error_code ec;
-    if (r == ZipResult::Ok) {
-        // rename replaces a link of the target's name itself, never what it points to.
-        fs::rename(tmp, target, ec);
-        if (ec) r = ZipResult::WriteFailed;
-    }
-    if (r != ZipResult::Ok) fs::remove(tmp, ec);
+    // renameat replaces a link of the target's name itself, never what it points to.
+    if (r == ZipResult::Ok && ::renameat(folder, tmp.c_str(), folder, target.c_str()) != 0) r = ZipResult::WriteFailed;
+    if (r != ZipResult::Ok) ::unlinkat(folder, tmp.c_str(), 0);
     return r;
+}
+
+}  // namespace
+
+ZipResult ZipPackFile(const fs::path& archive, const fs::path& file, std::string_view memberName,
+                      const SecretText& password)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return ZipResult::CannotOpen;
+    }
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        return ZipResult::CannotOpen;
+    }
+    return PackStream(archive, stream, memberName, password);
+}
+
+ZipResult ZipPackFile(const fs::path& archive, const TWorkFolder& folder, std::string_view fileName,
+                      std::string_view memberName, const SecretText& password)
+{
+    std::FILE* stream = folder.OpenStream(fileName);
+    if (!stream) return ZipResult::CannotOpen;
+    return PackStream(archive, stream, memberName, password);
+}
+
+ZipResult ZipVerifyMember(const fs::path& archive, std::string_view memberName, const fs::path& file,
+                          const SecretText& password)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ZipResult::CannotOpen;
+    return VerifyAgainst(archive, memberName, fd, password);
+}
+
+ZipResult ZipVerifyMember(const fs::path& archive, std::string_view memberName, const TWorkFolder& folder,
+                          std::string_view fileName, const SecretText& password)
+{
+    const int fd = folder.OpenForReading(fileName);
+    if (fd < 0) return ZipResult::CannotOpen;
+    return VerifyAgainst(archive, memberName, fd, password);
+}
+
+ZipResult ZipExtractMember(const fs::path& archive, std::string_view memberName, const fs::path& folder,
+                           std::string_view outputName, const SecretText& password, uint64_t maxBytes)
+{
+    if (!IsPlainFileName(outputName)) return ZipResult::WriteFailed;
+    Archive za;
+    if (ZipResult r = OpenForReading(archive, za); r != ZipResult::Ok) return r;
+    int dir = -1;
+    const ZipResult r = ExtractInto(
+        za, memberName, [&] { return dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }, outputName,
+        password, maxBytes);
+    if (dir >= 0) ::close(dir);
+    return r;
+}
+
+ZipResult ZipExtractMember(const TWorkFolder& folder, std::string_view archiveName, std::string_view memberName,
+                           std::string_view outputName, const SecretText& password, uint64_t maxBytes)
+{
+    if (!IsPlainFileName(outputName)) return ZipResult::WriteFailed;
+    Archive za;
+    if (ZipResult r = OpenForReading(folder.OpenForReading(archiveName), za); r != ZipResult::Ok) return r;
+    return ExtractInto(za, memberName, [&] { return folder.Descriptor(); }, outputName, password, maxBytes);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/zip/FreshFile.h"
+
 enum class ZipResult {
     Ok,
     CannotOpen,      // the archive or the file to pack could not be opened or read
@@ -49,15 +51,24 @@ private:
 // complete (written beside and renamed).
 ZipResult ZipPackFile(const std::filesystem::path& archive, const std::filesystem::path& file,
                       std::string_view memberName, const SecretText& password);
+// The same with the file `fileName` of `folder`, read without following a link.
+ZipResult ZipPackFile(const std::filesystem::path& archive, const TWorkFolder& folder, std::string_view fileName,
+                      std::string_view memberName, const SecretText& password);
 
 // Reads member `memberName` (letter case ignored, folders in the member's name ignored) and
 // compares it with the bytes of `file`: Ok only when they are the same.
 ZipResult ZipVerifyMember(const std::filesystem::path& archive, std::string_view memberName,
                           const std::filesystem::path& file, const SecretText& password);
+ZipResult ZipVerifyMember(const std::filesystem::path& archive, std::string_view memberName, const TWorkFolder& folder,
+                          std::string_view fileName, const SecretText& password);
 
-// Extracts member `memberName` (letter case and folders ignored) into `folder / outputName`,
-// replacing an existing file. The member is refused when it is larger than `maxBytes`; nothing is
-// left behind on a failure.
+// Extracts member `memberName` (letter case and folders ignored) into `folder / outputName`, a new
+// file of mode 0600 replacing an existing one. The member is refused when it is larger than
+// `maxBytes`, and as damaged when the archive stores it as a link or a folder; nothing is left
+// behind on a failure.
 ZipResult ZipExtractMember(const std::filesystem::path& archive, std::string_view memberName,
                            const std::filesystem::path& folder, std::string_view outputName,
                            const SecretText& password, uint64_t maxBytes);
+// The same with the archive `archiveName` of `folder` and the output in that folder.
+ZipResult ZipExtractMember(const TWorkFolder& folder, std::string_view archiveName, std::string_view memberName,
+                           std::string_view outputName, const SecretText& password, uint64_t maxBytes);

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "platform/zip/tests/ToolRun.h"
 #include "userdata/Backup.h"
 #include "userdata/BackupRecords.h"
+#include "userdata/DataTab.h"
 #include "userdata/DepthTile.h"
 #include "userdata/DepthTileFile.h"
 #include "userdata/ObjectWalker.h"
@@ -121,6 +125,14 @@ protected:
         run.tracks = run.routes = run.symbols = run.lines = true;
         return run;
     }
+    // A backup protected by the password "harbour 7".
+    TBackupRun PasswordBackup(const fs::path& file) const
+    {
+        TBackupRun run = Run(file, true);
+        run.protect = true;
+        run.password = SecretText("harbour 7");
+        return run;
+    }
     static std::vector<TObjectIdRecord> OfType(uint16_t type)
     {
         std::vector<TObjectIdRecord> out;
@@ -198,9 +210,7 @@ TEST_F(Backup, BackupIsReadByUnzipAndPythonAndRestoresIntoAnotherFolder)
 TEST_F(Backup, PasswordArchiveIsAesAndOpensOnlyWithItsPassword)
 {
     FillFolder();
-    TBackupRun out = Run(root / "safe.zip", true);
-    out.protect = true;
-    out.password = SecretText("harbour 7");
+    const TBackupRun out = PasswordBackup(root / "safe.zip");
     ASSERT_TRUE(RunBackupTransfer(out));
     EXPECT_EQ(Read(root / "safe.zip").find("harbour"), std::string::npos);
     EXPECT_NE(Read(root / "safe.txt").find(" (Password !)\r\n"), std::string::npos);
@@ -309,7 +319,7 @@ TEST_F(Backup, DisplaySelectionTakesWhatTheFiltersShow)
     EXPECT_EQ(description.find("All after"), std::string::npos);
 }
 
-TEST_F(Backup, ArchiveMadeByPythonIsRestoredAndBrokenMembersStop)
+TEST_F(Backup, ArchiveMadeByPythonIsRestored)
 {
     TObjectBlock symbol;
     symbol.object = MakeObject(otSymbol, 4242, kLat, kLon, 5, "From elsewhere");
@@ -353,35 +363,6 @@ TEST_F(Backup, ArchiveMadeByPythonIsRestoredAndBrokenMembersStop)
     EXPECT_EQ(points[1].Lat, kLat + 2);
     EXPECT_EQ(ReadObjectNote(OfType(otSymbol)[0].Id, 0), "Note");
 
-    // A block of type 9 stops the import with "Check file !"; what came before it stays.
-    ASSERT_TRUE(OpenUserDatabase(2));
-    TObjectBlock alien = symbol;
-    alien.object.Type = 9;
-    TObjectBlock moved = symbol;
-    moved.object.Lat += 50;
-    pythonArchive(root / "alien.zip", member({moved, alien, line}));
-    boxes.boxes.clear();
-    RunBackupTransfer(Run(root / "alien.zip", false));
-    ASSERT_GE(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes[0].caption, "Check file !");
-    EXPECT_EQ(boxes.boxes[0].text, "The file is no Marivo archive.");
-    EXPECT_EQ(AllObjects().size(), 1u);
-
-    // A note length above 4800, and a block cut short, end the import there.
-    std::string longNote = member({moved});
-    longNote.resize(longNote.size() - 2 - 4);
-    longNote += std::string("\xC1\x12", 2);  // 4801
-    pythonArchive(root / "note.zip", longNote + std::string(4801, 'x'));
-    boxes.boxes.clear();
-    RunBackupTransfer(Run(root / "note.zip", false));
-    ASSERT_GE(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Error info-len !");
-    std::string cut = member({line});
-    cut.resize(cut.size() - 20);
-    pythonArchive(root / "cut.zip", cut);
-    boxes.boxes.clear();
-    RunBackupTransfer(Run(root / "cut.zip", false));
-    EXPECT_EQ(OfType(otLine).size(), 0u);
 }
 
 TEST_F(Backup, FilesPanelDeleteRemovesWhatTheArchiveHolds)
@@ -449,7 +430,8 @@ TEST_F(Backup, SevenZipAesArchivesAreRestoredWithTheirPassword)
     FillFolder();
     ASSERT_TRUE(RunBackupTransfer(Run(root / "week.zip", true)));
     fs::create_directories(root / "member");
-    fs::copy_file(program / "Temp" / "marvv.dat", root / "member" / "marvv.dat");
+    ASSERT_EQ(ZipExtractMember(root / "week.zip", "marvv.dat", root / "member", "marvv.dat", SecretText(), 1 << 20),
+              ZipResult::Ok);
     for (const bool sevenZip : {true, false}) {
         SCOPED_TRACE(sevenZip ? "7-Zip" : "ours as AE-2");
         const fs::path archive = root / (sevenZip ? "seven.zip" : "ae2.zip");
@@ -523,6 +505,217 @@ TEST_F(Backup, EveryRestoreFailureSaysWhichAndShowsNoResult)
         EXPECT_EQ(boxes.boxes[0].caption, "MARVV.DAT");
         EXPECT_TRUE(AllObjects().empty());
         EXPECT_FALSE(fs::exists(program / "Temp" / "marvv.zip"));
+    }
+}
+
+// The work folder's files of ours, with their modes as they are while a run has them.
+std::map<std::string, mode_t> WorkFiles(const fs::path& temp)
+{
+    std::map<std::string, mode_t> files;
+    for (const auto& name : Listing(temp)) {
+        struct stat st {};
+        if (name.rfind("marv", 0) == 0 && ::lstat((temp / name).c_str(), &st) == 0) files[name] = st.st_mode & 07777;
+    }
+    return files;
+}
+
+// A member of object blocks, packed by Python's zipfile; `link` stores it as a symbolic-link entry.
+void PythonArchive(const fs::path& zip, const fs::path& scratch, const std::string& bytes, bool link = false)
+{
+    Write(scratch, bytes);
+    const std::string script =
+        "import sys, zipfile\n"
+        "info = zipfile.ZipInfo('marvv.dat')\n"
+        "info.compress_type = zipfile.ZIP_DEFLATED\n"
+        "if sys.argv[3] == 'link':\n"
+        "    info.create_system = 3\n"
+        "    info.external_attr = 0o120777 << 16\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr(info, open(sys.argv[2], 'rb').read())\n";
+    ASSERT_EQ(RunTool({Python(), "-c", script, zip.string(), scratch.string(), link ? "link" : "file"}), 0);
+}
+
+std::string Blocks(const std::vector<TObjectBlock>& blocks)
+{
+    std::string bytes;
+    for (const auto& b : blocks) {
+        const auto e = EncodeObjectBlock(b);
+        bytes.append(e.begin(), e.end());
+    }
+    return bytes;
+}
+
+// Copy IN as the Data tab's Execute runs it.
+bool CopyIn(const fs::path& file, const char* password = nullptr, bool depths = false)
+{
+    InstallBackupTransferRunner();
+    TBackupRequest request;
+    request.file = file;
+    request.tracks = request.routes = request.symbols = request.lines = !depths;
+    request.depths = depths;
+    request.password = password != nullptr;
+    if (password) request.archivePassword = password;
+    return BackupTransferRunner(request);
+}
+
+struct DamagedMember {
+    const char* what;
+    std::string bytes;
+    bool link;         // stored as a symbolic-link entry
+    bool depths;       // restored as depth soundings
+    std::string text;  // of the one box
+    const char* caption;
+};
+
+// A member cut short, or one that holds no object blocks, is refused whole: one box says so, no
+// result box follows, and the store holds exactly what it held before.
+TEST_F(Backup, DamagedMemberIsRefusedWholeAndSaysSo)
+{
+    TObjectBlock good;
+    good.object = MakeObject(otSymbol, 4242, kLat, kLon, 5, "Good");
+    good.note = "kept?";
+    TObjectBlock line;
+    line.object = MakeObject(otLine, 4243, kLat + 10, kLon, 2, "Line");
+    line.object.PointCount = 2;
+    line.points.resize(2);
+    TObjectBlock claims;  // 65535 points announced, none behind
+    claims.object = MakeObject(otTrack, 4244, kLat + 20, kLon, 3, "Claims");
+    claims.object.PointCount = 65535;
+    TObjectBlock alien = good;
+    alien.object.Type = 9;
+    alien.object.Lat += 50;
+    std::string cut = Blocks({good, line});
+    cut.resize(cut.size() - 20);
+    std::string longNote = Blocks({good}) + Blocks({good}).substr(0, 64) + std::string("\xC1\x12", 2) + std::string(4801, 'x');
+    std::mt19937 random(7);
+    std::string noise(200 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+
+    const std::string damaged = ShippedText("MARVV.DAT", 3);
+    const DamagedMember cases[] = {
+        {"a good block, then one cut short", cut, false, false, damaged, "MARVV.DAT"},
+        {"65535 points announced, none behind", Blocks({claims}), false, false, damaged, "MARVV.DAT"},
+        {"a symbolic-link entry", Blocks({good}), true, false, damaged, "MARVV.DAT"},
+        {"200 KB of random bytes", noise, false, false, damaged, "MARVV.DAT"},
+        {"a good block, then a type outside 1..7", Blocks({good, alien}), false, false, damaged, "MARVV.DAT"},
+        {"a good block, then a note length above 4800", longNote, false, false, "Error info-len !", "marvv.dat"},
+        {"depth soundings ending inside a record", std::string(25, '\x01'), false, true, damaged, "MARVV.DAT"},
+        {"a whole member", Blocks({good, line}), false, false, "tracks:0 routes:0 symbols:1 lines:1 error:0", "Transferred"},
+    };
+    for (const DamagedMember& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenUserDatabase(2));
+        for (const auto& o : AllObjects()) DeleteObject(o.Type, o.Id);
+        AddObject(MakeObject(otRoute, 5, kLat + 5000, kLon, 2, "Mine"));
+        AddPoint(5, 1, kLat + 5000, kLon);
+        LastImportedObjectId = 0;
+        const fs::path archive = root / "member.zip";
+        PythonArchive(archive, root / "member.bin", c.bytes, c.link);
+        boxes.boxes.clear();
+        const bool whole = std::string(c.caption) == "Transferred";
+        EXPECT_EQ(CopyIn(archive, nullptr, c.depths), whole);
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text;
+        EXPECT_EQ(boxes.boxes[0].text, c.text);
+        EXPECT_EQ(boxes.boxes[0].caption, c.caption);
+        const auto objects = AllObjects();
+        EXPECT_EQ(objects.size(), whole ? 3u : 1u);
+        if (whole || objects.empty()) continue;
+        EXPECT_EQ(objects[0].Id, 5);
+        EXPECT_EQ(PointsOf(5).size(), 1u);
+        EXPECT_EQ(LastImportedObjectId, 0) << "no object of the member is the last imported";
+        EXPECT_EQ(LastBackupCounts.symbols, 0);
+    }
+}
+
+struct WorkFileRun {
+    const char* what;
+    bool copyOut;
+    const char* password;  // of the run; null: "Password protect" not checked (or its box cancelled)
+    bool damaged;          // the archive's member is cut short
+    bool succeeds;
+};
+
+// However a run ends, it leaves no work file behind, and while it has them they are the owner's
+// alone, whatever the umask.
+TEST_F(Backup, RunsLeaveNoWorkFilesAndKeepThemToTheirOwner)
+{
+    FillFolder();
+    const TBackupRun out = PasswordBackup(root / "safe.zip");
+    ASSERT_TRUE(RunBackupTransfer(out));
+    fs::create_directories(root / "member");
+    ASSERT_EQ(ZipExtractMember(root / "safe.zip", "marvv.dat", root / "member", "marvv.dat", SecretText("harbour 7"), 1 << 20),
+              ZipResult::Ok);
+    std::string cut = Read(root / "member" / "marvv.dat");
+    cut.resize(cut.size() - 3);
+    Write(root / "member" / "cut.dat", cut);
+    ASSERT_EQ(ZipPackFile(root / "cut.zip", root / "member" / "cut.dat", "marvv.dat", SecretText("harbour 7")), ZipResult::Ok);
+
+    const mode_t umask = ::umask(0);
+    std::map<std::string, mode_t> during;
+    TheBackupHooks.movePointer = [&] { during = WorkFiles(program / "Temp"); };
+    const WorkFileRun cases[] = {
+        {"restore with the right password", false, "harbour 7", false, true},
+        {"restore with a wrong password", false, "harbour 8", false, false},
+        {"restore with the password box cancelled", false, nullptr, false, false},
+        {"restore of a damaged member", false, "harbour 7", true, false},
+        {"backup with a password", true, "harbour 7", false, true},
+    };
+    for (const WorkFileRun& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenUserDatabase(c.copyOut ? 1 : 2));
+        during.clear();
+        boxes.boxes.clear();
+        bool ok;
+        if (c.copyOut) {
+            boxes.answers.push_back(IDYES);
+            TBackupRun run = out;
+            run.password = SecretText(c.password);
+            ok = RunBackupTransfer(run);
+        } else {
+            ok = CopyIn(root / (c.damaged ? "cut.zip" : "safe.zip"), c.password);
+        }
+        EXPECT_EQ(ok, c.succeeds) << boxes.boxes.back().text;
+        ASSERT_TRUE(during.count("marvv.zip") || during.count("marvv.dat")) << "the run had work files";
+        for (const auto& [name, mode] : during) EXPECT_EQ(mode, 0600) << name;
+        EXPECT_TRUE(WorkFiles(program / "Temp").empty());
+    }
+    ::umask(umask);
+}
+
+struct LinkedWorkFolderRun {
+    const char* what;
+    bool copyOut;
+};
+
+// A work folder that is a link to elsewhere is refused with a message: nothing there is deleted or
+// written, and the store is as it was.
+TEST_F(Backup, WorkFolderThatIsALinkIsRefused)
+{
+    FillFolder();
+    ASSERT_TRUE(RunBackupTransfer(Run(root / "week.zip", true)));
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    Write(elsewhere / "marvv.dat", "someone's data");
+    Write(elsewhere / "marvel.txt", "someone's notes");
+    fs::remove_all(program / "Temp");
+    fs::create_directory_symlink(elsewhere, program / "Temp");
+    const LinkedWorkFolderRun cases[] = {{"restore", false}, {"backup", true}};
+    for (const LinkedWorkFolderRun& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenUserDatabase(c.copyOut ? 1 : 2));
+        const size_t before = AllObjects().size();
+        boxes.boxes.clear();
+        TBackupRun run = Run(root / (c.copyOut ? "again.zip" : "week.zip"), c.copyOut);
+        EXPECT_FALSE(RunBackupTransfer(run));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].caption, "Marivo Backup");
+        EXPECT_NE(boxes.boxes[0].text.find((program / "Temp").string() + " is a link or no folder"), std::string::npos)
+            << boxes.boxes[0].text;
+        EXPECT_EQ(Listing(elsewhere), (std::set<std::string>{"marvel.txt", "marvv.dat"}));
+        EXPECT_EQ(Read(elsewhere / "marvv.dat"), "someone's data");
+        EXPECT_EQ(AllObjects().size(), before);
+        EXPECT_FALSE(fs::exists(root / "again.zip"));
     }
 }
 

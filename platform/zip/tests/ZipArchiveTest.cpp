@@ -2,6 +2,8 @@
 // for AES, and Python's zipfile; hostile member names, oversized members and damaged files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "platform/zip/FreshFile.h"
 #include "platform/zip/ZipArchive.h"
 #include "platform/zip/tests/Ae2Archive.h"
 #include "platform/zip/tests/ToolRun.h"
@@ -269,6 +272,15 @@ TEST_F(ZipArchiveTest, BadArchivesGiveTheirOwnResult)
     std::string truncated = good.substr(0, good.size() - 10);
     std::string flipped = good;
     flipped[41] ^= 0x55;  // inside the compressed data (after the 30-byte header and the name)
+    // Good bytes, but stored as a symbolic link: no data file.
+    const std::string script =
+        "import sys, zipfile\n"
+        "info = zipfile.ZipInfo('marvv.dat')\n"
+        "info.create_system = 3\n"
+        "info.external_attr = 0o120777 << 16\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    z.writestr(info, 'abc')\n";
+    ASSERT_EQ(RunTool({Python(), "-c", script, (dir / "link-entry").string()}), 0);
 
     const BadArchiveCase cases[] = {
         {"missing", "", "marvv.dat", ZipResult::CannotOpen},
@@ -276,6 +288,7 @@ TEST_F(ZipArchiveTest, BadArchivesGiveTheirOwnResult)
         {"cut short", truncated, "marvv.dat", ZipResult::NotAnArchive},
         {"other member", good, "other.dat", ZipResult::NoSuchMember},
         {"damaged data", flipped, "marvv.dat", ZipResult::Damaged},
+        {"link entry", Read(dir / "link-entry"), "marvv.dat", ZipResult::Damaged},
     };
     fs::create_directories(dir / "work");
     for (const auto& c : cases) {
@@ -285,6 +298,47 @@ TEST_F(ZipArchiveTest, BadArchivesGiveTheirOwnResult)
         EXPECT_EQ(ZipExtractMember(file, c.member, dir / "work", "marvv.dat", none, 1 << 20), c.expected);
         EXPECT_TRUE(fs::is_empty(dir / "work"));
     }
+}
+
+// The work folder is the folder that was opened: a link in its place is refused, and a folder swapped
+// in under its name later is never used. Its files are the owner's alone from their creation.
+TEST_F(ZipArchiveTest, WorkFolderIsTheFolderOpenedNeverALinkInItsPlace)
+{
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "linked");
+    TWorkFolder linked;
+    EXPECT_FALSE(linked.Open(dir / "linked"));
+    Write(dir / "elsewhere" / "marvv.dat", "someone's");
+
+    const mode_t umask = ::umask(0);
+    Write(dir / "marvv.dat", Payload());
+    ASSERT_EQ(ZipPackFile(dir / "a.zip", dir / "marvv.dat", "marvv.dat", none), ZipResult::Ok);
+    TWorkFolder work;
+    ASSERT_TRUE(work.Open(dir / "Temp")) << "made when missing";
+    // Swapped for a link after it was opened.
+    fs::rename(dir / "Temp", dir / "Temp.old");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "Temp");
+    EXPECT_EQ(CopyToFreshFile(dir / "a.zip", work, "marvv.zip", 1 << 20), TCopyResult::Ok);
+    ASSERT_EQ(ZipExtractMember(work, "marvv.zip", "marvv.dat", "marvv.dat", none, 1 << 20), ZipResult::Ok);
+    EXPECT_EQ(ZipVerifyMember(dir / "a.zip", "marvv.dat", work, "marvv.dat", none), ZipResult::Ok);
+    ASSERT_EQ(ZipPackFile(dir / "b.zip", work, "marvv.dat", "marvv.dat", none), ZipResult::Ok);
+    EXPECT_EQ(ZipVerifyMember(dir / "b.zip", "marvv.dat", dir / "marvv.dat", none), ZipResult::Ok);
+    ::umask(umask);
+    EXPECT_EQ(Read(dir / "elsewhere" / "marvv.dat"), "someone's");
+    for (const char* name : {"marvv.zip", "marvv.dat"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::status(dir / "Temp.old" / name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    // Clearing takes the links and our files, and leaves the others.
+    Write(dir / "Temp.old" / "paths.txt", "kept");
+    Write(dir / "Temp.old" / "MARVD.ZIP", "ours");
+    fs::create_symlink(dir / "elsewhere" / "marvv.dat", dir / "Temp.old" / "stray");
+    work.Clear("marv", "marvv.dat");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Temp.old"), fs::directory_iterator()), 2);
+    EXPECT_TRUE(fs::exists(dir / "Temp.old" / "paths.txt"));
+    EXPECT_TRUE(fs::exists(dir / "Temp.old" / "marvv.dat"));
+    EXPECT_EQ(Read(dir / "elsewhere" / "marvv.dat"), "someone's");
 }
 
 TEST_F(ZipArchiveTest, VerifyFindsAnArchiveThatDoesNotHoldTheFile)
