@@ -103,7 +103,7 @@ TEST_F(ReliefViewerLink, TheViewersCursorShowsInTheCursorReadouts)
     TheShLink->_tGetRec(bytes.data(), static_cast<int>(bytes.size()));
     DecodeShared3DRecord(bytes, record);
     ASSERT_EQ(record.ViewerFlags & 0x100, 0);  // the cursor is the user's, not the ship's
-    record.CursorX = ReliefAreaX(centre.x, ChartGeoRect.west, AreaCosFactor);
+    record.CursorX = ReliefAreaX(centre.x, ChartGeoRect, AreaCosFactor);
     record.CursorY = ReliefAreaY(centre.y, ChartGeoRect.south);
     bytes = EncodeShared3DRecord(record);
     TheShLink->_tPutRec(bytes.data(), static_cast<int>(bytes.size()));
