@@ -372,7 +372,13 @@ TEST_F(SceneTest, AnIdleViewerDrawsNothingAndAMovedShipIsDrawn)
                 std::this_thread::sleep_for(20ms);
             }
         };
-        loop(500ms, [] { return false; });  // the window's first exposures are drawn
+        // The window's first exposures are drawn (late on a loaded machine): until half a second
+        // passes without a frame.
+        for (int settle = 0; settle < 20; ++settle) {
+            frames = 0;
+            loop(500ms, [] { return false; });
+            if (frames == 0) break;
+        }
         frames = 0;
         loop(1500ms, [] { return false; });
         EXPECT_EQ(frames, 0) << "frames drawn while nothing changed";
