@@ -157,7 +157,7 @@ pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::
             got = ::read(report[0], &error, sizeof error);
         } while (got < 0 && errno == EINTR);
         ::close(report[0]);
-        if (got != 0) {  // it never ran the program
+        if (got > 0) {  // it never ran the program, and has ended
             while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
             return -1;
