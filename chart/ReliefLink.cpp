@@ -12,6 +12,7 @@
 #include "core/Links.h"
 #include "core/MainTick.h"
 #include "core/NavHelpers.h"
+#include "core/ReliefMarkers.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "platform/os/Process.h"
@@ -58,12 +59,7 @@ float AreaCosFactorOf(int32_t south)
     return static_cast<float>(std::max(c, 1e-3));
 }
 
-int32_t AreaXOf(int32_t mapX)
-{
-    int64_t dx = static_cast<int64_t>(mapX) - ChartGeoRect.west;
-    if (ChartGeoRect.west > ChartGeoRect.east && dx < 0) dx += int64_t{1} << 32;  // east of 180°
-    return Clamp32(static_cast<double>(dx) * AreaCosFactor);
-}
+int32_t AreaXOf(int32_t mapX) { return ReliefAreaX(mapX, ChartGeoRect, AreaCosFactor); }
 
 int32_t AreaYOf(int32_t mapY) { return Clamp32(static_cast<double>(static_cast<int64_t>(mapY) - ChartGeoRect.south)); }
 

@@ -16,6 +16,9 @@ constexpr uint32_t kStatCGeneratorLock = 0x4;
 constexpr int32_t kCursorUncoupled = 0x100;  // the viewer's cursor follows the ship, not the user
 constexpr int kMarkerBytes = 32;              // the record up to the two markers
 
+constexpr int64_t kHalfTurn = int64_t{1} << 31;  // 180° in map units
+constexpr int64_t kTurn = int64_t{1} << 32;
+
 int32_t Clamp32(double v)
 {
     if (!(v == v)) return 0;
@@ -24,9 +27,13 @@ int32_t Clamp32(double v)
 
 }  // namespace
 
-int32_t ReliefAreaX(int32_t mapX, int32_t originX, float factor)
+int32_t ReliefAreaX(int32_t mapX, const GeoRect& area, float factor)
 {
-    const int64_t dx = static_cast<int64_t>(mapX) - originX;
+    int64_t dx = static_cast<int64_t>(mapX) - area.west;
+    if (area.west > area.east) {
+        if (dx < -kHalfTurn) dx += kTurn;
+        else if (dx >= kHalfTurn) dx -= kTurn;
+    }
     return Clamp32(std::trunc(static_cast<double>(dx) * factor));
 }
 
@@ -38,7 +45,10 @@ int32_t ReliefAreaY(int32_t mapY, int32_t originY)
 std::optional<GeoPoint> MapPointOfArea(int32_t areaX, int32_t areaY, GeoPoint origin, float factor)
 {
     if (!(factor != 0.0f) || !std::isfinite(factor)) return std::nullopt;
-    const double x = std::trunc(areaX / static_cast<double>(factor)) + origin.x;
+    double x = std::trunc(areaX / static_cast<double>(factor)) + origin.x;
+    // Less than a turn beyond 180°: the same place on the other side of the date line.
+    if (x >= kHalfTurn && x < kHalfTurn + kTurn) x -= kTurn;
+    else if (x < -kHalfTurn && x >= -kHalfTurn - kTurn) x += kTurn;
     const double y = static_cast<double>(areaY) + origin.y;
     return GeoPoint{Clamp32(x), Clamp32(y)};
 }
@@ -53,10 +63,10 @@ std::optional<GeoPoint> ExchangeReliefMarkers(const TMarkerExchangeInputs& in, G
 
     bool write = false;
     if (in.ownShipOnChart) {
-        Shared3D.OwnShipX = ReliefAreaX(in.ownShip.x, in.origin.x, in.factor);
-        Shared3D.OwnShipY = ReliefAreaY(in.ownShip.y, in.origin.y);
-        Shared3D.VectorEndX = ReliefAreaX(in.courseVectorEnd.x, in.origin.x, in.factor);
-        Shared3D.VectorEndY = ReliefAreaY(in.courseVectorEnd.y, in.origin.y);
+        Shared3D.OwnShipX = ReliefAreaX(in.ownShip.x, in.area, in.factor);
+        Shared3D.OwnShipY = ReliefAreaY(in.ownShip.y, in.area.south);
+        Shared3D.VectorEndX = ReliefAreaX(in.courseVectorEnd.x, in.area, in.factor);
+        Shared3D.VectorEndY = ReliefAreaY(in.courseVectorEnd.y, in.area.south);
         write = true;
     } else if (Shared3D.OwnShipX != -1) {
         Shared3D.OwnShipX = Shared3D.OwnShipY = Shared3D.VectorEndX = Shared3D.VectorEndY = -1;
@@ -71,7 +81,7 @@ std::optional<GeoPoint> ExchangeReliefMarkers(const TMarkerExchangeInputs& in, G
     if (MarkerExchangeCount < 3) ++MarkerExchangeCount;
     std::optional<GeoPoint> cursor;
     if (MarkerExchangeCount == 3 && in.show3DDown && (Shared3D.ViewerFlags & kCursorUncoupled) == 0) {
-        cursor = MapPointOfArea(Shared3D.CursorX, Shared3D.CursorY, in.origin, in.factor);
+        cursor = MapPointOfArea(Shared3D.CursorX, Shared3D.CursorY, {in.area.west, in.area.south}, in.factor);
     }
     if (cursor) {
         marker3D = *cursor;

@@ -8,11 +8,14 @@
 
 #include "platform/geodesy/cmgbase.h"
 
-// Area units of a map point: x = trunc((x - origin x) * factor), y = y - origin y. Computed in 64
-// bits (a chart spanning the date line differs by more than 32 bits hold) and clamped to int32.
-int32_t ReliefAreaX(int32_t mapX, int32_t originX, float factor);
+// Area units of a map point in the relief area: x = trunc((x - west) * factor), y = y - south.
+// Computed in 64 bits and clamped to int32. In an area that runs across 180° (west > east) x is
+// counted eastwards over the date line, the short way round, so 179.8°W lies just inside an area
+// that starts at 179.5°E.
+int32_t ReliefAreaX(int32_t mapX, const GeoRect& area, float factor);
 int32_t ReliefAreaY(int32_t mapY, int32_t originY);
-// The chart position of area units; nothing without a relief area (factor 0 or not a number).
+// The chart position of area units; nothing without a relief area (factor 0 or not a number). A
+// position east of 180° comes back as the western longitude it is.
 std::optional<GeoPoint> MapPointOfArea(int32_t areaX, int32_t areaY, GeoPoint origin, float factor);
 
 struct TMarkerExchangeInputs {
@@ -21,7 +24,7 @@ struct TMarkerExchangeInputs {
     bool ownShipOnChart = false;  // the own ship's screen point lies in the chart
     GeoPoint ownShip;
     GeoPoint courseVectorEnd;
-    GeoPoint origin;              // south-west corner of the relief area
+    GeoRect area;                 // the relief area
     float factor = 0.0f;          // x factor of the relief area
 };
 

@@ -3,9 +3,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "chart/ChartExtent.h"
+#include "chart/ReliefExport.h"
+#include "chart/ReliefLink.h"
 #include "core/Links.h"
 #include "core/MainTick.h"
 #include "core/ReliefMarkers.h"
@@ -16,11 +20,12 @@ namespace {
 TEST(ReliefArea, UnitsAreComputedBeyondThirtyTwoBits)
 {
     // A chart whose west edge lies far west of the ship: the difference needs 33 bits.
-    EXPECT_EQ(ReliefAreaX(2000000000, -2000000000, 0.5f), 2000000000);
-    EXPECT_EQ(ReliefAreaX(2000000000, -2000000000, 1.0f), 2147483647);
-    EXPECT_EQ(ReliefAreaX(-2000000000, 2000000000, 1.0f), -2147483647 - 1);
-    EXPECT_EQ(ReliefAreaX(1000, 0, 0.5f), 500);
-    EXPECT_EQ(ReliefAreaX(1001, 0, 0.5f), 500);  // truncated
+    const GeoRect wide{-2000000000, 0, 2000000000, 0};
+    EXPECT_EQ(ReliefAreaX(2000000000, wide, 0.5f), 2000000000);
+    EXPECT_EQ(ReliefAreaX(2000000000, wide, 1.0f), 2147483647);
+    EXPECT_EQ(ReliefAreaX(-2000000000, GeoRect{2000000000, 0, 2100000000, 0}, 1.0f), -2147483647 - 1);
+    EXPECT_EQ(ReliefAreaX(1000, GeoRect{0, 0, 5000, 0}, 0.5f), 500);
+    EXPECT_EQ(ReliefAreaX(1001, GeoRect{0, 0, 5000, 0}, 0.5f), 500);  // truncated
     EXPECT_EQ(ReliefAreaY(1073741824, -1073741824), 2147483647);
     EXPECT_EQ(ReliefAreaY(300, 100), 200);
 }
@@ -32,6 +37,36 @@ TEST(ReliefArea, CursorComesBackOnlyWithARelief)
     EXPECT_FALSE(MapPointOfArea(500, 30, origin, 0.0f));
     EXPECT_FALSE(MapPointOfArea(500, 30, origin, std::nanf("")));
     EXPECT_EQ(MapPointOfArea(2147483647, 0, origin, 1e-9f)->x, 2147483647);
+}
+
+// An area from 179.5°E across the date line to 179.5°W: positions east of 180° lie east of its west
+// edge, the short way round, going out and coming back.
+TEST(ReliefArea, UnitsRunOnAcrossTheDateLine)
+{
+    const GeoRect area{deg2nrm(179.5), deg2nrm(-0.5), deg2nrm(-179.5), deg2nrm(0.5)};
+    const float factor = 0.5f;
+    ChartGeoRect = area;
+    AreaCosFactor = factor;
+    struct Case {
+        double lon;
+        double east;  // degrees east of the west edge
+    } cases[] = {
+        {179.5, 0.0},    // the west edge
+        {179.9, 0.4},
+        {-179.8, 0.7},   // the ship of a chart across the date line
+        {-179.5, 1.0},   // the east edge
+        {179.0, -0.5},   // just west of the area, not a world away
+        {-179.0, 1.5},   // just east of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lon);
+        const int32_t x = ReliefAreaX(deg2nrm(c.lon), area, factor);
+        EXPECT_NEAR(x, c.east * kMapUnitsPerDegree * factor, 2);
+        EXPECT_EQ(AreaXOf(deg2nrm(c.lon)), x) << "the state and the markers agree";
+        const auto back = MapPointOfArea(x, 0, {area.west, area.south}, factor);
+        ASSERT_TRUE(back);
+        EXPECT_NEAR(nrm2deg(back->x), c.lon, 1e-6);
+    }
 }
 
 class MarkerExchange : public ::testing::Test {
@@ -49,7 +84,7 @@ protected:
         in.show3DDown = true;
         in.zoomLevel = 10;
         in.ownShipOnChart = true;
-        in.origin = {1000000, 2000000};
+        in.area = {1000000, 2000000, 1400000, 2300000};
         in.factor = 0.5f;
         in.ownShip = {1100000, 2050000};
         in.courseVectorEnd = {1120000, 2060000};
@@ -113,6 +148,28 @@ TEST_F(MarkerExchange, MarkersGoOutAndTheCursorComesBackFromTheThirdExchange)
     ViewerWrites(viewer);
     EXPECT_FALSE(ExchangeReliefMarkers(in, marker3D));
     EXPECT_EQ(marker3D.x, 0);
+}
+
+TEST_F(MarkerExchange, AShipAcrossTheDateLineGoesOutAndItsCursorComesBack)
+{
+    // The area from 179.5°E to 179.5°W, the ship at 179.8°W heading east, the viewer's cursor on it.
+    in.area = {deg2nrm(179.5), deg2nrm(-0.5), deg2nrm(-179.5), deg2nrm(0.5)};
+    in.factor = 1.0f;
+    in.ownShip = {deg2nrm(-179.8), 0};
+    in.courseVectorEnd = {deg2nrm(-179.6), 0};
+    const int32_t shipX = static_cast<int32_t>(0.7 * kMapUnitsPerDegree);
+    TShared3DRecord viewer;
+    viewer.CursorX = shipX;
+    viewer.CursorY = -in.area.south;
+    ViewerWrites(viewer);
+    std::optional<GeoPoint> cursor;
+    for (int exchange = 1; exchange <= 3; ++exchange) cursor = ExchangeReliefMarkers(in, marker3D);
+    const TShared3DRecord r = Viewer();
+    EXPECT_NEAR(r.OwnShipX, shipX, 2);
+    EXPECT_NEAR(r.VectorEndX, 0.9 * kMapUnitsPerDegree, 2);
+    ASSERT_TRUE(cursor);
+    EXPECT_NEAR(nrm2deg(cursor->x), -179.8, 1e-6);
+    EXPECT_EQ(cursor->y, 0);
 }
 
 TEST_F(MarkerExchange, ShipOffTheChartIsSentAsMinusOneOnce)

@@ -217,6 +217,8 @@ void TForm1::Show2DExecute(QObject*)
 
 void TForm1::Show3DExecute(QObject*)
 {
+    // Without the relief link there is no viewer to start and no 3D page: the button does not stay down.
+    if (Show3DBtn->Down() && (!ReliefLinkEnabled || !TheShLink)) Show3DBtn->SetDown(false);
     DispMode->setEnabled(!Show2DBtn->Down() && !Show3DBtn->Down());
     if (Show3DBtn->Down()) {
         if (TheShLink) TheShLink->AndStatA(~kCloseViewer);
@@ -228,6 +230,11 @@ void TForm1::Show3DExecute(QObject*)
     } else {
         GetShared3DRecord();
         if (TheShLink) TheShLink->OrStatA(kCloseViewer);
+        // The read-out showed the viewer's cursor: with the viewer gone it shows the pointer again.
+        if (Marker3D.x != 0) {
+            Marker3D.x = 0;
+            ShowCursorPosition(this, false, CursorMapPoint);
+        }
     }
     if (Show3DBtn->Down()) ShowReliefOrTargetPage(true);
     else if (!Show2DBtn->Down()) ShowReliefOrTargetPage(false);

@@ -417,7 +417,7 @@ void TForm1::ExchangeMarkers()
     in.ownShipOnChart = Inside(ChartRect, OwnShipScreen);
     in.ownShip = OwnShipPos;
     in.courseVectorEnd = CourseVectorEnd;
-    in.origin = {ChartGeoRect.west, ChartGeoRect.south};
+    in.area = ChartGeoRect;
     in.factor = AreaCosFactor;
     // The viewer's 3D cursor shows in the cursor read-outs, marked "3D".
     if (const std::optional<GeoPoint> cursor = ExchangeReliefMarkers(in, Marker3D))

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <csignal>
 #include <mutex>
+#include <fcntl.h>
+#include <pthread.h>
 #include <set>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -85,11 +87,24 @@ pid_t StartProgramBeside(std::string_view programName, const std::vector<std::st
         if (programName.empty() || programName.find('/') != std::string_view::npos || programName == "." ||
             programName == "..")
             return -1;
-        const std::string path = (ExecutableFolder() / std::string(programName)).string();
+        return StartProgram(ExecutableFolder() / std::string(programName), args, environment);
+    } catch (...) {
+        return -1;
+    }
+}
+
+pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>* environment)
+{
+    try {
+        if (!program.is_absolute() || !program.has_filename()) return -1;
+        const std::string path = program.string();
         if (::access(path.c_str(), X_OK) != 0) return -1;
 
+        // Everything the child needs is made before the fork: between fork and exec it may only
+        // make system calls.
         std::vector<std::string> argvStrings;
-        argvStrings.emplace_back(programName);
+        argvStrings.emplace_back(program.filename().string());
         argvStrings.insert(argvStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& s : argvStrings) argv.push_back(s.data());
@@ -99,23 +114,54 @@ pid_t StartProgramBeside(std::string_view programName, const std::vector<std::st
             for (const auto& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
             envp.push_back(nullptr);
         }
+        char* const* childEnv = environment ? envp.data() : environ;
+        const pid_t parent = ::getpid();
 
-        posix_spawnattr_t attr;
-        if (posix_spawnattr_init(&attr) != 0) return -1;
-        // A session of its own: detached from our terminal and our process group. Signal mask
-        // cleared and signals we may ignore (SIGPIPE under a GUI) back to their defaults.
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, sig);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environment ? envp.data() : environ);
-        posix_spawnattr_destroy(&attr);
-        if (rc != 0) return -1;
+        // The child reports a failed exec through this pipe; a successful one closes it.
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+        // No handler of ours may run in the child before exec: every signal waits until then.
+        sigset_t all, kept;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &kept);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(report[0]);
+            // Ends with us. A starter that ended before this line is seen by the pid check.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            // A session of its own: detached from our terminal and our process group. Signals we
+            // may ignore (SIGPIPE under a GUI) back to their defaults, the signal mask cleared.
+            ::setsid();
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD, SIGUSR1, SIGUSR2})
+                ::sigaction(sig, &byDefault, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(path.c_str(), argv.data(), childEnv);
+            const int error = errno;
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+        ::close(report[1]);
+        if (pid < 0) {
+            ::close(report[0]);
+            return -1;
+        }
+        int error = 0;
+        ssize_t got = 0;
+        do {
+            got = ::read(report[0], &error, sizeof error);
+        } while (got < 0 && errno == EINTR);
+        ::close(report[0]);
+        if (got > 0) {  // it never ran the program, and has ended
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return -1;
+        }
         NoteStarted(pid);
         return pid;
     } catch (...) {

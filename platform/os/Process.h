@@ -14,11 +14,16 @@ std::filesystem::path ExecutableFolder();
 
 // Starts ExecutableFolder()/programName with the arguments (argv[0] is programName) in a session
 // of its own, so it is detached from our terminal and its signals; stdio and environment are
-// inherited, or the environment is exactly *environment ("NAME=value" entries) when given.
+// inherited, or the environment is exactly *environment ("NAME=value" entries) when given. The
+// program ends with us: the kernel sends it SIGTERM when the thread that started it ends (so start
+// helpers from the GUI thread), and one whose starter had already ended never runs.
 // programName must be a plain file name. Returns the pid, or -1 when the program is missing, not
 // executable or cannot be started. Never throws.
 pid_t StartProgramBeside(std::string_view programName, const std::vector<std::string>& args = {},
                          const std::vector<std::string>* environment = nullptr);
+// The same for a program given by its absolute path.
+pid_t StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args = {},
+                   const std::vector<std::string>* environment = nullptr);
 
 // Whether the process still runs. A child of ours that has ended is reaped here.
 bool ProcessIsRunning(pid_t pid);

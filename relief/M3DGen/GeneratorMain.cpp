@@ -24,6 +24,7 @@ bool DisplayReachable()
 
 int GeneratorMain()
 {
+    const StarterWatch starter;
     std::unique_ptr<ShLink> shlink = ShLink::Open();
     if (!shlink) {
         std::fprintf(stderr, "M3DGen: the link to the chart program cannot be opened\n");
@@ -53,7 +54,7 @@ int GeneratorMain()
                 generator.PrepareRenderer();
                 using namespace std::chrono;
                 auto next = steady_clock::now();
-                while (generator.HandleLinkRequests()) {
+                while (!starter.StarterGone() && generator.HandleLinkRequests()) {
                     next += milliseconds(200);
                     const auto now = steady_clock::now();
                     if (next < now) next = now;

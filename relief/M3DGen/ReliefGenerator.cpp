@@ -1,9 +1,16 @@
 #include "relief/M3DGen/ReliefGenerator.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <charconv>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vtkActor.h>
@@ -54,8 +61,9 @@ void StripCr(std::string& line)
 namespace {
 
 // The point count of the depth samples when the file is one we read: the five header lines as the
-// chart program writes them, and every count in it one its size can hold.
-std::optional<long> ClipPointCount(const TCheckedVtkFile& file)
+// chart program writes them, and every count in it one its size can hold. *floats tells whether
+// the points are given as floats.
+std::optional<long> ClipPointCount(const TCheckedVtkFile& file, bool* floats = nullptr)
 {
     std::ifstream in(file.ReaderPath(), std::ios::binary);
     std::string lines[5];
@@ -70,7 +78,133 @@ std::optional<long> ClipPointCount(const TCheckedVtkFile& file)
     if (std::sscanf(lines[4].c_str(), "POINTS %ld %15s", &count, type) != 2) return std::nullopt;
     if (std::string_view(type) != "double" && std::string_view(type) != "float") return std::nullopt;
     if (count < 0 || count > kMaxClipPoints || count != file.Facts().points) return std::nullopt;
+    if (floats) *floats = std::string_view(type) == "float";
     return count;
+}
+
+// Whether a word is a number exactly as VTK's legacy reader takes one (stream extraction: an
+// optional minus, digits, a fraction and an exponent), so that the value read here is the one the
+// reader would give. Anything else (a plus sign, "nan", hex) is left to the reader itself.
+bool PlainNumber(std::string_view word)
+{
+    if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-')) return false;
+    return word.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+}
+
+// The words of a file, read through a buffer of its own from the current position.
+class WordReader {
+public:
+    explicit WordReader(int fd) : fd_(fd), buffer_(size_t{1} << 20) {}
+
+    // The next whitespace-separated word (valid until the next call); false at the end of the file,
+    // on a read error or for a word longer than the buffer.
+    bool Next(std::string_view& word)
+    {
+        for (;;) {
+            while (at_ < end_ && Space(buffer_[at_])) ++at_;
+            if (at_ < end_) break;
+            if (!Fill()) return false;
+        }
+        size_t stop = at_;
+        for (;;) {
+            while (stop < end_ && !Space(buffer_[stop])) ++stop;
+            if (stop < end_ || eof_) break;
+            const size_t had = stop - at_;
+            if (!Fill()) {
+                if (!eof_) return false;
+            }
+            stop = at_ + had;
+            if (stop == buffer_.size()) return false;
+        }
+        word = std::string_view(buffer_.data() + at_, stop - at_);
+        at_ = stop;
+        return !word.empty();
+    }
+    // Skips the rest of the current line.
+    bool SkipLine()
+    {
+        for (;;) {
+            while (at_ < end_)
+                if (buffer_[at_++] == '\n') return true;
+            if (!Fill()) return false;
+        }
+    }
+
+private:
+    static bool Space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+    // Keeps what is left from at_ at the front and reads after it.
+    bool Fill()
+    {
+        if (eof_) return false;
+        const size_t left = end_ - at_;
+        std::memmove(buffer_.data(), buffer_.data() + at_, left);
+        at_ = 0;
+        end_ = left;
+        if (end_ == buffer_.size()) return false;
+        ssize_t got = 0;
+        do {
+            got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return false;
+        if (got == 0) eof_ = true;
+        end_ += static_cast<size_t>(got);
+        return got > 0;
+    }
+
+    int fd_;
+    std::vector<char> buffer_;
+    size_t at_ = 0, end_ = 0;
+    bool eof_ = false;
+};
+
+template <typename T>
+bool ReadSampleWords(WordReader& words, long count, std::vector<double>& xs, std::vector<double>& ys,
+                     std::vector<double>& zs)
+{
+    for (long i = 0; i < count; ++i) {
+        double p[3];
+        for (double& v : p) {
+            std::string_view word;
+            T value{};
+            if (!words.Next(word) || !PlainNumber(word)) return false;
+            const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+            if (ec != std::errc() || ptr != word.data() + word.size()) return false;
+            v = value;
+        }
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+        xs.push_back(p[0]);
+        ys.push_back(p[1]);
+        zs.push_back(p[2]);
+    }
+    return true;
+}
+
+// The depth samples of a checked "Clip3D.vtk" of `count` points, read straight from the file: the
+// chart program writes a million of them as text, which VTK's reader takes far longer over. False
+// (and nothing kept) for anything but plain numbers; the reader then reads the file itself.
+bool ReadClipSamples(const TCheckedVtkFile& file, long count, bool floats, std::vector<double>& xs,
+                     std::vector<double>& ys, std::vector<double>& zs)
+{
+    const int fd = ::open(file.ReaderPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    WordReader words(fd);
+    // After the five header lines that ClipPointCount has looked at.
+    bool ok = true;
+    for (int line = 0; line < 5 && ok; ++line) ok = words.SkipLine();
+    if (ok) {
+        xs.reserve(static_cast<size_t>(count));
+        ys.reserve(static_cast<size_t>(count));
+        zs.reserve(static_cast<size_t>(count));
+        // The reader keeps "float" points as floats: so does this.
+        ok = floats ? ReadSampleWords<float>(words, count, xs, ys, zs) : ReadSampleWords<double>(words, count, xs, ys, zs);
+    }
+    ::close(fd);
+    if (!ok) {
+        xs.clear();
+        ys.clear();
+        zs.clear();
+    }
+    return ok;
 }
 
 // The points of a relief file that passed its look, read by VTK.
@@ -230,8 +364,11 @@ void ReliefGenerator::BuildSurface()
     link_.SetStatC(scClipReading);
     std::vector<double> xs, ys, zs;
     const auto file = TCheckedVtkFile::Open(ClipPath);
-    if (const auto count = file ? ClipPointCount(*file) : std::nullopt; count && *count > 0) {
-        if (const vtkSmartPointer<vtkPointSet> data = ReadPoints(*file)) {
+    bool floats = false;
+    if (const auto count = file ? ClipPointCount(*file, &floats) : std::nullopt; count && *count > 0) {
+        const vtkSmartPointer<vtkPointSet> data =
+            ReadClipSamples(*file, *count, floats, xs, ys, zs) ? nullptr : ReadPoints(*file);
+        if (data) {
             const vtkIdType n = data->GetNumberOfPoints();
             xs.reserve(static_cast<size_t>(n));
             ys.reserve(static_cast<size_t>(n));
@@ -289,23 +426,27 @@ void ReliefGenerator::MakeSurface(const std::vector<double>& xs, const std::vect
     vtkIdType used = 0;
     for (vtkIdType& k : index)
         if (k == 0) k = used++;
+    // The arrays are filled through their storage: a million samples make millions of values.
+    vtkNew<vtkDoubleArray> coordinates;
+    coordinates->SetNumberOfComponents(3);
+    double* xyz = coordinates->WritePointer(0, 3 * used);
     vtkNew<vtkPoints> points;
-    points->SetDataTypeToDouble();
-    points->SetNumberOfPoints(used);
+    points->SetData(coordinates);
     vtkNew<vtkFloatArray> depths;
     depths->SetName("Depth");
-    depths->SetNumberOfValues(used);
+    float* depth = depths->WritePointer(0, used);
     for (size_t j = 0; j < n; ++j) {
         const vtkIdType at = index[n - 1 - j];
         if (at < 0) continue;
         const double z = zs[j] == 0.0 ? 0.3 * verticalScale_ : zs[j] * verticalScale_;  // the coast stands 0.3 m up
-        points->SetPoint(at, xs[j], ys[j], z);
-        depths->SetValue(at, static_cast<float>(zs[j]));
+        xyz[3 * at] = xs[j];
+        xyz[3 * at + 1] = ys[j];
+        xyz[3 * at + 2] = z;
+        depth[at] = static_cast<float>(zs[j]);
     }
     vtkNew<vtkIdTypeArray> corners;
-    corners->SetNumberOfValues(static_cast<vtkIdType>(plane.triangles.size()));
-    for (size_t k = 0; k < plane.triangles.size(); ++k)
-        corners->SetValue(static_cast<vtkIdType>(k), index[static_cast<size_t>(plane.triangles[k])]);
+    vtkIdType* corner = corners->WritePointer(0, static_cast<vtkIdType>(plane.triangles.size()));
+    for (size_t k = 0; k < plane.triangles.size(); ++k) corner[k] = index[static_cast<size_t>(plane.triangles[k])];
     vtkNew<vtkCellArray> triangles;
     triangles->SetData(3, corners);
     surface_->Initialize();
@@ -319,9 +460,9 @@ void ReliefGenerator::MakeSurface(const std::vector<double>& xs, const std::vect
     vtkNew<vtkFloatArray> normals;
     normals->SetName("Normals");
     normals->SetNumberOfComponents(3);
-    normals->SetNumberOfTuples(used);
+    float* normal = normals->WritePointer(0, 3 * used);
     std::vector<double> sum(3 * static_cast<size_t>(used), 0.0);
-    const double* p = static_cast<vtkDoubleArray*>(points->GetData())->GetPointer(0);
+    const double* p = xyz;
     for (size_t t = 0; t + 2 < plane.triangles.size(); t += 3) {
         vtkIdType c[3];
         for (size_t k = 0; k < 3; ++k) c[k] = index[static_cast<size_t>(plane.triangles[t + k])];
@@ -338,10 +479,13 @@ void ReliefGenerator::MakeSurface(const std::vector<double>& xs, const std::vect
     for (vtkIdType i = 0; i < used; ++i) {
         const double* s3 = &sum[3 * static_cast<size_t>(i)];
         const double length = std::sqrt(s3[0] * s3[0] + s3[1] * s3[1] + s3[2] * s3[2]);
-        if (length > 0)
-            normals->SetTuple3(i, s3[0] / length, s3[1] / length, s3[2] / length);
-        else
-            normals->SetTuple3(i, 0, 0, 1);
+        float* to = normal + 3 * i;
+        if (length > 0) {
+            for (int k = 0; k < 3; ++k) to[k] = static_cast<float>(s3[k] / length);
+        } else {
+            to[0] = to[1] = 0;
+            to[2] = 1;
+        }
     }
     shaded_->ShallowCopy(surface_);
     shaded_->GetPointData()->SetNormals(normals);
@@ -452,13 +596,15 @@ void ReliefGenerator::RenderScene()
     else
         SetupFlatScene();
     window_->Render();
+
 }
 
 void ReliefGenerator::PrepareRenderer()
 {
     if (!schemes_) return;
     const TReliefParameters kept = params_;
-    params_.pictureWidth = params_.pictureHeight = 16;
+    // At the size of the pictures to come: the driver makes its buffers for the size once.
+    if (params_.pictureWidth <= 0 || params_.pictureHeight <= 0) params_.pictureWidth = params_.pictureHeight = 16;
     params_.areaWidth = params_.areaHeight = 100;
     params_.depthFrom = params_.depthTo = 0;
     params_.contourInterval = 1;

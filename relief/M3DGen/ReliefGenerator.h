@@ -67,9 +67,10 @@ public:
     void BuildContours();
     void BuildColorFunction();
     void RenderPicture();
-    // Renders a small slope in both picture kinds once, so that the graphics driver is loaded and
-    // its shaders are built when the generator starts rather than in the first relief's time.
-    // For a generator that has not run yet; leaves no surface and no files.
+    // Renders a small slope in both picture kinds once, at the picture size last sent, so that the
+    // graphics driver is loaded and its shaders and buffers are made when the generator starts
+    // rather than in the first relief's time. For a generator that has not run yet; leaves no
+    // surface and no files.
     void PrepareRenderer();
 
     // One tick of the resident loop; false once the generator is to end.

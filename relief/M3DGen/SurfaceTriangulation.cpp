@@ -1,9 +1,12 @@
 #include "relief/M3DGen/SurfaceTriangulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -66,14 +69,17 @@ double PseudoAngle(double dx, double dy)
 
 class Sweep {
 public:
-    Sweep(const std::vector<double>& c, size_t count, TTriangulation& out) : c_(c), out_(out)
+    // c holds the points in the order of the sweep.
+    Sweep(const std::vector<double>& c, TTriangulation& out) : c_(c), out_(out)
     {
+        const size_t count = c.size() / 2;
         hullPrev_.assign(count, -1);
         hullNext_.assign(count, -1);
         hullTri_.assign(count, -1);
     }
 
-    void Run(std::vector<int32_t>& ids, double cx, double cy);
+    // Adds the points from the first on to the seed triangle i0, i1, i2 with circumcentre ccx, ccy.
+    void Run(int32_t i0, int32_t i1, int32_t i2, double ccx, double ccy);
 
 private:
     const double* P(int32_t i) const { return &c_[2 * static_cast<size_t>(i)]; }
@@ -90,8 +96,8 @@ private:
     int32_t AddTriangle(int32_t i0, int32_t i1, int32_t i2, int32_t a, int32_t b, int32_t c)
     {
         const auto t = static_cast<int32_t>(out_.triangles.size());
-        out_.triangles.insert(out_.triangles.end(), {i0, i1, i2});
-        out_.halfedges.insert(out_.halfedges.end(), {-1, -1, -1});
+        for (int32_t corner : {i0, i1, i2}) out_.triangles.push_back(corner);
+        for (int k = 0; k < 3; ++k) out_.halfedges.push_back(-1);
         Link(t, a);
         Link(t + 1, b);
         Link(t + 2, c);
@@ -156,11 +162,14 @@ int32_t Sweep::Legalize(int32_t a)
     return ar;
 }
 
-void Sweep::Run(std::vector<int32_t>& ids, double cx, double cy)
+// The seed triangle (the point nearest the middle, its nearest neighbour, and the point that
+// makes the smallest circle with both, counter-clockwise) and the order of the sweep: the points
+// by their distance from the seed's circumcentre, ties by index. Nothing when all points lie in one
+// place or on one line.
+std::optional<std::array<int32_t, 3>> SeedAndOrder(const std::vector<double>& c, std::vector<int32_t>& ids, double cx,
+                                                   double cy, double& ccx, double& ccy)
 {
-    const size_t n = ids.size();
-    // Seed triangle: the point nearest the middle, its nearest neighbour, and the point that makes
-    // the smallest circle with both.
+    const auto P = [&](int32_t i) { return &c[2 * static_cast<size_t>(i)]; };
     int32_t i0 = -1, i1 = -1, i2 = -1;
     double best = std::numeric_limits<double>::infinity();
     for (int32_t i : ids)
@@ -174,7 +183,7 @@ void Sweep::Run(std::vector<int32_t>& ids, double cx, double cy)
             best = d;
             i1 = i;
         }
-    if (i1 < 0) return;  // every point in one place
+    if (i1 < 0) return std::nullopt;  // every point in one place
     double minRadius = std::numeric_limits<double>::infinity();
     for (int32_t i : ids) {
         if (i == i0 || i == i1) continue;
@@ -183,17 +192,25 @@ void Sweep::Run(std::vector<int32_t>& ids, double cx, double cy)
             i2 = i;
         }
     }
-    if (i2 < 0 || !std::isfinite(minRadius)) return;  // all on one line: no area to cover
+    if (i2 < 0 || !std::isfinite(minRadius)) return std::nullopt;  // all on one line: no area to cover
     if (Clockwise(P(i0), P(i1), P(i2))) std::swap(i1, i2);
-    CircumCentre(P(i0), P(i1), P(i2), cx_, cy_);
+    CircumCentre(P(i0), P(i1), P(i2), ccx, ccy);
 
-    std::vector<double> dists(c_.size() / 2);
-    for (int32_t i : ids) dists[static_cast<size_t>(i)] = Dist2(cx_, cy_, P(i)[0], P(i)[1]);
-    std::sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) {
-        const double da = dists[static_cast<size_t>(a)], db = dists[static_cast<size_t>(b)];
-        return da < db || (da == db && a < b);
-    });
+    // Sorted as (distance, index) pairs side by side: the same order as comparing distances
+    // looked up by index, without a scattered look-up per comparison.
+    std::vector<std::pair<double, int32_t>> order;
+    order.reserve(ids.size());
+    for (int32_t i : ids) order.emplace_back(Dist2(ccx, ccy, P(i)[0], P(i)[1]), i);
+    std::sort(order.begin(), order.end());
+    for (size_t k = 0; k < order.size(); ++k) ids[k] = order[k].second;
+    return std::array<int32_t, 3>{i0, i1, i2};
+}
 
+void Sweep::Run(int32_t i0, int32_t i1, int32_t i2, double ccx, double ccy)
+{
+    const size_t n = c_.size() / 2;
+    cx_ = ccx;
+    cy_ = ccy;
     hashSize_ = std::max<size_t>(1, static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(n)))));
     hullHash_.assign(hashSize_, -1);
     hullStart_ = i0;
@@ -212,7 +229,7 @@ void Sweep::Run(std::vector<int32_t>& ids, double cx, double cy)
 
     double xp = 0, yp = 0;
     for (size_t k = 0; k < n; ++k) {
-        const int32_t i = ids[k];
+        const auto i = static_cast<int32_t>(k);
         const double x = P(i)[0], y = P(i)[1];
         if (k > 0 && x == xp && y == yp) {
             ++out_.duplicates;
@@ -299,7 +316,25 @@ TTriangulation TriangulatePlan(std::span<const double> xy)
         local[2 * static_cast<size_t>(i)] = xy[2 * static_cast<size_t>(i)] - minX;
         local[2 * static_cast<size_t>(i) + 1] = xy[2 * static_cast<size_t>(i) + 1] - minY;
     }
-    Sweep sweep(local, count, out);
-    sweep.Run(ids, (maxX - minX) / 2, (maxY - minY) / 2);
+    double ccx = 0, ccy = 0;
+    const auto seed = SeedAndOrder(local, ids, (maxX - minX) / 2, (maxY - minY) / 2, ccx, ccy);
+    if (!seed) return out;
+    local = {};
+    // The sweep works on the points renumbered in its own order, so that the points it adds one
+    // after the other and the hull they meet lie close together in memory; the triangles take the
+    // samples' indices back at the end. Every test sees the same coordinates in the same order as
+    // on the samples' own numbering, so the triangles are the same.
+    std::vector<double> swept(2 * ids.size());
+    std::vector<int32_t> place(count, -1);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const auto i = static_cast<size_t>(ids[k]);
+        swept[2 * k] = xy[2 * i] - minX;
+        swept[2 * k + 1] = xy[2 * i + 1] - minY;
+        place[i] = static_cast<int32_t>(k);
+    }
+    const auto& [i0, i1, i2] = *seed;
+    Sweep sweep(swept, out);
+    sweep.Run(place[static_cast<size_t>(i0)], place[static_cast<size_t>(i1)], place[static_cast<size_t>(i2)], ccx, ccy);
+    for (int32_t& corner : out.triangles) corner = ids[static_cast<size_t>(corner)];
     return out;
 }

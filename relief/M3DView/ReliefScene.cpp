@@ -1,9 +1,11 @@
 #include "relief/M3DView/ReliefScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkColorTransferFunction.h>
 #include <vtkDataSetReader.h>
@@ -106,7 +108,11 @@ ReliefScene::ReliefScene(ReliefLink& link, fs::path folder, fs::path colourFolde
     labelActor_->SetMapper(labelMapper_);
 }
 
-ReliefScene::~ReliefScene() { cursor_->Publisher = nullptr; }
+ReliefScene::~ReliefScene()
+{
+    cursor_->Publisher = nullptr;
+    if (observed_) observed_->RemoveObserver(frameObserver_);
+}
 
 bool ReliefScene::IsRecordValid()
 {
@@ -149,6 +155,15 @@ int ReliefScene::ReadParameters(int length)
 void ReliefScene::AddToRenderer(vtkRenderer* renderer)
 {
     renderer_ = renderer;
+    if (observed_) observed_->RemoveObserver(frameObserver_);
+    vtkNew<vtkCallbackCommand> drawn;
+    drawn->SetClientData(this);
+    drawn->SetCallback([](vtkObject*, unsigned long, void* scene, void*) {
+        auto* self = static_cast<ReliefScene*>(scene);
+        self->drawnStamp_ = self->ShownStamp();
+    });
+    frameObserver_ = renderer->AddObserver(vtkCommand::EndEvent, drawn);
+    observed_ = renderer;
     for (vtkActor* a : {surfaceActor_.Get(), contourActor_.Get(), seaActor_.Get(), diskActor_.Get(), line1Actor_.Get(),
                         line2Actor_.Get(), sectionActor_.Get(), cursorActor_.Get()})
         renderer->AddActor(a);
@@ -160,6 +175,34 @@ void ReliefScene::AddToRenderer(vtkRenderer* renderer)
         light->SetPosition(0, h, w);
     }
 }
+
+vtkMTimeType ReliefScene::ShownStamp() const
+{
+    vtkMTimeType stamp = 0;
+    const auto take = [&](const vtkObject* o) {
+        if (o) stamp = std::max(stamp, const_cast<vtkObject*>(o)->GetMTime());
+    };
+    if (renderer_) {
+        take(renderer_);
+        take(renderer_->GetActiveCamera());
+    }
+    for (const vtkActor* a : {surfaceActor_.Get(), contourActor_.Get(), seaActor_.Get(), diskActor_.Get(),
+                              line1Actor_.Get(), line2Actor_.Get(), sectionActor_.Get(), cursorActor_.Get()})
+        take(a);
+    take(labelActor_);
+    take(labelMapper_);
+    take(labelMapper_->GetLabelTextProperty());
+    for (const vtkObject* o : {static_cast<const vtkObject*>(surface_.Get()), static_cast<const vtkObject*>(contours_.Get()),
+                               static_cast<const vtkObject*>(labels_.Get()), static_cast<const vtkObject*>(colours_.Get())})
+        take(o);
+    for (const vtkObject* o : {static_cast<const vtkObject*>(seaPlane_.Get()), static_cast<const vtkObject*>(section_.Get()),
+                               static_cast<const vtkObject*>(disk_.Get()), static_cast<const vtkObject*>(line1_.Get()),
+                               static_cast<const vtkObject*>(line2_.Get()), static_cast<const vtkObject*>(cursor_.Get())})
+        take(o);
+    return stamp;
+}
+
+bool ReliefScene::ChangedSinceLastFrame() const { return ShownStamp() > drawnStamp_; }
 
 bool ReliefScene::ReadPolyFile(const fs::path& path, vtkPolyData* into, vtkIdType minimumPoints)
 {
@@ -422,6 +465,19 @@ void ReliefScene::UpdateLabels()
         double f[3];
         cursor_->GetFocalPoint(f);
         add(f[0], f[1]);
+    }
+    // The same labels again change nothing, so they cost no new frame.
+    vtkDataArray* shown = labels_->GetPointData()->GetScalars();
+    if (labels_->GetPoints() && shown && labels_->GetNumberOfPoints() == points->GetNumberOfPoints() &&
+        shown->GetNumberOfTuples() == values->GetNumberOfTuples()) {
+        bool same = true;
+        for (vtkIdType i = 0; same && i < points->GetNumberOfPoints(); ++i) {
+            double a[3], b[3];
+            labels_->GetPoint(i, a);
+            points->GetPoint(i, b);
+            same = a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && shown->GetTuple1(i) == values->GetValue(i);
+        }
+        if (same) return;
     }
     labels_->SetPoints(points);
     labels_->GetPointData()->SetScalars(values);

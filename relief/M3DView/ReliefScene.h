@@ -10,6 +10,7 @@
 #include <vtkNew.h>
 #include <vtkType.h>
 #include <vtkSmartPointer.h>
+#include <vtkWeakPointer.h>
 
 #include "relief/M3DView/MyCursor3D.h"
 #include "relief/common/ReliefPalette.h"
@@ -53,6 +54,9 @@ public:
 
     // Whether "Current3D.vtk" is a surface the viewer can show (at least 3 points).
     bool SurfaceFileUsable();
+    // Whether anything the scene shows (camera, actors, their data, colours, labels) changed since
+    // the renderer last drew it.
+    bool ChangedSinceLastFrame() const;
 
     bool Busy() const { return busy_; }
     bool MarkersShown() const { return markersShown_; }
@@ -86,6 +90,7 @@ private:
     void WriteViewerFlag(int32_t bit, bool on);
     void StoreCameraDirection(const double direction[3]);
     std::optional<vtkIdType> NearestSurfacePoint(double x, double y);
+    vtkMTimeType ShownStamp() const;
 
     ReliefLink& link_;
     std::filesystem::path surfacePath_, coloursPath_, contoursPath_;
@@ -100,6 +105,9 @@ private:
     double zmin_ = 0, zmax_ = 0, verticalScale_ = 1;
     std::optional<TColourSchemeTable> schemes_;
     vtkRenderer* renderer_ = nullptr;
+    vtkMTimeType drawnStamp_ = 0;  // ShownStamp() when the renderer last finished a frame
+    vtkWeakPointer<vtkRenderer> observed_;
+    unsigned long frameObserver_ = 0;
 
     vtkNew<vtkColorTransferFunction> colours_;
     vtkNew<vtkPolyData> surface_, contours_, labels_, flatSurface_;

@@ -19,6 +19,7 @@
 
 int ViewerMain()
 {
+    const StarterWatch starter;
     std::unique_ptr<ShLink> shlink = ShLink::Open();
     if (!shlink) {
         std::fprintf(stderr, "M3DView: the link to the chart program cannot be opened\n");
@@ -76,7 +77,7 @@ int ViewerMain()
             window->Render();
             style->StartTimer();
             // Our own loop: X events, then the poll, about every 20 ms.
-            while (!style->EndRequested() && !interactor->GetDone()) {
+            while (!style->EndRequested() && !interactor->GetDone() && !starter.StarterGone()) {
                 interactor->ProcessEvents();
                 if (interactor->GetDone()) break;
                 style->OnTimer();

@@ -77,9 +77,11 @@ void vtkInteractorStyleMarivo::OnTimer()
     const double now = Now();
     if (now - lastPoll_ >= renderTime_ && scene_->Parameters().generatorResident != 0) Poll();
     if (now - lastLabels_ >= 10 * renderTime_) {
+        // Moved markers and their labels are drawn here; an unchanged scene is not drawn again, so
+        // a viewer left alone costs next to nothing.
         if (scene_->MarkersShown()) {
             scene_->UpdateLabels();
-            Render();
+            if (scene_->ChangedSinceLastFrame()) Render();
         }
         lastLabels_ = now;
     }
@@ -390,6 +392,7 @@ void vtkInteractorStyleMarivo::MoveCursorAndCamera(double x, double y, double z)
 {
     double before[3];
     scene_->Cursor()->GetFocalPoint(before);
+    if (before[0] == x && before[1] == y && before[2] == z) return;  // a ship that lies still moves nothing
     scene_->Cursor()->SetFocalPoint(x, y, z);
     if (!CurrentRenderer) return;
     vtkCamera* camera = CurrentRenderer->GetActiveCamera();

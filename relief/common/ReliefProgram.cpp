@@ -1,6 +1,7 @@
 #include "relief/common/ReliefProgram.h"
 
 #include <system_error>
+#include <unistd.h>
 
 std::filesystem::path ReliefProgramFolder()
 {
@@ -13,3 +14,7 @@ std::string ReliefInstanceKey(const std::string& program, const std::string& lin
 {
     return program + linkName;
 }
+
+StarterWatch::StarterWatch() : starter_(::getppid()) {}
+
+bool StarterWatch::StarterGone() const { return ::getppid() != starter_; }

@@ -294,6 +294,36 @@ TEST_F(GeneratorTest, DamagedSampleFilesGiveNoSurfaceAndNoCrash)
     }
 }
 
+// Samples written in other spellings than the chart program's, or as floats, are taken as VTK's
+// reader takes them.
+TEST_F(GeneratorTest, SampleFilesAreReadAsVtksReaderReadsThem)
+{
+    Send(AreaRecord(kW, kH, 64, 48));
+    const std::string head = "# vtk DataFile Version 2.0\r\nMarivo Output\r\nASCII\r\nDATASET POLYDATA\r\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        long samples;
+        std::array<double, 6> bounds;
+    } cases[] = {
+        {"the chart's own lines", head + "POINTS 4 double\n0 0 -1.5\n100 0 -2.0\n0 100 -3.2\n100 100 -4.1\n", 4,
+         {0, 100, 0, 100, -4.1, -1.5}},
+        {"exponents, points without fractions, one line", head + "POINTS 4 double\r\n0 0 -1.5 1E2 0. -2 0 1e+2 -3.25\t100 100 -4.\r\n",
+         4, {0, 100, 0, 100, -4, -1.5}},
+        {"floats", head + "POINTS 3 float\n0 0 -0.1\n100 0 -2\n0 100 -3\n", 3, {0, 100, 0, 100, -3, static_cast<double>(-0.1f)}},
+        // The reader stops at the word and leaves that value 0.
+        {"a sample that is no number", head + "POINTS 4 double\n+0 0 -1\n100 0 -2\n0 100 -3\n100 100 nan\n", 4,
+         {0, 100, 0, 100, -3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(folder / "Clip3D.vtk", std::ios::binary | std::ios::trunc) << c.content;
+        generator->BuildSurface();
+        EXPECT_EQ(generator->SampleCount(), c.samples);
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(generator->SampleBounds()[i], c.bounds[i]) << i;
+    }
+}
+
 TEST_F(GeneratorTest, SamplesAndColoursThatLieAboutTheirCountsAreRefusedBeforeTheyAreRead)
 {
     // Good samples followed by a section that announces a hundred million polygons.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/links/ShLink.h"
+#include "relief/M3DGen/ReliefGenerator.h"
 #include "relief/link/ReliefLink.h"
 
 namespace relief_test {
@@ -177,6 +178,19 @@ inline void WriteClip(const fs::path& path, const std::vector<Sample>& samples)
         std::snprintf(line, sizeof line, "%ld %ld %.1f\n", static_cast<long>(s.x), static_cast<long>(s.y), s.z);
         out << line;
     }
+}
+
+// The generator's files for a bowl seabed over the record's area, made in the folder, and the
+// record sent.
+inline void GenerateRelief(ReliefLink& link, const fs::path& folder, const TShared3DRecord& record)
+{
+    WriteClip(folder / "Clip3D.vtk", BowlSamples(record.AreaWidth, record.AreaHeight, 31, 25));
+    link.Record = record;
+    ASSERT_TRUE(link.WriteSharedRecord(124));
+    ReliefGenerator generator(link, folder, MARIVO_RUN_DIR);
+    ASSERT_TRUE(generator.LoadColorTable());
+    generator.ReadParameters(96);
+    ASSERT_TRUE(generator.RunFull());
 }
 
 // A legacy VTK polydata file read without VTK: points, cells and point arrays, text or binary.

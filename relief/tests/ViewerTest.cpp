@@ -4,6 +4,7 @@
 
 #include <set>
 #include <vtkActor.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -30,19 +31,6 @@ using namespace relief_test;
 namespace {
 
 constexpr int kW = 100000, kH = 80000;
-
-// The generator's files for the bowl seabed, made in the folder.
-void GenerateRelief(ReliefLink& link, const fs::path& folder, const TShared3DRecord& record)
-{
-    WriteClip(folder / "Clip3D.vtk", BowlSamples(kW, kH, 31, 25));
-    const auto bytes = EncodeShared3DRecord(record);
-    link.Record = record;
-    ASSERT_TRUE(link.WriteSharedRecord(124));
-    ReliefGenerator generator(link, folder, MARIVO_RUN_DIR);
-    ASSERT_TRUE(generator.LoadColorTable());
-    generator.ReadParameters(96);
-    ASSERT_TRUE(generator.RunFull());
-}
 
 void WriteSurface(const fs::path& path, int points)
 {
@@ -322,6 +310,89 @@ TEST_F(SceneTest, KeysAndClicksActOnTheSceneAndTheRecord)
     style->PickCursorPoint(30000 + 0.02 * kW, 40000);
     EXPECT_TRUE(scene->CursorCoupled());
     EXPECT_EQ(link.Get().CursorX, 30000);
+}
+
+// The viewer's window left alone draws no frame, however often the chart program sends the same
+// markers; a marker that moves is drawn. The loop is the program's: X events, then the poll.
+TEST_F(SceneTest, AnIdleViewerDrawsNothingAndAMovedShipIsDrawn)
+{
+    struct Case {
+        const char* name;
+        bool cursorFollowsShip;
+    } cases[] = {{"cursor free", false}, {"cursor follows the ship", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.OwnShipX = 30000;
+        link.Put(record);
+        vtkNew<vtkRenderer> shown;
+        ReliefScene s(*link.link, folder.Path(), MARIVO_RUN_DIR);
+        ASSERT_TRUE(s.LoadColorTable());
+        ASSERT_EQ(s.ReadParameters(124), 0);
+        s.AddToRenderer(shown);
+        ASSERT_TRUE(s.ReloadSurface());
+        vtkNew<MyXOpenGLRenderWindow> window;
+        vtkNew<vtkRenderWindowInteractor> interactor;
+        vtkNew<vtkInteractorStyleMarivo> style;
+        window->AddRenderer(shown);
+        interactor->SetRenderWindow(window);
+        interactor->SetInteractorStyle(style);
+        style->SetScene(&s);
+        style->ComputeWindowPresets(window);
+        style->ApplyPreset(0);
+        s.PlaceCamera();
+        s.UpdateLabels();
+        if (c.cursorFollowsShip) {
+            s.SetCursorCoupling(true);
+            style->FollowOwnShip();
+        }
+        ASSERT_TRUE(s.MarkersShown());
+        interactor->Initialize();
+        window->SetShowWindow(true);
+        window->Render();
+        style->StartTimer();
+
+        int frames = 0;
+        vtkNew<vtkCallbackCommand> counter;
+        counter->SetClientData(&frames);
+        counter->SetCallback([](vtkObject*, unsigned long, void* n, void*) { ++*static_cast<int*>(n); });
+        shown->AddObserver(vtkCommand::StartEvent, counter);
+        // The chart program's marker exchange comes with every fix, moved or not.
+        const auto loop = [&](std::chrono::milliseconds span, const std::function<bool()>& done) {
+            const auto until = std::chrono::steady_clock::now() + span;
+            auto nextFix = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() < until && !done()) {
+                if (std::chrono::steady_clock::now() >= nextFix) {
+                    const auto bytes = EncodeShared3DRecord(record);
+                    link.shlink->_tPutRec(bytes.data(), 32);  // the markers only, as the chart writes them
+                    link.shlink->OrStatA(saMarkers);
+                    nextFix += 100ms;
+                }
+                interactor->ProcessEvents();
+                style->OnTimer();
+                std::this_thread::sleep_for(20ms);
+            }
+        };
+        // The window's first exposures are drawn (late on a loaded machine): until half a second
+        // passes without a frame.
+        for (int settle = 0; settle < 20; ++settle) {
+            frames = 0;
+            loop(500ms, [] { return false; });
+            if (frames == 0) break;
+        }
+        frames = 0;
+        loop(1500ms, [] { return false; });
+        EXPECT_EQ(frames, 0) << "frames drawn while nothing changed";
+
+        // Moved markers are drawn at the next label refresh, ten render times on (the first
+        // frames of a new window can take long on a loaded machine).
+        record.OwnShipX = 60000;
+        loop(30s, [&] { return frames > 0; });
+        EXPECT_GT(frames, 0) << "the moved ship was not drawn";
+        double position[3];
+        s.DiskActor()->GetPosition(position);
+        EXPECT_EQ(position[0], 60000);
+        shown->RemoveObserver(counter);
+    }
 }
 
 class ViewerProgram : public ::testing::Test {

@@ -1,9 +1,10 @@
 // The main window's side of the relief viewer over a real shared record: the viewer's 3D cursor
-// shows in the cursor read-outs, and the 3D button goes up once the viewer has ended (or never
-// started), after which redraws no longer write the relief area. A child process that waits
-// stands in for the viewer.
+// shows in the cursor read-outs until the viewer is gone, and the 3D button goes up once the viewer
+// has ended (or never started), after which redraws no longer write the relief area. A child
+// process that waits stands in for the viewer. Without the link the 3D button starts nothing.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 
 #include <csignal>
@@ -84,6 +85,34 @@ protected:
         viewer = -1;
     }
     QLabel* Readout(QLabel* panel, QLabel* alone) const { return form->MainPanel->isVisible() ? panel : alone; }
+    std::string LatitudeShown() const { return Readout(form->txCursLat, form->txCursLat2)->text().toStdString(); }
+    static std::string LatitudeOf(GeoPoint p)
+    {
+        return Cp1252ToUtf8(FormatLatLon(static_cast<int32_t>(nrm2deg(p.y) * 600000), false));
+    }
+    // The viewer puts its 3D cursor on a chart position.
+    void ViewerCursorAt(GeoPoint p)
+    {
+        TShared3DRecord record;
+        Shared3DRecordBytes bytes{};
+        TheShLink->_tGetRec(bytes.data(), static_cast<int>(bytes.size()));
+        DecodeShared3DRecord(bytes, record);
+        ASSERT_EQ(record.ViewerFlags & 0x100, 0);  // the cursor is the user's, not the ship's
+        record.CursorX = ReliefAreaX(p.x, ChartGeoRect, AreaCosFactor);
+        record.CursorY = ReliefAreaY(p.y, ChartGeoRect.south);
+        bytes = EncodeShared3DRecord(record);
+        TheShLink->_tPutRec(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    // Fixes at a position; the viewer's cursor is read back from the third marker exchange on.
+    void FixesAt(GeoPoint p, int count)
+    {
+        for (int fix = 0; fix < count; ++fix) {
+            NavRecord.Latitude = nrm2deg(p.y);
+            NavRecord.Longitude = nrm2deg(p.x);
+            NewPositionFlag = 1;
+            form->Timer1Timer();
+        }
+    }
     bool ClipWritten() const { return fs::exists(ProgramFolder / "Clip3D.vtk"); }
 
     MainWindowFixture w;
@@ -98,28 +127,12 @@ TEST_F(ReliefViewerLink, TheViewersCursorShowsInTheCursorReadouts)
     ReliefPictureShown = 1;  // the generator has delivered a relief
     // The viewer puts its cursor on the chart's centre.
     const GeoPoint centre = MainMapView->Centre;
-    TShared3DRecord record;
-    Shared3DRecordBytes bytes{};
-    TheShLink->_tGetRec(bytes.data(), static_cast<int>(bytes.size()));
-    DecodeShared3DRecord(bytes, record);
-    ASSERT_EQ(record.ViewerFlags & 0x100, 0);  // the cursor is the user's, not the ship's
-    record.CursorX = ReliefAreaX(centre.x, ChartGeoRect.west, AreaCosFactor);
-    record.CursorY = ReliefAreaY(centre.y, ChartGeoRect.south);
-    bytes = EncodeShared3DRecord(record);
-    TheShLink->_tPutRec(bytes.data(), static_cast<int>(bytes.size()));
-
-    // The cursor is read back from the third exchange on; one exchange per fix.
-    for (int fix = 0; fix < 3; ++fix) {
-        NavRecord.Latitude = nrm2deg(centre.y);
-        NavRecord.Longitude = nrm2deg(centre.x);
-        NewPositionFlag = 1;
-        form->Timer1Timer();
-    }
+    ViewerCursorAt(centre);
+    FixesAt(centre, 3);
     ASSERT_NE(form->Marker3D.x, 0);
     EXPECT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "3D");
     const GeoPoint shown = form->Marker3D;
-    EXPECT_EQ(Readout(form->txCursLat, form->txCursLat2)->text().toStdString(),
-              Cp1252ToUtf8(FormatLatLon(static_cast<int32_t>(nrm2deg(shown.y) * 600000), false)));
+    EXPECT_EQ(LatitudeShown(), LatitudeOf(shown));
     EXPECT_NEAR(shown.y, centre.y, 2);
     EXPECT_NEAR(shown.x, centre.x, 1.0 / AreaCosFactor + 2);
 }
@@ -158,6 +171,66 @@ TEST_F(ReliefViewerLink, The3DButtonGoesUpWhenTheViewerIsGoneAndRedrawsStopWriti
         form->RedrawChart(true);
         EXPECT_FALSE(ClipWritten());
     }
+}
+
+TEST_F(ReliefViewerLink, TheReadoutShowsThePointerAgainOnceTheViewerIsGone)
+{
+    struct Case {
+        const char* name;
+        bool byButton;  // the user releases the 3D button, else the viewer's window was closed
+    } cases[] = {
+        {"3D button released", true},
+        {"viewer window closed", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Press3D();
+        ReliefPictureShown = 1;
+        // The pointer rests near the chart's top left corner; the viewer's cursor is on the centre.
+        form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 40, form->ChartRect.top + 30);
+        const GeoPoint pointer = form->CursorMapPoint;
+        const GeoPoint centre = MainMapView->Centre;
+        ViewerCursorAt(centre);
+        FixesAt(centre, 3);
+        ASSERT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "3D");
+        ASSERT_NE(LatitudeShown(), LatitudeOf(pointer));
+
+        if (c.byButton) {
+            form->Show3DBtn->click();
+        } else {
+            EndViewer();
+            form->Timer2Timer();
+        }
+        EXPECT_FALSE(form->Show3DBtn->Down());
+        EXPECT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "");
+        EXPECT_EQ(LatitudeShown(), LatitudeOf(pointer));
+        EXPECT_EQ(form->Marker3D.x, 0);
+        EndViewer();
+        // The pointer moves off and back for the next case.
+        form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 41, form->ChartRect.top + 30);
+    }
+}
+
+TEST(ReliefViewerWithoutLink, The3DButtonStartsNoViewerAndComesBackUp)
+{
+    MainWindowFixture w;
+    TForm1* form = w.form.get();
+    form->Timer1->stop();
+    form->Timer2->stop();
+    ReliefLinkEnabled = 0;  // the shared segment could not be made
+    TheShLink.reset();
+    ASSERT_TRUE(OpenDemoChart(*form, 10));
+    form->RedrawChart(true);
+    form->Tab3D->SetTabVisible(false);  // as start-up leaves it without the link
+
+    form->Show3DBtn->click();
+    EXPECT_FALSE(form->Show3DBtn->Down());
+    EXPECT_EQ(ViewerProcess, -1);
+    EXPECT_FALSE(form->Tab3D->TabVisible()) << "no relief page to show";
+    EXPECT_TRUE(form->TabAis->TabVisible());
+    EXPECT_TRUE(form->DispMode->isEnabled());
+    EXPECT_FALSE(fs::exists(ProgramFolder / "Clip3D.vtk"));
+    ChartReady = 0;
 }
 
 }  // namespace

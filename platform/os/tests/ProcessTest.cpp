@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -122,6 +125,39 @@ TEST_F(ProcessTest, AProcessThatIgnoresTerminationIsKilled)
     ASSERT_TRUE(WaitForFile(ready));
     EXPECT_EQ(EndProcess(pid, 0), ProcessEnd::Killed);
     EXPECT_FALSE(ProcessIsRunning(pid));
+}
+
+// The chart program killed with no chance to end its helpers: they end with it all the same.
+TEST_F(ProcessTest, AStartedProgramEndsWithItsStarter)
+{
+    // The orphan is handed to this process, so it sees it end (and reaps it).
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int pids[2];
+    ASSERT_EQ(::pipe(pids), 0);
+    const pid_t starter = ::fork();
+    if (starter == 0) {
+        const pid_t helper = StartProgramBeside(kHelper, {"sleep", "60000"});
+        if (::write(pids[1], &helper, sizeof helper) != static_cast<ssize_t>(sizeof helper)) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(pids[1]);
+    pid_t helper = -1;
+    ASSERT_EQ(::read(pids[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+    ::close(pids[0]);
+    ASSERT_GT(helper, 0);
+    ::kill(starter, SIGKILL);
+    ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+
+    bool ended = false;
+    for (int waited = 0; waited < 5000 && !ended; waited += 10) {
+        ended = ::waitpid(helper, nullptr, WNOHANG) == helper;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        ::kill(helper, SIGKILL);
+        ::waitpid(helper, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the helper runs on without its starter";
 }
 
 }  // namespace
