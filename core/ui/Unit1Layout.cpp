@@ -364,6 +364,7 @@ void TForm1::BuildChartArea()
 
     CrossPanel = new TPanel(this, "CrossPanel", QRect(200, height() - 60, 240, 28));
     edCross = Edit(CrossPanel, "edCross", QRect(2, 2, 236, 24));
+    edCross->setReadOnly(false);  // the bearing of a cross bearing is typed here
     CrossPanel->hide();
 
     CheckPanel = new TPanel(this, "CheckPanel", QRect(0, 0, 248, 48), "Wait while checking data !");
