@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 
 #include "chart/ChartEngine.h"
 #include "chart/ChartExtent.h"
+#include "chart/ChartLights.h"
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
@@ -488,6 +490,49 @@ TEST_F(ChartOnScreen, AfterASlowRecentreThePointerStaysWithTheSymbolAndTrackDial
         EXPECT_EQ(QCursor::pos(), c.follows ? form->CM93->mapToGlobal(QPoint(now.x, now.y)) : pointer);
         for (QWidget* dialog : {static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(TrackDlg)})
             if (dialog) dialog->hide();
+    }
+}
+
+// The pointer moved onto the chart at (x, y), as the window system reports it.
+void PointerTo(TForm1& form, int x, int y)
+{
+    const QPointF local(x, y);
+    QMouseEvent move(QEvent::MouseMove, local, form.CM93->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.CM93, &move);
+}
+
+// The light under the pointer shows its text wherever the pointer tells lights apart: at every
+// level to 1:300 000 with any light layer but the characteristics (which show the texts anyway).
+TEST_F(ChartOnScreen, TheHoveredLightShowsItsTextWhereverThePointerFindsIt)
+{
+    struct Case {
+        const char* what;
+        int zoomLevel;
+        int layer;  // the one light item ticked
+        bool shown;
+    } const cases[] = {
+        {"names at the harbour level", 4, 12, true},
+        {"blinking at 1:300 000", 12, 14, true},
+        {"sectors at 1:300 000", 12, 15, true},
+        {"characteristics", 4, 13, false},
+    };
+    const GeoPoint light = Map(DemoPlaces().sectorLight);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int item = 12; item <= 15; ++item) form->cklChart->SetChecked(item, item == c.layer);
+        MainMapView->SetCenter(&light);
+        form->ZoomLevel = c.zoomLevel;
+        form->ApplyChartScale();
+        form->RedrawChart(true);
+        ASSERT_FALSE(LightList.empty());
+        const TChartLight& l = LightList.front();
+        PointerTo(*form, l.ScreenX + 2, l.ScreenY + 2);
+        // The text stands in a box just above the light.
+        const QRect above(l.ScreenX, l.ScreenY - 24, 40, 18);
+        EXPECT_EQ(form->ScreenBitmap.copy(above) != form->OverlayBitmap.copy(above), c.shown);
+        PointerTo(*form, l.ScreenX + 200, l.ScreenY + 150);
+        PaintDynamicOverlay(form.get(), false);
+        EXPECT_EQ(form->ScreenBitmap.copy(above), form->OverlayBitmap.copy(above)) << "gone with the pointer";
     }
 }
 
