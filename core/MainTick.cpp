@@ -124,7 +124,8 @@ void DeadReckonTargets()
     for (int i = 0; i < kTargetSlotCount; ++i) {
         TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
         if (t.TargetId < 0) continue;
-        t.Pos = DeadReckon(t.ReportedPos, t.Course, t.Speed, std::max(t.Age, 0));
+        // A simulated target has no reports: the housekeeping tick runs it from its start.
+        if (t.Kind != tkSimulated) t.Pos = DeadReckon(t.ReportedPos, t.Course, t.Speed, std::max(t.Age, 0));
         if (TheNavInputHooks.geoToScreen) {
             if (auto screen = TheNavInputHooks.geoToScreen(t.Pos)) t.ScreenPos = *screen;
         }

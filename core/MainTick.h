@@ -72,8 +72,9 @@ TFixPositions ComputeFixPositions(GeoPoint fix, float headingDeg, float sogKnots
 // `seconds` of travel from p on the course at the speed.
 GeoPoint DeadReckon(GeoPoint p, float courseDeg, float speedKnots, double seconds);
 
-// Every target in use moves from its reported position along its course for its age; its screen
-// point follows when the chart can place it.
+// Every reported target in use moves from its reported position along its course for its age (a
+// simulated target keeps the position its own run gives it); its screen point follows when the
+// chart can place it.
 void DeadReckonTargets();
 
 // --- depth tile ------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,19 @@ constexpr uint8_t kStoredPartA = 0x02;
 constexpr uint8_t kStoredPartB = 0x04;
 
 bool IsAisKind(int kind) { return kind == tkAis || kind == tkAisStatic; }
+
+// The slots updated since the main tick last took them: one input pass may carry reports of many
+// targets, and each of them gets its trail point.
+std::vector<int> UpdatedSlots;
+std::bitset<kTargetSlotCount> UpdatedSlotMarks;
+
+void NoteUpdatedSlot(int slot) {
+    if (slot < 0 || slot >= kTargetSlotCount || UpdatedSlotMarks.test(static_cast<size_t>(slot))) {
+        return;
+    }
+    UpdatedSlotMarks.set(static_cast<size_t>(slot));
+    UpdatedSlots.push_back(slot);
+}
 
 // The kind a slot holds for reports of `kind`: a radar number never names a sonar or simulated
 // target, and an MMSI never names a radar target.
@@ -459,14 +473,29 @@ int UpdateTargetTable(int port, int kind) {
     TargetTable[match].Age = 0;
     TargetUpdateIndex = match;
 
+    int result = kTargetNothing;
     switch (kind) {
         case tkAis:
-            return UpdateAisPosition(match);
+            result = UpdateAisPosition(match);
+            break;
         case tkAisStatic:
-            return UpdateAisStatic(match, static_cast<uint32_t>(number));
+            result = UpdateAisStatic(match, static_cast<uint32_t>(number));
+            break;
         default:
-            return UpdateRadar(match);
+            result = UpdateRadar(match);
+            break;
     }
+    if (result == kTargetUpdated) {
+        NoteUpdatedSlot(match);
+    }
+    return result;
+}
+
+std::vector<int> TakeUpdatedTargetSlots() {
+    std::vector<int> slots;
+    slots.swap(UpdatedSlots);
+    UpdatedSlotMarks.reset();
+    return slots;
 }
 
 int FindAisTargetSlot(uint32_t mmsi) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/ScreenPoint.h"
 #include "navinput/TargetTable.h"
@@ -26,6 +27,10 @@ inline constexpr int kAisInfoCallSignKey = 14;  // upper case
 // Takes the report in the incoming-target block of NavRecord (and, for AIS kinds, AisDecodeBuffer)
 // from `port` (0..12) as a target of `kind`: 0 radar, 2 sonar, 4 AIS position, 5 AIS static data.
 int UpdateTargetTable(int port, int kind);
+
+// The slots that reports updated (result kTargetUpdated) since the last call, each once, in the
+// order of their first update; the list starts empty again.
+std::vector<int> TakeUpdatedTargetSlots();
 
 // The slot of the AIS vessel with this MMSI (in use, or freed and still holding its data), -1 none.
 int FindAisTargetSlot(uint32_t mmsi);

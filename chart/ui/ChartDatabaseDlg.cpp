@@ -12,6 +12,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <string>
+
 #include "chart/ChartCellImport.h"
 #include "chart/MapManager.h"
 #include "core/Language.h"
@@ -283,11 +286,34 @@ void TCm93Update::UpdatesPanelAX1Notify(const QString& text)
     lbNotes->scrollToBottom();
 }
 
+// The system's text for a failed update's result code. A code without a text is named by its
+// number, so the box never comes up empty.
+static std::string UpdateFailureText(int result)
+{
+    struct Known {
+        HRESULT code;
+        const char* text;
+    };
+    static constexpr Known kTexts[] = {
+        {E_NOTIMPL, "Not implemented"},
+        {E_NOINTERFACE, "No such interface supported"},
+        {E_POINTER, "Invalid pointer"},
+        {E_FAIL, "Unspecified error"},
+        {E_INVALIDARG, "The parameter is incorrect."},
+        {E_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
+    };
+    for (const Known& k : kTexts)
+        if (k.code == result) return k.text;
+    char text[32];
+    std::snprintf(text, sizeof text, "Error 0x%08X", static_cast<unsigned>(result));
+    return text;
+}
+
 void TCm93Update::UpdatesPanelAX1S57Updates(int result)
 {
     if (result == -1) return;
     if (result < 0) {
-        ShowMessageBox("", "CMap Update", 0x42030);
+        ShowMessageBox(UpdateFailureText(result), "CMap Update", 0x42030);
         return;
     }
     ShowLngMessage("C-Map", 7, kLngWarning);

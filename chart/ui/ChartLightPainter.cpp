@@ -149,13 +149,17 @@ void PaintDynamicLights(TForm1* form, QPainter& screen, bool newFix)
                 ExtendDirtyRect(box.left(), box.top(), box.right() + 1, box.bottom() + 1);
             }
     }
-    if (HoveredLight >= 0 && static_cast<size_t>(HoveredLight) < LightList.size()) {
-        const TChartLight& l = LightList[static_cast<size_t>(HoveredLight)];
-        const QFontMetrics metrics(screen.font());
-        PaintLightLabel(form, screen, HoveredLight, true);
-        const int width = metrics.horizontalAdvance(QString::fromStdString(LightLabelText(l)));
-        ExtendDirtyRect(l.ScreenX, l.ScreenY - 20 - metrics.height(), l.ScreenX + width + 15, l.ScreenY + 25);
-    }
+}
+
+// The text of the light under the pointer, wherever the pointer finds one.
+void PaintHoveredLight(TForm1* form, QPainter& screen)
+{
+    if (HoveredLight < 0 || static_cast<size_t>(HoveredLight) >= LightList.size()) return;
+    const TChartLight& l = LightList[static_cast<size_t>(HoveredLight)];
+    const QFontMetrics metrics(screen.font());
+    PaintLightLabel(form, screen, HoveredLight, true);
+    const int width = metrics.horizontalAdvance(QString::fromStdString(LightLabelText(l)));
+    ExtendDirtyRect(l.ScreenX, l.ScreenY - 20 - metrics.height(), l.ScreenX + width + 15, l.ScreenY + 25);
 }
 
 }  // namespace
@@ -165,6 +169,7 @@ void InstallChartLights(TForm1* form)
     OverlayHooks.paintLights = [](TForm1* f, QPainter& chart) { PaintStaticLights(f, chart); };
     OverlayHooks.paintLightTexts = [](TForm1* f, QPainter& overlay) { PaintPickedLightTexts(f, overlay); };
     OverlayHooks.paintDynamicLights = [](TForm1* f, QPainter& screen, bool newFix) { PaintDynamicLights(f, screen, newFix); };
+    OverlayHooks.paintHoveredLight = [](TForm1* f, QPainter& screen) { PaintHoveredLight(f, screen); };
     // Installed again with every new chart engine; the timer keeps its one connection.
     if (form != nullptr && form->iThreadTimers1 != nullptr && !form->iThreadTimers1->property("lightPhases").toBool()) {
         form->iThreadTimers1->setProperty("lightPhases", true);

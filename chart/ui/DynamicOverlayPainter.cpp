@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/ChartLights.h"
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
 #include "chart/MapManager.h"
@@ -101,6 +103,15 @@ void DrawNewTrackSegment(TForm1* form, QPainter& screen)
     Extend(a, 1);
 }
 
+// The bearing typed into the cross box: 0 when there is none, above 360 when it is out of range.
+int TypedCrossBearing(const TForm1* form)
+{
+    if (!KeyboardInUse || form->edCross == nullptr) return 0;
+    const QString text = form->edCross->text().trimmed();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; })) return 0;
+    return text.size() > 4 ? 361 : text.toInt();  // a long number is out of range as any above 360
+}
+
 struct TBearingLineNow {
     bool shown = false;
     ScreenPoint p1, p2;
@@ -117,8 +128,9 @@ TBearingLineNow BearingTool(TForm1* form)
             if (form->BearingPointFixed) {
                 g2 = OwnShipPos;
             } else {
-                g2 = form->CursorMapPoint;
-                form->EditMapPoint2 = form->CursorMapPoint;
+                if (TypedCrossBearing(form) > 360) form->edCross->clear();  // no bearing: the cursor leads
+                g2 = CrossBearingEnd(form);
+                form->EditMapPoint2 = g2;
             }
         } else {
             g1 = OwnShipPos;
@@ -361,6 +373,21 @@ void PresentChart(TForm1* form, const TPixelRect& box)
 
 }  // namespace
 
+GeoPoint CrossBearingEnd(TForm1* form)
+{
+    const GeoPoint cursor = form->CursorMapPoint;
+    const int bearing = TypedCrossBearing(form);
+    if (bearing < 1 || bearing > 360) return cursor;
+    const GeoPoint origin = form->EditMapPoint;
+    float distance = 0.0f;
+    InvPosComputation_f(&origin, &cursor, &distance, nullptr, 0);
+    // The line runs away from the origin on the reciprocal of the bearing taken towards it.
+    const int away = bearing + 180 > 360 ? bearing - 180 : bearing + 180;
+    GeoPoint end = cursor;
+    DirPosComputation_f(&origin, &end, static_cast<float>(away * kDegToRad), std::isfinite(distance) ? distance : 0.0f, 0);
+    return end;
+}
+
 void PaintDynamicOverlay(TForm1* form, bool newFix)
 {
     // The mark holds for this pass only, whichever way it ends.
@@ -441,6 +468,8 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
             }
         }
     }
+    // The light the pointer found (the mouse handler decides where lights are told apart).
+    if (HoveredLight >= 0 && OverlayHooks.paintHoveredLight) OverlayHooks.paintHoveredLight(form, screen);
     if (newFix) PaintSelectionLabel(form, screen);
     if (OverlayHooks.paintWeatherValue) OverlayHooks.paintWeatherValue(form, screen);
     screen.end();

@@ -170,10 +170,11 @@ void ShowCursorPosition(TForm1* form, bool from3D, GeoPoint p)
     SetText(panel ? form->txCurs3D : form->txCurs3D2, from3D ? "3D" : "");
     QLabel* values[4] = {form->txLnVal2, form->txLnVal3, form->txLnVal4, form->txLnVal5};
     if (SetupImage.Params.LoranReadout && TheLoranConverter != nullptr) {
+        // The labels read "W:" to "Z:": secondary V is not shown.
         const LoranTds tds = TheLoranConverter->ComputeTds(p.x, p.y);
         for (size_t i = 0; i < 4; ++i) {
             char text[32];
-            std::snprintf(text, sizeof text, "%09.3f", tds[i]);
+            std::snprintf(text, sizeof text, "%09.3f", tds[i + 1]);
             SetText(values[i], text);
         }
     }

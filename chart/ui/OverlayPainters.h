@@ -29,10 +29,11 @@ class TForm1;
 // installed; an empty hook draws nothing.
 struct TOverlayHooks {
     // Chart lights: the light symbols onto the chart bitmap at a static paint, their texts on the
-    // overlay, and the blinking lights and the picked light's text at a dynamic pass.
+    // overlay, the blinking lights at a dynamic pass, and the text of the light under the pointer.
     std::function<void(TForm1*, QPainter& chart)> paintLights;
     std::function<void(TForm1*, QPainter& overlay)> paintLightTexts;
     std::function<void(TForm1*, QPainter& screen, bool newFix)> paintDynamicLights;
+    std::function<void(TForm1*, QPainter& screen)> paintHoveredLight;
     // The radar manager draws its picture on a painter set up with the chart mapping; its state
     // (above 0 working, 2 a failure not yet shown) and the last frame status are read for the
     // pulse-mode label, and a shown failure is acknowledged.
@@ -74,6 +75,10 @@ void PaintObjectHighlight(TForm1* form);
 // into OverlayBitmap. Inside the chart's paint event the changed rectangle is copied onto the paint
 // box; outside it the paint box is asked to repaint that rectangle.
 void PaintDynamicOverlay(TForm1* form, bool newFix);
+// The far end of the bearing line from a chosen origin: the cursor, or, while a keyboard is in use
+// and a bearing of 1 to 360 degrees is typed into the cross box, the point at the cursor's distance
+// from the origin from which the origin bears that many degrees (a position line taken towards it).
+GeoPoint CrossBearingEnd(TForm1* form);
 // ScreenBitmap has just been made a whole copy of OverlayBitmap: the next dynamic pass has no
 // earlier drawing to erase.
 void MarkScreenBitmapFresh();

@@ -36,6 +36,7 @@
 #include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"
 #include "userdata/DepthTileFile.h"
+#include "userdata/ObjectQuery.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/UserDatabase.h"
@@ -132,6 +133,7 @@ TObjectWalkView WalkView(TForm1* form, TObjectCanvas* canvas)
     view.symbolBtnDown = form->SymbolBtn == nullptr || form->SymbolBtn->Down();
     view.queryBtnDown = Down(form->QueryBtn);
     view.buttonFaceColour = RefOf(ButtonFaceColour());
+    view.anchorGuardId = AnchorGuardId;  // drawn cross-hatched while it guards the anchor
     view.canvas = canvas;
     return view;
 }
@@ -419,6 +421,14 @@ void PaintStaticOverlay(TForm1* form)
         depths.reliefDepthFrom = s.ReliefDepthFrom;
         depths.reliefDepthTo = s.ReliefDepthTo;
         depths.cleaning = Check3DRequest != 0;
+        // Cleaning holds the window for a while: the notice is put on the screen before it starts.
+        depths.showCheckPanel = [form](bool shown) {
+            if (form->CheckPanel == nullptr) return;
+            form->CheckPanel->setVisible(shown);
+            if (!shown) return;
+            form->CheckPanel->raise();
+            form->CheckPanel->repaint();
+        };
         for (int i = 1; i <= 7; ++i) depths.colours[static_cast<size_t>(i)] = ObjectColour(i);
         depths.drawSounding = [&canvas](ScreenPoint at, uint32_t colour, const std::string& text, int dot) {
             canvas.setPen(ColourOf(colour));

@@ -8,9 +8,12 @@
 
 #include "core/MainTick.h"
 #include "core/OwnShipPosition.h"
+#include "core/ProgramClock.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavInputHooks.h"
+#include "navinput/SimTarget.h"
 #include "navinput/TargetTable.h"
+#include "navinput/TargetUpdate.h"
 
 namespace {
 
@@ -148,6 +151,25 @@ TEST(DeadReckoning, OneSecondAndTargetsFromTheirReports)
     EXPECT_NEAR(BearingDeg(kFix, moving.Pos), 180.0, 0.1);
     EXPECT_EQ(moving.ScreenPos, (ScreenPoint{40, 50}));
     EXPECT_EQ(free.Pos, (GeoPoint{1, 2}));
+}
+
+TEST(DeadReckoning, ASimulatedTargetStartedInThePastKeepsItsOwnRunAtEveryFix)
+{
+    // Started two hours ago at the chart centre at 7.5 knots: 15 miles out on 090 now.
+    for (auto& t : TargetTable) t.TargetId = -1;
+    NowSeconds = 1800000000;
+    const int slot = PlaceSimTarget(-1, {90, 7.5f, 2, 0}, kFix, NowSeconds);
+    ASSERT_GE(slot, 0);
+    const TTargetRecord& sim = TargetTable[static_cast<size_t>(slot)];
+    for (int second = 0; second <= 3; ++second) {
+        SCOPED_TRACE(second);
+        NowSeconds = 1800000000 + second;
+        if (second > 0) AgeTargets({}, {});  // the housekeeping tick's second
+        for (int fix = 0; fix < 2; ++fix) DeadReckonTargets();
+        const double expected = 7.5 * (7200.0 + second) / 3600.0;
+        EXPECT_NEAR(DistanceNm(kFix, sim.Pos), expected, 0.01);
+        EXPECT_NEAR(BearingDeg(kFix, sim.Pos), 90.0, 0.5);
+    }
 }
 
 TEST(EdgePan, PointerHeldAtAnEdgeWhileDrawingPansOnce)

@@ -551,7 +551,7 @@ void TForm1::AutoCentreChart()
     else if (sog <= 0.8f || ZoomLevel >= 13) AutoFollowMoving = 0;
     const int w = ChartRect.right, h = ChartRect.bottom;
     const int dxOff = std::abs(OwnShipScreen.x - ChartCentrePoint.x), dyOff = std::abs(OwnShipScreen.y - ChartCentrePoint.y);
-    bool moved = false;
+    bool moved = false, pointerFollows = true;
     if (AutoFollowMoving) {
         const bool away = IsShipNearEdge(this, ChartRotation) || RecentrePending || dxOff > static_cast<int>(w * 0.45) ||
                           dyOff > static_cast<int>(h * 0.45);
@@ -569,8 +569,15 @@ void TForm1::AutoCentreChart()
         const int mx = static_cast<int>(w * 0.02 * sensitivity), my = static_cast<int>(h * 0.02 * sensitivity);
         if (!RecentrePending && dxOff <= mx && dyOff <= my) return;
         moved = MainMapView->SetCenter(&OwnShipPos) != 0;
+        // The pointer stays with the symbol or track dialog the user is working in.
+        const auto shown = [](const char* name) {
+            const QWidget* dialog = FindForm(QString::fromLatin1(name));
+            return dialog != nullptr && dialog->isVisible();
+        };
+        pointerFollows = !shown("SymbDlg") && !shown("TrackDlg");
     }
     if (moved) RedrawChart(true);
+    if (!pointerFollows) return;
     // The pointer stays on the same chart position after the chart moved.
     const QPoint pointer = CM93->mapFromGlobal(QCursor::pos());
     if (pointer.x() < 0 || pointer.x() >= CM93->width() || pointer.y() < 0 || !MainMapView) return;

@@ -364,6 +364,7 @@ void TForm1::BuildChartArea()
 
     CrossPanel = new TPanel(this, "CrossPanel", QRect(200, height() - 60, 240, 28));
     edCross = Edit(CrossPanel, "edCross", QRect(2, 2, 236, 24));
+    edCross->setReadOnly(false);  // the bearing of a cross bearing is typed here
     CrossPanel->hide();
 
     CheckPanel = new TPanel(this, "CheckPanel", QRect(0, 0, 248, 48), "Wait while checking data !");
@@ -604,13 +605,13 @@ void TForm1::BuildToolPages()
     edBoatConv = Edit(gbBoatConv, "edBoatConv", QRect(66, 36, 58, 21));
     udBoatConv = UpDown(gbBoatConv, "udBoatConv", QRect(124, 36, 16, 21), 0, 100, edBoatConv);
     txBoatMag = Label(p, "txBoatMag", "Variation", QRect(4, 230, 70, 16));
-    edBoatMag = Edit(p, "edBoatMag", QRect(76, 228, 56, 21));
+    edBoatMag = Edit(p, "edBoatMag", QRect(80, 228, 52, 21));
     udBoatMag = UpDown(p, "udBoatMag", QRect(132, 228, 16, 21), -500, 500, edBoatMag);
     txWpRadius = Label(p, "txWpRadius", "Wheel over", QRect(4, 254, 70, 16));
-    edWpRadius = Edit(p, "edWpRadius", QRect(76, 252, 56, 21));
+    edWpRadius = Edit(p, "edWpRadius", QRect(80, 252, 52, 21));  // clear of "Wheel over"
     udWpRadius = UpDown(p, "udWpRadius", QRect(132, 252, 16, 21), -1, 100, edWpRadius);
     txLane = Label(p, "txLane", "Lane", QRect(4, 278, 70, 16));
-    edWpLane = Edit(p, "edWpLane", QRect(76, 276, 56, 21));
+    edWpLane = Edit(p, "edWpLane", QRect(80, 276, 52, 21));
     udWpLane = UpDown(p, "udWpLane", QRect(132, 276, 16, 21), 0, 100, edWpLane);
     VoyPlanPanel = new TPanel(p, "VoyPlanPanel", QRect(4, 302, 146, 24));
     ckShowLane = Check(VoyPlanPanel, "ckShowLane", "Show lane", QRect(4, 3, 136, 18));
@@ -639,13 +640,14 @@ void TForm1::BuildToolPages()
     tx3DTideCorr = Label(gb3DTide, "tx3DTideCorr", "Correction", QRect(6, 18, 80, 16));
     ed3DTide = Edit(gb3DTide, "ed3DTide", QRect(88, 16, 36, 21));
     ud3DTide = UpDown(gb3DTide, "ud3DTide", QRect(124, 16, 16, 21), -100, 100, ed3DTide);
-    tx3DPrediction = Label(gb3DTide, "tx3DPrediction", "Prediction", QRect(6, 36, 134, 14));
-    btn3DTide = Push(gb3DTide, "btn3DTide", "Station", QRect(6, 50, 60, 20));
-    txTide = Label(gb3DTide, "txTide", QString(), QRect(70, 52, 70, 16));
+    // The station's name takes the whole width of the group; the tide stands beside "Prediction".
+    tx3DPrediction = Label(gb3DTide, "tx3DPrediction", "Prediction", QRect(6, 36, 70, 14));
+    txTide = Label(gb3DTide, "txTide", QString(), QRect(76, 36, 64, 14));
+    btn3DTide = Push(gb3DTide, "btn3DTide", "Station", QRect(6, 51, 134, 20));
     gb3DDot = Group(p, "gb3DDot", "Interpret dotted line", QRect(4, 270, 146, 40));
-    rb3DDot5 = Radio(gb3DDot, "rb3DDot5", "5m", QRect(4, 17, 44, 18));
-    rb3DDot10 = Radio(gb3DDot, "rb3DDot10", "10m", QRect(48, 17, 48, 18));
-    rb3DDot20 = Radio(gb3DDot, "rb3DDot20", "20m", QRect(96, 17, 48, 18));
+    rb3DDot5 = Radio(gb3DDot, "rb3DDot5", "5m", QRect(4, 17, 42, 18));
+    rb3DDot10 = Radio(gb3DDot, "rb3DDot10", "10m", QRect(47, 17, 49, 18));
+    rb3DDot20 = Radio(gb3DDot, "rb3DDot20", "20m", QRect(98, 17, 47, 18));
     ed3DDepth = Edit(p, "ed3DDepth", QRect(4, 316, 38, 21));
     ud3DDepth = UpDown(p, "ud3DDepth", QRect(42, 316, 16, 21), 1, 20, ed3DDepth);
     ck3DMark = Check(p, "ck3DMark", "Mark cells", QRect(62, 318, 88, 18));

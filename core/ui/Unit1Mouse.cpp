@@ -824,7 +824,7 @@ void TForm1::CM93MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
     if (bearingFollows || lightHovered || dragging) PaintDynamicOverlay(this, false);
 
     if (BearingBtn->Down()) {
-        if (BearingFromPoint) ShowCursorBearing(this, EditMapPoint, BearingPointFixed ? OwnShipPos : CursorMapPoint);
+        if (BearingFromPoint) ShowCursorBearing(this, EditMapPoint, BearingPointFixed ? OwnShipPos : CrossBearingEnd(this));
         else ShowCursorBearing(this, OwnShipPos, BearingPointFixed ? EditMapPoint2 : CursorMapPoint);
     } else if (DrawPointCount != 0 && (SetupImage.Params.LineShape >= lsCircle || LineMode != 2)) {
         ShowCursorBearing(this, EditMapPoint, CursorMapPoint);

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "chart/MapView.h"
+#include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/Language.h"
 #include "core/OwnShipPosition.h"
@@ -296,6 +297,10 @@ void TForm1::ConnectTargetHandlers()
             [this](int position, int direction) { udMiniSpeedChangingEx(udMiniSpeed, position, direction); });
     connect(csDRspd, &QSpinBox::valueChanged, this, [this] { csDRspdChange(csDRspd); });
     connect(csDRcrs, &QSpinBox::valueChanged, this, [this] { csDRcrsChange(csDRcrs); });
+    // A bearing typed into the cross box turns the bearing line at once, not at the next fix.
+    connect(edCross, &QLineEdit::textEdited, this, [this] {
+        if (BearingBtn->Down()) PaintDynamicOverlay(this, false);
+    });
 
     // The GPS panel and each of its labels; the ETA box and its labels; the "To WP" frame.
     auto* gps = new TClickFilter(this, [this](QObject* sender) { GpsPanelClick(sender); });

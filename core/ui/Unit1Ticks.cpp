@@ -45,9 +45,11 @@
 #include "core/SaveSetup.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "core/ToolPalettes.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Splash.h"
+#include "core/ui/ToolImages.h"
 #include "navinput/ComOutThread.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavInputHooks.h"
@@ -443,9 +445,10 @@ void TForm1::ShowArpaSourceButtons()
 void TForm1::RecordTargetTrail()
 {
     Trace("RecordTargetTrail");
-    const int32_t slot = TargetUpdateIndex;
-    if (slot >= 0 && slot < kTargetSlotCount) {
+    // Every target the pass updated, not only the last: one read may carry many reports.
+    for (const int slot : TakeUpdatedTargetSlots()) {
         TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+        if (t.TargetId == -1) continue;  // freed since its report
         if (auto screen = OnChart(t.Pos)) t.ScreenPos = *screen;
         const TrailPointResult point =
             RecordTargetTrailPoint(slot, LocalTime.tm_min, SetupImage.Params.AisTrackExtra, static_cast<uint32_t>(NowSeconds));
@@ -866,7 +869,7 @@ void TForm1::WatchGps()
     if (out.startDeadReckoning) {
         csDRcrs->setValue(out.drCourse);
         csDRspd->setValue(out.drSpeed);
-        pnDR->SetColour(QColor(255, 255, 128));
+        pnDR->SetColour(QColorOfRef(kWarningColour));  // dead reckoning: the position is not measured
         pnDR->show();
         ckHide2Click(nullptr);
     }

@@ -182,6 +182,8 @@ void TArpaDlg::BuildTop()
     rbArpaTrack3 = Radio(QString(), gbTrack, "rbArpaTrack3", QRect(104, 24, 20, 20));
     SetHint(rbArpaTrack3, "Wide");
     pArpaTrackW = new TPanel(gbTrack, "pArpaTrackW", QRect(126, 31, 34, 6));
+    // The two samples are the trail's lines: a frame would cover the thin one whole.
+    for (TPanel* sample : {pArpaTrackN, pArpaTrackW}) sample->setFrameStyle(QFrame::NoFrame);
     static const char* const kColourNames[] = {"pRed", "pBlue", "pGreen", "pYellow", "pMagenta", "pBlack"};
     for (int i = 0; i < 6; ++i) {
         pColour[i] = new TPanel(gbTrack, kColourNames[i], QRect(172 + (i % 3) * 36, 18 + (i / 3) * 19, 30, 16));
@@ -421,12 +423,13 @@ void TArpaDlg::UpdateColours(bool all)
     const int s = Selected();
     if (s >= 0) {
         const int colour = TargetTable[s].Colour;
-        const QColor c = ColourOf(ObjectColourTable[colour >= 1 && colour <= 5 ? colour : 6]);
+        // Colour numbers run from 1; the table from 0. Anything but 1..5 shows black (6).
+        const QColor c = ColourOf(ObjectColourTable[(colour >= 1 && colour <= 5 ? colour : 6) - 1]);
         pArpaTrackN->SetColour(c);
         pArpaTrackW->SetColour(c);
     }
     if (all)
-        for (int i = 0; i < 6; ++i) pColour[i]->SetColour(ColourOf(ObjectColourTable[i + 1]));
+        for (int i = 0; i < 6; ++i) pColour[i]->SetColour(ColourOf(ObjectColourTable[i]));  // colours 1..6
 }
 
 void TArpaDlg::ShowSelectedTarget()

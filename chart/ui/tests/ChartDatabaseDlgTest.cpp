@@ -134,4 +134,29 @@ TEST_F(ChartDialogsTest, TheUpdateDialogAsksAtAGapAndReportsWhatHappened)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// A failed update reports its reason in the box, never an empty box.
+TEST_F(ChartDialogsTest, AFailedUpdateShowsItsErrorText)
+{
+    TCm93Update dialog;
+    struct Case {
+        HRESULT result;
+        const char* text;
+    } const cases[] = {
+        {E_FAIL, "Unspecified error"},
+        {E_INVALIDARG, "The parameter is incorrect."},
+        {E_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
+        {E_NO_PRESENTATION, "Error 0x80040007"},
+        {-2, "Error 0xFFFFFFFE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MessageBoxRecorder boxes;
+        emit dialog.UpdatesPanelAX1->S57Updates(c.result);  // as the panel reports the end of its work
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].caption, "CMap Update");
+        EXPECT_EQ(boxes.boxes[0].text, c.text);
+        EXPECT_EQ(boxes.boxes[0].style, 0x42030u);
+    }
+}
+
 }  // namespace

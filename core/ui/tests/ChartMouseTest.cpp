@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -19,16 +20,19 @@
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
 #include "chart/MapView.h"
+#include "chart/OverlayGeometry.h"
 #include "chart/Registry.h"
 #include "chart/ScaleLadder.h"
 #include "chart/ui/CM93Inspector.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/AlarmState.h"
+#include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/ProgramClock.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "core/ToolPalettes.h"
 #include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "core/ui/VirtualKeys.h"
@@ -39,7 +43,9 @@
 #include "platform/chartengine/tools/DemoCells.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/TextCodec.h"
 #include "userdata/ObjectEditing.h"
+#include "userdata/ObjectQuery.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/UserDatabase.h"
@@ -274,6 +280,97 @@ TEST_F(ChartMouse, LinesAreasShapesAndSymbolsArePlacedByClicks)
         EXPECT_EQ(ObjectToolActive, 0);
         EXPECT_EQ(form->ZoomLevel, 7);
         EXPECT_EQ(Objects().size(), 1u);
+    }
+}
+
+// Hatch lines of the zone's colour inside the circle around (400, 300) that the overlay drew over
+// the chart: "/" lines are the plain zone's, "\\" lines come with the anchor guard's cross-hatch.
+struct THatch {
+    int rising = 0;   // pixel pairs (x, y), (x + 1, y - 1)
+    int falling = 0;  // pixel pairs (x, y), (x + 1, y + 1)
+};
+THatch HatchAround(const TForm1& form, QRgb colour)
+{
+    auto drawn = [&](int x, int y) {
+        return form.OverlayBitmap.pixel(x, y) != form.ChartBitmap.pixel(x, y) && form.OverlayBitmap.pixel(x, y) == colour;
+    };
+    THatch h;
+    for (int y = 285; y <= 315; ++y)
+        for (int x = 385; x <= 415; ++x) {
+            if (!drawn(x, y)) continue;
+            h.rising += drawn(x + 1, y - 1);
+            h.falling += drawn(x + 1, y + 1);
+        }
+    return h;
+}
+
+TEST_F(ChartMouse, TheZoneThatGuardsTheAnchorIsDrawnCrossHatched)
+{
+    ASSERT_TRUE(SetObjectColourTable(0));  // the day palette's object colours
+    form->LineBar->show();
+    form->LiShapeExecute(lsCircle);
+    form->LiDrawExecute(form->btnLiDraw);
+    Click(kLeft, 400, 300);
+    Click(kLeft, 440, 300);
+    Click(kRight, 10, 10);
+    const auto objects = Objects();
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0].Type, otZone);
+    const QRgb colour = QColor(ColourOf(ObjectColour(objects[0].Colour))).rgb();
+    form->SymbolBtn->SetDown(true);  // the user's objects shown
+    for (const bool guard : {false, true}) {
+        SCOPED_TRACE(guard ? "anchor guard" : "plain zone");
+        AnchorGuardId = guard ? objects[0].Id : 0;  // as the query dialog's "Anchor guard" sets it
+        form->RedrawChart(true);
+        const THatch h = HatchAround(*form, colour);
+        EXPECT_GT(h.rising, 20);
+        if (guard) EXPECT_GT(h.falling, 20);
+        else EXPECT_EQ(h.falling, 0);
+    }
+    AnchorGuardId = 0;
+}
+
+// A bearing typed into the cross box (digits reach the box past the chart's keys) fixes the line
+// from the chosen origin: the read-out shows the line's direction, at once and while the pointer
+// moves on; without a bearing, or with one above 360, the line follows the pointer.
+TEST_F(ChartMouse, ABearingTypedIntoTheCrossBoxTurnsTheBearingLine)
+{
+    const auto cursorBearing = [&](int x, int y) {
+        double distance = 0, bearing = 0;
+        BearingDistance(&distance, &bearing, GeoAt(300, 200), GeoAt(x, y));
+        return QString::fromStdString(Cp1252ToUtf8(BearingText(bearing)));
+    };
+    const QString pointer = QStringLiteral("pointer");
+    struct Case {
+        const char* typed;
+        QString readout;  // "pointer": the bearing from the origin to the pointer
+        const char* boxAfter;
+    } const cases[] = {
+        {"90", QString::fromUtf8("270.0\u00B0"), "90"},
+        {"360", QString::fromUtf8("180.0\u00B0"), "360"},
+        {"200", QString::fromUtf8("20.0\u00B0"), "200"},
+        {"400", pointer, ""},
+        {"", pointer, ""},
+    };
+    KeyboardInUse = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form->BearingBtn->SetDown(true);
+        form->BearingExecute(form->BearingBtn);
+        MoveTo(300, 200);
+        Click(kLeft, 300, 200);  // the origin, away from the own ship
+        ASSERT_TRUE(form->CrossPanel->isVisible());
+        MoveTo(500, 320);
+        for (const char* k = c.typed; *k; ++k) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+            QCoreApplication::sendEvent(form->edCross, &press);
+        }
+        EXPECT_EQ(form->txCursEBL->text(), c.readout == pointer ? cursorBearing(500, 320) : c.readout) << "at once";
+        MoveTo(450, 420);
+        EXPECT_EQ(form->txCursEBL->text(), c.readout == pointer ? cursorBearing(450, 420) : c.readout);
+        EXPECT_EQ(form->edCross->text(), c.boxAfter);
+        form->BearingBtn->SetDown(false);
+        form->BearingExecute(form->BearingBtn);
     }
 }
 

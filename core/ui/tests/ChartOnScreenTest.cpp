@@ -5,8 +5,13 @@
 // and by night against reviewed references.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QPushButton>
+#include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <QRadioButton>
@@ -21,6 +26,7 @@
 
 #include "chart/ChartEngine.h"
 #include "chart/ChartExtent.h"
+#include "chart/ChartLights.h"
 #include "chart/MapManager.h"
 #include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
@@ -42,6 +48,8 @@
 #include "navinput/NmeaParser.h"
 #include "platform/chartengine/tools/DemoCells.h"
 #include "platform/os/MessageBox.h"
+#include "userdata/ui/SymbDlg.h"
+#include "userdata/ui/TrackDlg.h"
 
 namespace fs = std::filesystem;
 
@@ -445,6 +453,120 @@ TEST_F(ChartOnScreen, RepaintRequestsOfTheTicks)
     PaintDeferCount = 0;
     form->CM93Paint(nullptr);
     EXPECT_NE(form->ScreenBitmap.cacheKey(), before);
+}
+
+// In slow mode the chart re-centres on the ship; the pointer then keeps its place on the chart,
+// except while the user works in the symbol or the track dialog.
+TEST_F(ChartOnScreen, AfterASlowRecentreThePointerStaysWithTheSymbolAndTrackDialogs)
+{
+    form->HarbourExecute(nullptr);
+    struct Case {
+        const char* what;
+        void (*show)();
+        bool follows;
+    } const cases[] = {
+        {"no dialog", [] {}, true},
+        {"symbol dialog", [] { ShowSymbolDialog(); }, false},
+        {"track dialog", [] { ShowTrackDialog(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainMapView->SetCenter(&demoCentre);
+        form->RedrawChart(true);
+        c.show();
+        NavRecord.Sog = 0.0f;
+        AutoFollowMoving = 0;
+        form->AutoBtn->SetDown(true);
+        // The ship far from the centre; the pointer on the chart at (200, 150).
+        OwnShipScreen = {600, 450};
+        MainMapView->ScreenToGeo(form->ChartRect, OwnShipScreen, &OwnShipPos);
+        MainMapView->ScreenToGeo(form->ChartRect, {200, 150}, &form->CursorMapPoint);
+        const QPoint pointer = form->CM93->mapToGlobal(QPoint(200, 150));
+        QCursor::setPos(pointer);
+        form->AutoCentreChart();
+        ScreenPoint now{};
+        MainMapView->GeoToScreen(form->ChartRect, form->CursorMapPoint, &now);
+        ASSERT_NE(now, (ScreenPoint{200, 150})) << "the chart moved";
+        EXPECT_EQ(QCursor::pos(), c.follows ? form->CM93->mapToGlobal(QPoint(now.x, now.y)) : pointer);
+        for (QWidget* dialog : {static_cast<QWidget*>(SymbDlg), static_cast<QWidget*>(TrackDlg)})
+            if (dialog) dialog->hide();
+    }
+}
+
+// The pointer moved onto the chart at (x, y), as the window system reports it.
+void PointerTo(TForm1& form, int x, int y)
+{
+    const QPointF local(x, y);
+    QMouseEvent move(QEvent::MouseMove, local, form.CM93->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.CM93, &move);
+}
+
+// The light under the pointer shows its text wherever the pointer tells lights apart: at every
+// level to 1:300 000 with any light layer but the characteristics (which show the texts anyway).
+TEST_F(ChartOnScreen, TheHoveredLightShowsItsTextWhereverThePointerFindsIt)
+{
+    struct Case {
+        const char* what;
+        int zoomLevel;
+        int layer;  // the one light item ticked
+        bool shown;
+    } const cases[] = {
+        {"names at the harbour level", 4, 12, true},
+        {"blinking at 1:300 000", 12, 14, true},
+        {"sectors at 1:300 000", 12, 15, true},
+        {"characteristics", 4, 13, false},
+    };
+    const GeoPoint light = Map(DemoPlaces().sectorLight);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int item = 12; item <= 15; ++item) form->cklChart->SetChecked(item, item == c.layer);
+        MainMapView->SetCenter(&light);
+        form->ZoomLevel = c.zoomLevel;
+        form->ApplyChartScale();
+        form->RedrawChart(true);
+        ASSERT_FALSE(LightList.empty());
+        const TChartLight& l = LightList.front();
+        PointerTo(*form, l.ScreenX + 2, l.ScreenY + 2);
+        // The text stands in a box just above the light.
+        const QRect above(l.ScreenX, l.ScreenY - 24, 40, 18);
+        EXPECT_EQ(form->ScreenBitmap.copy(above) != form->OverlayBitmap.copy(above), c.shown);
+        PointerTo(*form, l.ScreenX + 200, l.ScreenY + 150);
+        PaintDynamicOverlay(form.get(), false);
+        EXPECT_EQ(form->ScreenBitmap.copy(above), form->OverlayBitmap.copy(above)) << "gone with the pointer";
+    }
+}
+
+// Counts the paints of a widget: what reaches the screen of it.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(ChartOnScreen, TheCheckNoticeIsOnTheScreenWhileTheDepthDataAreChecked)
+{
+    form->HarbourExecute(nullptr);
+    form->Show2DBtn->SetDown(true);
+    form->ck3DMark->setChecked(true);
+    QCoreApplication::processEvents();  // the window is on the screen
+    PaintCounter counter;
+    form->CheckPanel->installEventFilter(&counter);
+    form->btn3DCheckClick(form->btn3DCheck);
+    form->Timer1Timer();  // the full redraw the check asked for
+    EXPECT_GE(counter.paints, 1) << "the notice was never drawn while the window was busy";
+    EXPECT_FALSE(form->CheckPanel->isVisible());
+    EXPECT_EQ(form->CheckPanel->Caption(), "Wait while checking data !");
+
+    // A redraw without the check shows no notice.
+    counter.paints = 0;
+    form->RedrawChart(true);
+    EXPECT_EQ(counter.paints, 0);
 }
 
 // Pixels of the shown chart that differ from the chart under the overlays, within `radius` of `p`.

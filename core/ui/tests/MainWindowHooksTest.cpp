@@ -128,6 +128,7 @@ std::vector<THook> InstalledHooks()
             MEMBER(OverlayHooks, paintLights),
             MEMBER(OverlayHooks, paintLightTexts),
             MEMBER(OverlayHooks, paintDynamicLights),
+            MEMBER(OverlayHooks, paintHoveredLight),
             MEMBER(OverlayHooks, drawRadar),
             MEMBER(OverlayHooks, radarStatus),
             MEMBER(OverlayHooks, acknowledgeRadarFailure),

@@ -12,11 +12,13 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 
 #include <cstring>
 #include <vector>
 
 #include "core/SetupImage.h"
+#include "core/Tide.h"
 #include "core/Startup.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
@@ -228,6 +230,50 @@ TEST_F(MainWindow, ReadoutsShowTheirWidestTextsWhole)
         EXPECT_LE(r.label->geometry().right(), r.label->parentWidget()->width()) << r.label->objectName().toStdString();
     }
     EXPECT_LE(form->txCOG->geometry().right(), form->Label22->geometry().left()) << "the course stops short of HDT:";
+}
+
+// Texts of the Boat and 2D/3D pages stand whole and clear of the control beside them: the room a
+// text needs is measured with the control's own font and style.
+TEST_F(MainWindow, PageTextsFitTheirControlsAndStandClearOfTheNext)
+{
+    auto needed = [](QWidget* w) {
+        const QFontMetrics metrics(w->font());
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            const QStyle* style = radio->style();
+            return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+                   style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio) +
+                   metrics.horizontalAdvance(radio->text());
+        }
+        if (auto* label = qobject_cast<QLabel*>(w)) return metrics.horizontalAdvance(label->text());
+        return 0;
+    };
+    struct Case {
+        QWidget* control;
+        QWidget* next;  // the control to its right
+    } const cases[] = {
+        {form->txWpRadius, form->edWpRadius}, {form->txBoatMag, form->edBoatMag}, {form->txLane, form->edWpLane},
+        {form->rb3DDot5, form->rb3DDot10},    {form->rb3DDot10, form->rb3DDot20}, {form->tx3DTideCorr, form->ed3DTide},
+        {form->rb3DDot20, form->gb3DDot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        EXPECT_LE(needed(c.control), c.control->width());
+        // The last radio button of the group ends inside it.
+        const int nextLeft = c.next == c.control->parentWidget() ? c.next->width() : c.next->x();
+        EXPECT_LE(c.control->x() + needed(c.control) + (c.next == c.control->parentWidget() ? 1 : 4), nextLeft)
+            << "at least 4 pixels before the next control";
+    }
+    // The tide station's button shows the station's name, not just its first word.
+    TheTideLookup = [](GeoPoint) { return std::optional<TNearestTide>(TNearestTide{0, "Demo Harbour Tide", 1.2}); };
+    StartupPending = 1;
+    ChartReady = 1;
+    LastMinute = -1;
+    form->Timer2Timer();  // the minute step writes the tide read-out
+    ChartReady = 0;
+    TheTideLookup = nullptr;
+    EXPECT_EQ(form->btn3DTide->text(), "Demo Harbour Tide");
+    EXPECT_LE(form->tx3DPrediction->x() + needed(form->tx3DPrediction) + 4, form->txTide->x());
+    EXPECT_LE(form->txTide->x() + needed(form->txTide), form->gb3DTide->contentsRect().right());
 }
 
 TEST(Splash, TheDisclaimerStandsWholeAboveTheOkButton)

@@ -46,6 +46,7 @@
 #include "navinput/DepthGrid.h"
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
+#include "navinput/SimTarget.h"
 #include "navinput/SentenceHandlers.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
@@ -211,6 +212,52 @@ TEST_F(NavWindow, ReportedTargetsStandWhereTheChartShowsThemAndAClickPicksThem)
         SelectedTarget = -1;
         form->CM93MouseDown(form->CM93, 0, {}, expected.x, expected.y);  // left button
         EXPECT_EQ(SelectedTarget, slot) << "a click on " << r.what;
+    }
+}
+
+// Several vessels in one read: each of them gets its trail point and its place on the chart, not
+// only the last one the pass updated.
+TEST_F(NavWindow, EveryTargetOfOneReadGetsItsTrailPoint)
+{
+    ASSERT_TRUE(OpenDemoChart(*form, 4));
+    FixesArrive();
+    form->AisBtn->SetDown(true);
+    const uint32_t vessels[] = {257000011, 257000012, 257000013};
+    std::string read;
+    for (size_t i = 0; i < std::size(vessels); ++i) read += VesselReport(vessels[i], 0.1 + 0.1 * static_cast<double>(i));
+    Receive(read);
+    Tick();
+    for (uint32_t mmsi : vessels) {
+        SCOPED_TRACE(mmsi);
+        const int slot = SlotOf(static_cast<int32_t>(mmsi));
+        ASSERT_GE(slot, 0);
+        const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+        EXPECT_EQ(t.TrailCount, 1);
+        EXPECT_EQ(t.TrailPos[0], t.Pos);
+        EXPECT_EQ(t.ScreenPos, OnMainChart(*form, t.Pos));
+    }
+}
+
+// A simulated target started two hours ago runs on from where its start puts it, fix after fix; the
+// targets' dead reckoning at each fix leaves it there.
+TEST_F(NavWindow, ASimulatedTargetStartedInThePastIsDrawnWhereItsRunPutsIt)
+{
+    ASSERT_TRUE(OpenDemoChart(*form, 12));
+    FixesArrive();
+    form->Arpa1Btn->SetDown(true);
+    const GeoPoint centre = MainMapView->Centre;
+    const int slot = PlaceSimTarget(-1, {180, 3.0f, 2, 0}, centre, NowSeconds);  // 6 miles south now
+    ASSERT_GE(slot, 0);
+    const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+    for (int second = 1; second <= 3; ++second) {
+        SCOPED_TRACE(second);
+        Receive(ReceiverSecond(2 + second));
+        Second();
+        double miles = 0.0;
+        InvPosComputation(&centre, &t.Pos, &miles, nullptr, 0);
+        EXPECT_NEAR(miles, 3.0 * (7200.0 + second) / 3600.0, 0.01);
+        EXPECT_EQ(t.ScreenPos, OnMainChart(*form, t.Pos));
+        EXPECT_GT(t.ScreenPos.y, form->ChartCentrePoint.y + 100) << "well south of the chart centre";
     }
 }
 

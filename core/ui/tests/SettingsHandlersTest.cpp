@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "chart/ChartMouseModes.h"
+#include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/MainTick.h"
 #include "core/RedrawRequests.h"
@@ -413,6 +414,31 @@ protected:
         return {form->txLn2->text(), form->txLn3->text(), form->txLn4->text(), form->txLn5->text()};
     }
 };
+
+// Each secondary's time difference stands under its own letter, W to Z: the Norwegian Sea chain has
+// no V, the South Central U.S. chain has all five and shows W to Z.
+TEST_F(ChainReadouts, EachLoranSecondaryIsShownUnderItsLetter)
+{
+    struct Case {
+        int chain;
+        double lat, lon;
+        QStringList shown;  // W, X, Y, Z
+    } const cases[] = {
+        {4, 59.0 + 4.472 / 60, 10.0 + 37.017 / 60, {"28290.684", "15230.487", "51841.013", "65092.746"}},
+        {9, 29.5, -95.0, {"31605.078", "42377.293", "53888.446", "67145.287"}},
+    };
+    form->ckLoranPos->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chain);
+        Choose(form->cmbLoran, c.chain);
+        ShowCursorPosition(form.get(), false, {deg2nrm(c.lon), deg2nrm(c.lat)});
+        EXPECT_EQ(Labels(), (QStringList{"W:", "X:", "Y:", "Z:"}));
+        EXPECT_EQ((QStringList{form->txLnVal2->text(), form->txLnVal3->text(), form->txLnVal4->text(), form->txLnVal5->text()})
+                      .join(' ')
+                      .toStdString(),
+                  c.shown.join(' ').toStdString());
+    }
+}
 
 TEST_F(ChainReadouts, DeccaTakesThePanelFromLoran)
 {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -248,6 +249,8 @@ TEST_F(Ticks, PositionsStoppingRaiseTheGpsAlarmAfterSixSecondsWithSoundAndFlashi
     EXPECT_FALSE(form->pnDR->isHidden());
     EXPECT_EQ(form->csDRcrs->value(), 54);
     EXPECT_EQ(form->csDRspd->value(), 6);
+    // The panel in the warning colour: the position shown is reckoned, not measured.
+    EXPECT_EQ(form->pnDR->grab().toImage().pixelColor(2, 24), QColor(255, 176, 0));
 
     // The text is blanked at the 15th tick of its cycle and comes back with the sound at the 21st.
     Tick(5);

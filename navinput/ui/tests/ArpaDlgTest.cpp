@@ -7,17 +7,21 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/ProgramClock.h"
 #include "core/RedrawRequests.h"
+#include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "navinput/AisMessages.h"
 #include "navinput/AisSend.h"
@@ -163,6 +167,54 @@ TEST_F(ArpaDlgTest, TrailAndColourChoicesReachTheSlot)
     EXPECT_EQ(std::strlen(t.Name), 31u);
     dialog->DeleteClick();
     EXPECT_EQ(t.TrailCount, 0);
+}
+
+// The colour the user sees in the middle of a panel.
+QColor Shown(QWidget* panel)
+{
+    const QImage picture = panel->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+TEST_F(ArpaDlgTest, TheColourPanelsShowTheObjectColoursAndAClickGivesTheTrailThatColour)
+{
+    // The object colours as the program starts with them (Windows values, red in the low byte).
+    const uint32_t colours[7] = {0x0000FF, 0xFF0000, 0x00C000, 0x00F0FF, 0xFF00FF, 0x000000, 0x00B0FF};
+    std::copy(std::begin(colours), std::end(colours), ObjectColourTable);
+    TTargetRecord& t = TargetTable[3];
+    t.TargetId = 12;
+    t.Kind = tkRadar;
+    t.Colour = 6;
+    SelectedTarget = 3;
+    dialog->ShowSelectedTarget();
+    dialog->FormShow();
+    struct Case {
+        const char* panel;
+        uint8_t colour;  // the colour number the click gives the target
+        QColor shown;
+    } const cases[] = {
+        {"pRed", 1, QColor(255, 0, 0)},     {"pBlue", 2, QColor(0, 0, 255)},
+        {"pGreen", 3, QColor(0, 192, 0)},   {"pYellow", 4, QColor(255, 240, 0)},
+        {"pMagenta", 5, QColor(255, 0, 255)}, {"pBlack", 6, QColor(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        auto* panel = dialog->findChild<QWidget*>(c.panel);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(Shown(panel), c.shown);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &press);
+        EXPECT_EQ(t.Colour, c.colour);
+        // The trail sample shows what the chart will draw the trail in.
+        EXPECT_EQ(Shown(dialog->pArpaTrackN), c.shown);
+        EXPECT_EQ(Shown(dialog->pArpaTrackW), c.shown);
+    }
+    // A colour number the panels do not offer shows black.
+    dialog->ColourClick(1);
+    t.Colour = 7;
+    dialog->ShowSelectedTarget();
+    EXPECT_EQ(Shown(dialog->pArpaTrackN), QColor(0, 0, 0));
 }
 
 TEST_F(ArpaDlgTest, ClosingOnALostTargetFreesItsSlot)
