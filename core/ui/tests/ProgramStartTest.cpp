@@ -33,6 +33,7 @@
 #include "core/ui/tests/ProgramProcess.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "platform/os/MessageBox.h"
+#include "userdata/TrackRecorder.h"
 #include "userdata/UserDatabase.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         TestApplication();
+        Close();
         folder.LinkRunData();
         folder.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
         ::setenv("MARIVO_SHLINK_NAME", folder.LinkName("shlink").c_str(), 1);
@@ -86,6 +88,9 @@ protected:
         SetupLoadStage = 0;
         ResetProgramState();
         ReliefLinkEnabled = 1;
+        // What a window before recorded, which a program starting afresh has not.
+        TrackRecorder = {};
+        DistanceSinceTrackPoint = 0.0f;
     }
 
     // Runs the event loop until `done` holds; false after 20 s.
