@@ -22,11 +22,6 @@ void FillEmptyEntry(TCurrentTrackPoint& entry)
     if (const auto centre = TheSaveSetupHooks.mainViewCentre()) entry.Position = *centre;
 }
 
-int16_t Limit(int32_t value, int32_t low, int32_t high)
-{
-    return static_cast<int16_t>(std::clamp<int32_t>(std::min(std::max(value, low), high), INT16_MIN, INT16_MAX));
-}
-
 // The cause (error and step) of the last failed save the user was told about. The hourly save
 // would otherwise show the same box every hour; a good save clears it, so a new failure shows again.
 std::optional<std::pair<int, std::string>> ReportedFailure;
@@ -55,11 +50,12 @@ bool SaveSetup(bool restoreColours)
     // Without the relief link the shared record never held the stored rectangle: keep it as it is.
     if (ReliefLinkEnabled) {
         GetShared3DRecord();
-        // Each limit in turn, as the user may have moved the viewer anywhere.
-        p.ViewerLeft = Limit(Shared3D.ViewerLeft, 0, ScreenWidth - 300);
-        p.ViewerTop = Limit(Shared3D.ViewerTop, 30, ScreenHeight - 230);
-        p.ViewerWidth = Limit(Shared3D.ViewerWidth, 300, ScreenWidth - p.ViewerLeft - 10);
-        p.ViewerHeight = Limit(Shared3D.ViewerHeight, 200, ScreenHeight - p.ViewerTop - 10);
+        const TViewerRect r = FitViewerRect(Shared3D.ViewerLeft, Shared3D.ViewerTop, Shared3D.ViewerWidth,
+                                            Shared3D.ViewerHeight, ScreenWidth, ScreenHeight);
+        p.ViewerLeft = r.left;
+        p.ViewerTop = r.top;
+        p.ViewerWidth = r.width;
+        p.ViewerHeight = r.height;
     }
 
     if (TheSaveSetupHooks.copyFromDate) p.CopyFromDate = TheSaveSetupHooks.copyFromDate();

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
 #include "core/SetupDefaults.h"
+#include "core/StartupState.h"
+#include "core/ToolSettings.h"
 
 TSetupImage SetupImage{};
 TTimeWindow TrackTimeWindow;
@@ -129,6 +132,59 @@ void GetTrackPoint(Reader& r, TCurrentTrackPoint& p)
 // A finite value inside [low, high]; NaN and infinities count as out of range.
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
+// Recorded points carry a time of this century (or none, 0): a damaged image holds any value.
+constexpr uint32_t kEarliestTrackTime = 946684800;   // 2000-01-01
+constexpr uint32_t kLatestTrackTime = 4102444800u;   // 2100-01-01
+// The recorder writes the degrees from the map units: read back they agree to a few units.
+constexpr int64_t kPositionSlack = 16;
+// The odometer in tenths of a nautical mile: four times round the world is more than a current
+// track runs.
+constexpr double kLongestTrackTenths = 1e6;
+
+// A point as the recorder writes it: degrees on the earth, map units that match them, a plausible time.
+bool RecordedPointIsSound(const TCurrentTrackPoint& p)
+{
+    if (!InRange(p.Latitude, -90.0, 90.0) || !InRange(p.Longitude, -180.0, 180.0)) return false;
+    if (std::llabs(int64_t{p.Position.x} - deg2nrm(p.Longitude)) > kPositionSlack) return false;
+    if (std::llabs(int64_t{p.Position.y} - deg2nrm(p.Latitude)) > kPositionSlack) return false;
+    return p.Time == 0 || (p.Time >= kEarliestTrackTime && p.Time < kLatestTrackTime);
+}
+
+// Drops every ring entry a damaged image made up. An empty entry (latitude 0) may still hold the
+// chart centre a save kept for the next start, when it lies on the map. The odometer counts the
+// recorded points' legs: without a point it is 0.
+void CheckTrackRing()
+{
+    TSetupParams& s = SetupImage.Params;
+    if (!InRange(s.CurrentTrackNext, 0, kCurrentTrackRingSize - 1)) s.CurrentTrackNext = 0;
+    bool recorded = false;
+    for (TCurrentTrackPoint& p : SetupImage.CurrentTrackRing) {
+        if (p.Latitude == 0.0) {
+            const GeoPoint centre = p.Position;
+            const bool onMap = centre.y >= -kMaxLatUnits && centre.y <= kMaxLatUnits;
+            p = TCurrentTrackPoint{};
+            if (onMap) p.Position = centre;
+        } else if (!RecordedPointIsSound(p)) {
+            p = TCurrentTrackPoint{};
+        } else {
+            recorded = true;
+        }
+    }
+    if (!recorded || !InRange(s.CurrentTrackDistance, 0.0, kLongestTrackTenths)) s.CurrentTrackDistance = 0.0f;
+}
+
+// The port dialog stores 0 or 1 and the baud codes 0..4; anything else is damage, and a port taken
+// for in use would be opened and reported lost. Checked as read, before the ini file's reader
+// takes any non-zero byte for "in use".
+void CheckPortChoices(TSetupParams& p)
+{
+    for (uint8_t& active : p.PortActive) active = active == 1 ? 1 : 0;
+    p.TcpActive = p.TcpActive == 1 ? 1 : 0;
+    for (uint8_t& baud : p.PortBaud)
+        if (baud > 4) baud = 0;
+    if (p.TcpBaud > 4) p.TcpBaud = 0;
+}
+
 bool SameFileContents(const fs::path& a, const fs::path& b)
 {
     std::error_code ec;
@@ -194,27 +250,64 @@ void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image)
 #undef MARIVO_GET_ARRAY
 }
 
-bool ReadSetupImageFile(const fs::path& folder)
+SetupReadResult ReadSetupImageFile(const fs::path& folder)
 {
     const fs::path image = folder / kImageName;
     std::error_code ec;
     // First start: take the shipped defaults, never over an existing file.
-    if (!fs::exists(image, ec)) fs::copy_file(folder / "data" / kImageName, image, fs::copy_options::none, ec);
-    // A folder or device in its place is no image: the default path, as for a file that cannot be read.
-    if (!fs::is_regular_file(image, ec)) return false;
+    if (!fs::exists(fs::symlink_status(image, ec))) fs::copy_file(folder / "data" / kImageName, image, fs::copy_options::none, ec);
+    // A folder or device in its place is no image: the default path. It is not ours to move.
+    if (fs::exists(fs::symlink_status(image, ec)) && !fs::is_regular_file(image, ec))
+        return SetupReadResult{TSetupRead::NotAFile};
     std::ifstream in(image, std::ios::binary);
-    if (!in) return false;
+    if (!in) return {};
     // One byte more than the image tells a long file from an exact one.
     std::vector<uint8_t> bytes(kSetupImageSize + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     in.close();
+    SetupReadResult result{TSetupRead::Read};
     // A file of another size is damaged: the load still uses it, but the user's original is kept
     // aside first, as the next save replaces it.
-    if (bytes.size() != kSetupImageSize) KeepDamagedSetupImageFile(folder);
+    if (bytes.size() != kSetupImageSize) {
+        result.outcome = TSetupRead::Damaged;
+        result.fileSize = fs::file_size(image, ec);
+        if (ec) result.fileSize = bytes.size();
+        result.keptAside = KeepDamagedSetupImageFile(folder);
+    }
     SetupImage = TSetupImage{};  // a short file leaves the rest zero, for the clamps to repair
     DecodeSetupImage(bytes, SetupImage);
-    return true;
+    return result;
+}
+
+std::string SetupResetText(const SetupReadResult& read, const fs::path& folder)
+{
+    const std::string image = (folder / kImageName).string();
+    const std::string bad = (folder / "dta.res.bad").string();
+    std::string text;
+    switch (read.outcome) {
+    case TSetupRead::Damaged:
+        text = "The settings file\n" + image + "\nis damaged: it has " + std::to_string(read.fileSize) +
+               " bytes instead of " + std::to_string(kSetupImageSize) +
+               ". The settings it could not give were reset.";
+        text += read.keptAside ? "\n\nThe old file is kept as\n" + bad : "\n\nNo copy of the old file could be kept.";
+        break;
+    case TSetupRead::NotAFile:
+        text = "The settings could not be read:\n" + image +
+               "\nis not a file. The settings were reset.\n\nIt is left where it is; the settings cannot be "
+               "saved until it is moved away.";
+        break;
+    case TSetupRead::Read:
+    case TSetupRead::Unreadable:
+        break;
+    }
+    return text;
+}
+
+void CheckSetupImageAsRead()
+{
+    CheckTrackRing();
+    CheckPortChoices(SetupImage.Params);
 }
 
 void SetSetupDefaults() { SetupImage = DesignedSetupImage(); }
@@ -229,7 +322,8 @@ void ClampSetupParams()
     if (p.GpsBow > p.ShipLength) p.GpsBow = p.ShipLength;
     if (p.GpsStbd > p.ShipBeam) p.GpsStbd = p.ShipBeam;
     if (!InRange(p.DepthFactor, 0.1, 10.0)) p.DepthFactor = 1.0f;
-    if (p.ChartResolution > 12) p.ChartResolution = 5;
+    // Steps 1..12; below them (a damaged image) the chart engine cannot draw at all.
+    if (!InRange(p.ChartResolution, 1, 12)) p.ChartResolution = 5;
     if (p.DatabaseSelect == 0) p.DatabaseSelect = 1;
     // Symbol codes run 0..49; a lower bound would lose the user's choice at every start.
     if (p.SymbolKind > 49) p.SymbolKind = 0;
@@ -243,20 +337,56 @@ void ClampSetupParams()
     if (p.RouteTurn < 0) p.RouteTurn = 20;
     if (!InRange(p.LoranChainIndex, 0, 1000)) p.LoranChainIndex = 0;
     if (!InRange(p.DeccaChainIndex, 0, 1000)) p.DeccaChainIndex = 0;
-    if (!InRange(p.CurrentTrackNext, 0, kCurrentTrackRingSize - 1)) p.CurrentTrackNext = 0;
+    CheckTrackRing();
     p.TcpHost[sizeof(p.TcpHost) - 1] = '\0';
+    CheckPortChoices(p);
     // The alarm port is the one whose baud code marks it (code 3); a port that is not marked so
     // (a zeroed or short image) keeps reading sentences instead of serving as the event-mark button.
     if (p.AlarmPort < 12 && p.PortBaud[p.AlarmPort] != 3) p.AlarmPort = 255;
+    if (p.AlarmPort >= 12) p.AlarmPort = 255;
+
+    // Six colours, four line styles, and symbol buttons showing pictures of the strip.
+    p.ObjectColourMask &= 0x3F;
+    p.TrackColourMask &= 0x3F;
+    if (p.TrackLine > 3) p.TrackLine = 1;
+    if (!InRange(p.TrackSelLine, 1, 3)) p.TrackSelLine = 1;
+    for (uint8_t i = 0; i < std::size(p.SymbolImages); ++i)
+        if (!SymbolCodeOfImage(p.SymbolImages[i])) p.SymbolImages[i] = i;
+
+    if (ScreenWidth > 0 && ScreenHeight > 0) {
+        const TViewerRect r = FitViewerRect(p.ViewerLeft, p.ViewerTop, p.ViewerWidth, p.ViewerHeight, ScreenWidth, ScreenHeight);
+        p.ViewerLeft = r.left;
+        p.ViewerTop = r.top;
+        p.ViewerWidth = r.width;
+        p.ViewerHeight = r.height;
+    }
     p.DepthSaveMode = 0;
 }
 
-const TCurrentTrackPoint& LastTrackPoint()
+TViewerRect FitViewerRect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t screenWidth,
+                          int32_t screenHeight)
 {
-    const int32_t next = SetupImage.Params.CurrentTrackNext;
-    const int32_t index = next > 0 && next < kCurrentTrackRingSize ? next - 1 : 0;
-    return SetupImage.CurrentTrackRing[index];
+    // Each limit in turn, as the user may have moved the viewer anywhere; the size after the place.
+    const auto limit = [](int64_t value, int64_t low, int64_t high) {
+        return static_cast<int16_t>(std::clamp<int64_t>(std::min(std::max(value, low), high), INT16_MIN, INT16_MAX));
+    };
+    TViewerRect r{};
+    r.left = limit(left, 0, int64_t{screenWidth} - 300);
+    r.top = limit(top, 30, int64_t{screenHeight} - 230);
+    r.width = limit(width, 300, int64_t{screenWidth} - r.left - 10);
+    r.height = limit(height, 200, int64_t{screenHeight} - r.top - 10);
+    return r;
 }
+
+int NewestTrackIndex()
+{
+    const int32_t next = std::clamp<int32_t>(SetupImage.Params.CurrentTrackNext, 0, kCurrentTrackRingSize - 1);
+    if (next > 0) return next - 1;
+    // Index 0 after 499 -> 0: entry 0 is the oldest of a full ring.
+    return SetupImage.CurrentTrackRing[kCurrentTrackRingSize - 1].Latitude != 0.0 ? kCurrentTrackRingSize - 1 : 0;
+}
+
+const TCurrentTrackPoint& LastTrackPoint() { return SetupImage.CurrentTrackRing[NewestTrackIndex()]; }
 
 SetupWriteResult WriteSetupImageFile(const fs::path& folder)
 {
@@ -305,15 +435,17 @@ SetupWriteResult WriteSetupImageFile(const fs::path& folder)
 // Only the newest damaged file is kept as dta.res.bad: it holds the settings the user last had,
 // while an older one has since been followed by good saves. The same damage met again (the same
 // bytes) leaves the kept file as it is.
-void KeepDamagedSetupImageFile(const fs::path& folder)
+bool KeepDamagedSetupImageFile(const fs::path& folder)
 {
     const fs::path image = folder / kImageName;
     const fs::path bad = folder / "dta.res.bad";
-    if (SameFileContents(image, bad)) return;
+    if (SameFileContents(image, bad)) return true;
     const fs::path temp = folder / "dta.res.bad.tmp";
     std::error_code ec;
     if (fs::copy_file(image, temp, fs::copy_options::overwrite_existing, ec)) fs::rename(temp, bad, ec);
-    if (ec) fs::remove(temp, ec);
+    if (!ec) return true;
+    fs::remove(temp, ec);
+    return false;
 }
 
 void SetAsideSetupImageFile(const fs::path& folder)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -237,15 +238,49 @@ std::vector<SetupFieldPlace> SetupParamsFileLayout();
 // ignored. Floating-point fields that are not finite read as 0.
 void DecodeSetupImage(std::span<const uint8_t> bytes, TSetupImage& image);
 
+// How the read of dta.res went.
+enum class TSetupRead {
+    Read,        // exactly one image
+    Damaged,     // of another size: used as far as it goes, the original kept as dta.res.bad
+    NotAFile,    // a folder or the like in its place: the default path, and it is left there
+    Unreadable,  // missing without a shipped copy, or it cannot be opened: the default path
+};
+struct SetupReadResult {
+    TSetupRead outcome = TSetupRead::Unreadable;
+    std::uintmax_t fileSize = 0;  // of a damaged file
+    bool keptAside = false;       // a copy of the damaged file is kept as dta.res.bad
+    // Whether SetupImage holds what was read (false: the default path is the caller's).
+    explicit operator bool() const { return outcome == TSetupRead::Read || outcome == TSetupRead::Damaged; }
+};
+
 // Reads dta.res of `folder` into SetupImage (falling back to a copy of data/dta.res). A file that is
 // not exactly one image long is used all the same (a short one with the rest zero), after a copy of
-// it was kept as dta.res.bad. Returns false when no file could be read; SetupImage is then untouched.
-bool ReadSetupImageFile(const std::filesystem::path& folder);
+// it was kept as dta.res.bad. When nothing could be read SetupImage is untouched.
+SetupReadResult ReadSetupImageFile(const std::filesystem::path& folder);
+// What the user is told at start when the settings were reset (a damaged file, a folder in its
+// place), naming where the old file is now; empty when nothing was reset.
+std::string SetupResetText(const SetupReadResult& read, const std::filesystem::path& folder);
+// The checks of an image as read, before the controls and the ini file see it (the chart opens on
+// the last track point; the ini reader takes any non-zero port byte for "in use"): ring entries out
+// of range dropped, the odometer of an empty ring 0, port choices and baud codes outside their lists
+// reset. ClampSetupParams repeats them.
+void CheckSetupImageAsRead();
 // The default path: the settings of a fresh installation (DesignedSetupImage).
 void SetSetupDefaults();
 // The load clamps that need no window: ranges, non-finite values, the track index, the fixed values
-// the load sets. The ship outline and the controls are the caller's.
+// the load sets. The ship outline and the controls are the caller's. A damaged image (any bytes at
+// all) leaves only values the program can use: ring entries out of range are dropped, the relief
+// viewer's window is kept on the screen (once ScreenWidth and ScreenHeight are known), ports,
+// baud codes, colours and symbol codes outside their lists fall back to their defaults.
 void ClampSetupParams();
+
+// The relief viewer's window as the settings keep it: at least 300 x 200 pixels, below the tool
+// bar and on a screen of the given size.
+struct TViewerRect {
+    int16_t left, top, width, height;
+};
+TViewerRect FitViewerRect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t screenWidth,
+                          int32_t screenHeight);
 
 // How a write of dta.res ended: no error, or the error and the step it happened at ("create",
 // "write", "replace").
@@ -257,10 +292,14 @@ struct SetupWriteResult {
 // Writes SetupImage as dta.res of `folder`: a temporary file, flushed to disk, then renamed over the
 // old one, so a failed or interrupted save leaves the old file as it was.
 SetupWriteResult WriteSetupImageFile(const std::filesystem::path& folder);
-// Keeps a copy of a damaged dta.res as dta.res.bad (the newest damaged file wins).
-void KeepDamagedSetupImageFile(const std::filesystem::path& folder);
+// Keeps a copy of a damaged dta.res as dta.res.bad (the newest damaged file wins); false when no
+// copy could be made.
+bool KeepDamagedSetupImageFile(const std::filesystem::path& folder);
 // Moves an image that made the load fail aside as dta.res.bad, so the user's settings and track are kept.
 void SetAsideSetupImageFile(const std::filesystem::path& folder);
 
-// Entry `CurrentTrackNext` - 1, or entry 0 when the index is 0: the last recorded position.
+// The ring entry written last: the one before `CurrentTrackNext`, round the end of the ring once it
+// has wrapped (entry 499 holds a point while the index is 0); entry 0 for a ring that has not.
+int NewestTrackIndex();
+// Entry NewestTrackIndex(): the last recorded position, where the chart opens.
 const TCurrentTrackPoint& LastTrackPoint();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <system_error>
 
 #include "chart/ClickState.h"
@@ -95,9 +96,20 @@ ScreenRect ViewerRectOnSecondMonitor(const ScreenRect& v, int W, int H)
 
 namespace {
 
+// A segment that someone else held under its usual name goes on under a fresh one; the programs we
+// start are handed it, and this line tells anyone else where to look.
+void TellFreshName(const char* what, const std::string& asked, const std::string& used)
+{
+    if (used == asked) return;
+    std::fprintf(stderr, "marivo: %s is held by another process; %s goes on under %s\n", asked.c_str(), what,
+                 used.c_str());
+    std::fflush(stderr);
+}
+
 void BindReliefLink(const StartupEnvironment& env)
 {
     TheShLink = ShLink::Open();
+    if (TheShLink) TellFreshName("the relief link", ShLink::RequestedName(), TheShLink->Name());
     if (!TheShLink) {
         ReliefLinkEnabled = 0;
         ShowMessageBox("SHLINK.DLL missing", "No 2D/3D", MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
@@ -164,5 +176,13 @@ void InitStartUp(const StartupEnvironment& env)
 
     TheNavPub = NavPub::Open();
     NavPublishBound = TheNavPub ? 1 : 0;
+    if (TheNavPub) {
+        TellFreshName("the navigation record", NavPub::RequestedName(), TheNavPub->Name());
+    } else {
+        // No box, as for a missing library; but the programs that read the record are left without it.
+        std::fprintf(stderr, "marivo: the navigation record cannot be published under %s\n",
+                     NavPub::RequestedName().c_str());
+        std::fflush(stderr);
+    }
     BindPlaceNameLink();
 }

@@ -314,7 +314,7 @@ bool SaveCurrentTrack(uint32_t now)
     }
     for (int i = 0; i < next; ++i) StoreRingPoint(i, id, written++);
     if (oldest < 0) oldest = 0;
-    const TCurrentTrackPoint& newest = SetupImage.CurrentTrackRing[next > 0 ? next - 1 : kCurrentTrackRingSize - 1];
+    const TCurrentTrackPoint& newest = SetupImage.CurrentTrackRing[NewestTrackIndex()];
     const TCurrentTrackPoint& first = SetupImage.CurrentTrackRing[oldest];
 
     TObjectIdRecord record;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "core/SetupDefaults.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
+#include "core/ToolSettings.h"
+#include "platform/geodesy/cmgbase.h"
 
 namespace fs = std::filesystem;
 
@@ -599,4 +602,137 @@ TEST_F(SaveSetupFolder, RestoresColoursOnlyWhenAsked)
     EXPECT_EQ(restored, 0);
     SaveSetup(true);
     EXPECT_EQ(restored, 1);
+}
+
+TEST(SetupImageTrack, TheNewestEntryIsWhereTheChartOpensAlsoAfterTheRingWrapped)
+{
+    const auto point = [](int i) {
+        TCurrentTrackPoint p{};
+        p.Position = {deg2nrm(10.0 + i * 1e-3), deg2nrm(55.0)};
+        p.Longitude = nrm2deg(p.Position.x);
+        p.Latitude = nrm2deg(p.Position.y);
+        p.Time = 1700000000u + static_cast<uint32_t>(i);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        int recorded;  // points written from entry 0 on, wrapping after 499
+        int newest;    // the entry the chart opens on
+    };
+    const Case cases[] = {
+        {"empty ring", 0, 0},
+        {"one point", 1, 0},
+        {"two points", 2, 1},
+        {"full ring, index back at 0", 500, 499},
+        {"wrapped past the end", 503, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupImage = TSetupImage{};
+        for (int n = 0; n < c.recorded; ++n) SetupImage.CurrentTrackRing[n % kCurrentTrackRingSize] = point(n);
+        SetupImage.Params.CurrentTrackNext = c.recorded % kCurrentTrackRingSize;
+        EXPECT_EQ(NewestTrackIndex(), c.newest);
+        EXPECT_EQ(&LastTrackPoint(), &SetupImage.CurrentTrackRing[c.newest]);
+        if (c.recorded > 0) {
+            EXPECT_EQ(LastTrackPoint().Time, 1700000000u + static_cast<uint32_t>(c.recorded - 1));
+        }
+    }
+}
+
+TEST_F(SetupImageFolder, ARandomImageLeavesOnlyValuesTheProgramCanUse)
+{
+    ScreenWidth = 1600;
+    ScreenHeight = 1000;
+    for (const unsigned seed : {1u, 20261218u, 4242u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<uint8_t> bytes(kSetupImageSize);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() & 0xFF);
+        WriteFile(folder / "dta.res", bytes);
+        ASSERT_TRUE(ReadSetupImageFile(folder));
+        // As the load does: the image as read, then the ini file's values, then the clamps.
+        CheckSetupImageAsRead();
+        for (int i = 0; i < 12; ++i) EXPECT_LE(SetupImage.Params.PortActive[i], 1) << "before the ini file, COM" << i + 1;
+        ClampSetupParams();
+        const TSetupParams& p = SetupImage.Params;
+        EXPECT_EQ(p.CurrentTrackDistance, 0.0f) << "no odometer without a track";
+
+        int kept = 0;
+        for (const TCurrentTrackPoint& e : SetupImage.CurrentTrackRing) {
+            if (e.Latitude == 0.0) {
+                EXPECT_EQ(e.Longitude, 0.0);
+                EXPECT_EQ(e.Time, 0u);
+                EXPECT_LE(std::abs(int64_t{e.Position.y}), int64_t{kMaxLatUnits});
+            } else {
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept, 0) << "random bytes make no recorded point";
+        EXPECT_GE(p.CurrentTrackNext, 0);
+        EXPECT_LT(p.CurrentTrackNext, kCurrentTrackRingSize);
+
+        EXPECT_GE(p.ViewerLeft, 0);
+        EXPECT_GE(p.ViewerTop, 30);
+        EXPECT_GE(p.ViewerWidth, 290);  // 300, less where it stands at the screen's right edge
+        EXPECT_GE(p.ViewerHeight, 190);
+        EXPECT_LE(p.ViewerLeft + p.ViewerWidth, 1600 - 10);
+        EXPECT_LE(p.ViewerTop + p.ViewerHeight, 1000 - 10);
+
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_LE(p.PortActive[i], 1) << "COM" << i + 1;
+            EXPECT_LE(p.PortBaud[i], 4) << "COM" << i + 1;
+        }
+        EXPECT_LE(p.TcpActive, 1);
+        EXPECT_LE(p.TcpBaud, 4);
+        EXPECT_TRUE(p.AlarmPort == 255 || (p.AlarmPort < 12 && p.PortBaud[p.AlarmPort] == 3)) << int{p.AlarmPort};
+
+        for (const uint8_t colour : {p.SymbolColour, p.LineColour, p.TrackColour}) {
+            EXPECT_GE(colour, 1);
+            EXPECT_LE(colour, 6);
+        }
+        EXPECT_EQ(p.ObjectColourMask & ~0x3Fu, 0u);
+        EXPECT_EQ(p.TrackColourMask & ~0x3Fu, 0u);
+        EXPECT_LE(p.TrackLine, 3);
+        EXPECT_GE(p.TrackSelLine, 1);
+        EXPECT_LE(p.TrackSelLine, 3);
+        EXPECT_LE(p.SymbolKind, 49);
+        EXPECT_LE(p.SymbolButton, 16);
+        EXPECT_LE(p.LineShape, 3);
+        for (const uint8_t image : p.SymbolImages) EXPECT_TRUE(SymbolCodeOfImage(image)) << int{image};
+
+        EXPECT_GE(p.MonitorSize, 10);
+        EXPECT_LE(p.MonitorSize, 50);
+        EXPECT_GE(p.DepthFactor, 0.1f);
+        EXPECT_LE(p.DepthFactor, 10.0f);
+        EXPECT_GE(p.ChartResolution, 1);
+        EXPECT_LE(p.ChartResolution, 12);
+    }
+    ScreenWidth = ScreenHeight = 0;
+}
+
+TEST_F(SetupImageFolder, SoundSettingsAndARecordedTrackPassTheLoadUnchanged)
+{
+    ScreenWidth = 1600;
+    ScreenHeight = 1000;
+    SetupImage = DesignedSetupImage();
+    SetupImage.Params.PortActive[2] = 1;
+    SetupImage.Params.PortBaud[2] = 4;
+    SetupImage.Params.AlarmPort = 5;
+    SetupImage.Params.PortBaud[5] = 3;
+    SetupImage.Params.CurrentTrackDistance = 1234.5f;
+    for (int i = 0; i < 40; ++i) {
+        TCurrentTrackPoint& e = SetupImage.CurrentTrackRing[i];
+        e.Position = {deg2nrm(-179.99 + i * 1e-3), deg2nrm(-60.0 + i * 1e-3)};
+        e.Longitude = nrm2deg(e.Position.x);
+        e.Latitude = nrm2deg(e.Position.y);
+        e.Time = i == 0 ? 0u : 1700000000u + static_cast<uint32_t>(i);  // a fix without a date has time 0
+        e.Cog10 = 3599;
+    }
+    SetupImage.CurrentTrackRing[40].Position = {deg2nrm(4.0), deg2nrm(60.0)};  // a saved chart centre
+    SetupImage.Params.CurrentTrackNext = 41;
+    const SetupImageBytes before = EncodeSetupImage(SetupImage);
+    CheckSetupImageAsRead();
+    ClampSetupParams();
+    EXPECT_EQ(EncodeSetupImage(SetupImage), before);
+    ScreenWidth = ScreenHeight = 0;
 }

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "chart/ClickState.h"
@@ -183,6 +185,62 @@ TEST_F(StartupFolder, ADamagedReliefLinkLeftByAKilledRunIsMadeAnew)
     EXPECT_EQ(ReliefLinkEnabled, 1);
     ASSERT_TRUE(TheShLink);
     EXPECT_EQ(TheShLink->Name(), shlinkName);
+}
+
+TEST_F(StartupFolder, LinkNamesAnotherProcessHoldsUnderItsLockAreLeftToItAndTheFreshNamesTold)
+{
+    const std::string navpubName = NavPub::RequestedName();
+    // A process that holds both names as ours and keeps them locked, as nothing of ours ever does
+    // past its set-up.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        char held = 1;
+        for (const std::string& name : {shlinkName, navpubName}) {
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) held = 0;
+        }
+        if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+        char ignored;
+        while (::read(release[0], &ignored, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 1);
+
+    MessageBoxRecorder boxes;
+    ::testing::internal::CaptureStderr();
+    InitStartUp(OneScreen());
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    EXPECT_EQ(ReliefLinkEnabled, 1);
+    ASSERT_TRUE(TheShLink);
+    EXPECT_EQ(TheShLink->Name().rfind(shlinkName + "-", 0), 0u) << TheShLink->Name();
+    EXPECT_EQ(NavPublishBound, 1);
+    ASSERT_TRUE(TheNavPub);
+    EXPECT_EQ(TheNavPub->Name().rfind(navpubName + "-", 0), 0u) << TheNavPub->Name();
+    EXPECT_NE(told.find("marivo: " + shlinkName + " is held by another process; the relief link goes on under " +
+                        TheShLink->Name() + "\n"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("marivo: " + navpubName +
+                        " is held by another process; the navigation record goes on under " + TheNavPub->Name() + "\n"),
+              std::string::npos)
+        << told;
+
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(squatter, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(StartupFolder, PlaceNameLinkIsOffWithoutItsProgram)

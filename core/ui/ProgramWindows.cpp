@@ -1,5 +1,8 @@
 #include "core/ui/ProgramWindows.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "chart/ui/WeatherDlg.h"
 #include "core/StartupState.h"
 #include "core/ui/OffDlg.h"
@@ -42,4 +45,19 @@ void TProgramWindows::Start()
 {
     form_->show();
     StartupPending = 1;
+    // The housekeeping timer would first tick a second from now; the chart need not wait for it.
+    // An exception must not unwind through the event loop: it ends the loop and goes to the entry.
+    QTimer::singleShot(0, form_.get(), [this] {
+        try {
+            form_->Timer2Timer();
+        } catch (...) {
+            startFailure_ = std::current_exception();
+            QCoreApplication::exit(0);
+        }
+    });
+}
+
+void TProgramWindows::RethrowStartFailure() const
+{
+    if (startFailure_) std::rethrow_exception(startFailure_);
 }

@@ -3,6 +3,7 @@
 // exactly as the program has it build it here, so nothing the window needs is left to a test.
 #pragma once
 
+#include <exception>
 #include <memory>
 
 class TForm1;
@@ -24,8 +25,12 @@ public:
     TProgramWindows(const TProgramWindows&) = delete;
     TProgramWindows& operator=(const TProgramWindows&) = delete;
 
-    // Shows the main window and arms its first tick (the start-up runs in it).
+    // Shows the main window and runs its first tick (the start-up) as soon as the message loop
+    // runs, not a housekeeping interval later. An exception in the start-up ends the message loop
+    // and is kept for RethrowStartFailure.
     void Start();
+    // Throws what ended the start-up, if anything did.
+    void RethrowStartFailure() const;
 
     TForm1& Form() const { return *form_; }
 
@@ -37,4 +42,5 @@ private:
     std::unique_ptr<TSetupSensor> setupSensor_;
     std::unique_ptr<TSimDlg> simDlg_;
     std::unique_ptr<TPositionDlg> positionDlg_;
+    std::exception_ptr startFailure_;
 };

@@ -237,7 +237,9 @@ void TForm1::RunFirstTick()
 void TForm1::LoadSetup()
 {
     SplashStatus("Setup");
-    if (ReadSetupImageFile(ProgramFolder)) {
+    const SetupReadResult read = ReadSetupImageFile(ProgramFolder);
+    if (read) {
+        CheckSetupImageAsRead();
         SetupLoadStage = 99;
         try {
             LoadSetupPushControls();
@@ -256,6 +258,9 @@ void TForm1::LoadSetup()
     } else {
         SetSetupDefaults();
     }
+    // Once, at start: settings reset without a word would look like settings lost.
+    if (const std::string reset = SetupResetText(read, ProgramFolder); !reset.empty())
+        ShowMessageBox(Utf8ToCp1252(reset), "Marivo V3", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
     ReadSetupIni();
     // The address the ini holds: a fresh installation has no stored one to connect to.
     ClientSocket1->ApplySettings();

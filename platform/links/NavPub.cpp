@@ -26,11 +26,7 @@ static_assert(sizeof(NavPubSegment) == 200);
 
 using namespace marivo_links;
 
-namespace {
-
-std::string RequestedName() { return SegmentName("MARIVO_NAVPUB_NAME", "navpub"); }
-
-}  // namespace
+std::string NavPub::RequestedName() { return SegmentName("MARIVO_NAVPUB_NAME", "navpub"); }
 
 std::unique_ptr<NavPub> NavPub::Open()
 {
@@ -67,7 +63,7 @@ void NavPub::_BLPutRx(int counter, const void* record, int length)
 
 std::unique_ptr<NavPubReader> NavPubReader::Open()
 {
-    auto segment = SharedSegment::Attach(RequestedName(), sizeof(NavPubSegment), kNavPubMagic,
+    auto segment = SharedSegment::Attach(NavPub::RequestedName(), sizeof(NavPubSegment), kNavPubMagic,
                                          SharedSegment::Mode::OpenExisting, [](void*) {});
     if (!segment) return nullptr;
     return std::unique_ptr<NavPubReader>(new NavPubReader(std::move(segment)));

@@ -21,6 +21,8 @@ public:
     // Creates or opens the segment; nullptr when that is impossible (publication is then off).
     static std::unique_ptr<NavPub> Open();
     static void Unlink();  // tests
+    // The name asked for; Name() differs when someone else held it.
+    static std::string RequestedName();
     ~NavPub();
 
     // Publishes the counter and the first length bytes of the record (length clamped to 0..125;

@@ -32,9 +32,9 @@ static_assert(kRecordWords * 4 == kShared3DRecordSize);
 
 using namespace marivo_links;
 
-namespace {
+std::string ShLink::RequestedName() { return SegmentName("MARIVO_SHLINK_NAME", "shlink"); }
 
-std::string RequestedName() { return SegmentName("MARIVO_SHLINK_NAME", "shlink"); }
+namespace {
 
 int Clamp(int length) { return length < 0 ? 0 : length > kShared3DRecordSize ? kShared3DRecordSize : length; }
 

@@ -28,6 +28,8 @@ public:
     static std::unique_ptr<ShLink> Open();
     // Removes the segment's name (tests); processes that have it open keep their mapping.
     static void Unlink();
+    // The name asked for; Name() differs when someone else held it.
+    static std::string RequestedName();
     ~ShLink();
 
     // Copy the first length bytes (clamped to 0..124) to or from the shared record. A put leaves

@@ -280,12 +280,15 @@ TMapOutcome MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode 
     if (errno != EWOULDBLOCK) return fail();
 
     // Others have it open; one of them may still be setting it up (it holds the exclusive lock).
+    // One that keeps the exclusive lock past the wait is no program of ours setting up: the
+    // segment is held from us, which a creating mode treats as damage (a fresh name).
+    const TMapOutcome damaged = making ? TMapOutcome::Damaged : TMapOutcome::Failed;
     const auto deadline = std::chrono::steady_clock::now() + kInitWait;
     while (Flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return fail();
+        if (errno != EWOULDBLOCK) return fail();
+        if (std::chrono::steady_clock::now() >= deadline) return fail(damaged);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const TMapOutcome damaged = making ? TMapOutcome::Damaged : TMapOutcome::Failed;
     if (::fstat(fd, &st) != 0) return fail();
     if (static_cast<size_t>(st.st_size) != size) return fail(damaged);
     data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

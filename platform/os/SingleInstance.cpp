@@ -78,7 +78,8 @@ SingleInstanceLock::SingleInstanceLock(std::string_view key)
         problem_ = place.problem;
         return;
     }
-    const std::string path = (std::filesystem::path(place.folder) / LockFileName(key)).string();
+    path_ = (std::filesystem::path(place.folder) / LockFileName(key)).string();
+    const std::string& path = path_;
     // No link is followed; O_NONBLOCK keeps a planted FIFO from stopping us in open().
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {

@@ -30,6 +30,10 @@ public:
     // or when another process holds it.
     const std::string& Problem() const { return problem_; }
 
+    // The lock file's path (empty when no folder for it could be used): what a second copy names
+    // when it leaves.
+    const std::string& Path() const { return path_; }
+
     // The file name used for a key (for tests and messages).
     static std::string LockFileName(std::string_view key);
 
@@ -37,4 +41,5 @@ private:
     int fd_ = -1;
     bool heldByOther_ = false;
     std::string problem_;
+    std::string path_;
 };

@@ -1,23 +1,17 @@
 // Program entry of the chart program.
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <string>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/Links.h"
-#include "core/SetupImage.h"
-#include "core/Startup.h"
-#include "core/StartupState.h"
-#include "core/ui/ProgramWindows.h"
+#include "core/ui/ProgramEntry.h"
 #include "core/ui/QtMessageBox.h"
-#include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/SingleInstance.h"
@@ -63,48 +57,28 @@ std::string UnprotectedStartText(const std::string& problem)
 
 int main(int argc, char** argv)
 {
-    // One running copy only; a second one leaves at once, without a window or a message.
+    // One running copy only; a second one leaves at once, without a window or a box, naming the lock
+    // that the running copy holds.
     SingleInstanceLock instance("Marivo V3");
-    if (instance.HeldByOther()) return 0;
-
-    try {
-        QApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        InstallQtMessageBoxPresenter();
-        if (!instance.Acquired()) {
-            // A lock that others could take or hold protects nothing: two copies would share the
-            // settings image, the ports and the files. Say why and stop.
-            const std::string text = UnprotectedStartText(instance.Problem());
-            std::fprintf(stderr, "marivo: %s\n", text.c_str());
-            std::fflush(stderr);
-            ShowMessageBox(text, "Marivo V3", MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
-            return 0;
-        }
-        RouteTerminateSignals(app);
-
-        std::vector<std::string> args(argv + 1, argv + argc);
-        if (!HasNoSplashSwitch(args)) {
-            frmSplash = new TfrmSplash;
-            frmSplash->show();
-            QApplication::processEvents();
-        }
-        QApplication::setApplicationName("Marivo V3");
-        QApplication::setApplicationDisplayName("Marivo V3");
-
-        TProgramWindows windows;
-        windows.Start();
-        app.exec();
-    } catch (const std::exception& e) {
-        if (SetupLoadStage == 99) {
-            ShowMessageBox("Loading defaults. RESTART Marivo !", "Corrupted setup parameters",
-                           MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
-            // Kept aside rather than deleted: the user's settings and track may still be saved.
-            SetAsideSetupImageFile(ProgramFolder);
-        } else {
-            ShowMessageBox(e.what(), "Marivo V3", MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
-        }
+    if (instance.HeldByOther()) {
+        std::fprintf(stderr, "marivo: Marivo V3 is running already (it holds %s); this copy ends.\n",
+                     instance.Path().c_str());
+        return 0;
     }
-    // The segment names this run created go with it.
-    CloseLinks();
-    return 0;
+
+    // Made before everything that can fail: the box that reports a failure needs it.
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    InstallQtMessageBoxPresenter();
+    if (!instance.Acquired()) {
+        // A lock that others could take or hold protects nothing: two copies would share the
+        // settings image, the ports and the files. Say why and stop.
+        const std::string text = UnprotectedStartText(instance.Problem());
+        std::fprintf(stderr, "marivo: %s\n", text.c_str());
+        std::fflush(stderr);
+        ShowMessageBox(text, "Marivo V3", MB_ICONSTOP | MB_TASKMODAL | MB_TOPMOST);
+        return 0;
+    }
+    RouteTerminateSignals(app);
+    return RunChartProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

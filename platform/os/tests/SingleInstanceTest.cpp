@@ -206,3 +206,29 @@ TEST_F(SingleInstanceTest, ALockOthersCouldTakeOrHoldIsRefused)
 }
 
 }  // namespace
+
+TEST_F(SingleInstanceTest, ALockHeldElsewhereIsNamedByItsPath)
+{
+    const std::string path = (folder.Path() / "Marivo_V3.lock").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        SingleInstanceLock lock("Marivo V3");
+        const char held = lock.HoldsLock() && lock.Path() == path ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    SingleInstanceLock second("Marivo V3");
+    EXPECT_TRUE(second.HeldByOther());
+    EXPECT_FALSE(second.Acquired());
+    EXPECT_EQ(second.Path(), path);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
