@@ -758,6 +758,7 @@ void TForm1::StackSidePanel()
     const int above = WpPanel->isHidden() ? Notice->y() : WpPanel->y();
     ToolDlg->move(0, std::max(above - ToolDlg->height() - 2, y));
     if (!WpPanel->isHidden()) WpPanel->raise();
+    Notice->raise();  // the alarms' line is never covered
     // The mini chart is laid out once the chart is ready; until then it keeps its designed size.
     if (ChartReady) {
         LayOutMiniChart();

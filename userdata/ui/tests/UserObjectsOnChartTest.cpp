@@ -280,6 +280,7 @@ TEST_F(UserObjectsOnChart, TheRoutePanelComesInFrontOfTheToolsWithoutHidingTheDe
     EXPECT_TRUE(shownAt(form->WpPanel, {20, 4})) << "the route panel's top, in front";
     EXPECT_TRUE(shownAt(form->rgDataData, {6, 6})) << "the Data page's \"Function\"";
     EXPECT_TRUE(shownAt(form->ToolDlg, {form->ToolDlg->width() / 2, 6})) << "the tools' tabs, no mini chart button over them";
+    EXPECT_TRUE(shownAt(form->Notice, {10, 2})) << "the alarms' line";
 }
 
 // --- what the chart box shows ---------------------------------------------------------------------
