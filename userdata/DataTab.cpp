@@ -16,6 +16,7 @@ std::function<bool(const TBackupRequest&)> BackupTransferRunner;
 namespace {
 
 constexpr size_t kArchivePasswordLength = 30;
+constexpr int32_t kDeleteRouteAction = 2;  // ObjectEditAction: the route bar's delete is pending
 
 bool Below(const fs::path& base, const fs::path& path)
 {
@@ -29,8 +30,11 @@ bool Below(const fs::path& base, const fs::path& path)
 
 void SelectListedObject(const TObjectListLine* line, bool forward)
 {
+    // A route picked to be deleted stays so: its start asks to delete it instead of following it.
+    const bool deleting = ListObjectType == 100 + otRoute && ObjectEditAction == kDeleteRouteAction && line &&
+                          line->id != 0;
     if (ListObjectType == 100 + otRoute) {
-        ObjectEditAction = 0;
+        if (!deleting) ObjectEditAction = 0;
         ObjectToolActive = 0;
         if (line) {
             RouteAppendMode = WaypointCount > 0 ? 1 : 0;
@@ -51,7 +55,7 @@ void SelectListedObject(const TObjectListLine* line, bool forward)
         case 100 + otRoute:
             RouteId = line->id;
             RouteStartRequest = 1;
-            RouteLoadRequest = 1;  // its points are read before it starts
+            RouteLoadRequest = deleting ? 0 : 1;  // a route to be followed is read before it starts
             RouteDirection = forward ? 1 : 0;
             break;
         case 100 + otLine:

@@ -299,9 +299,12 @@ void TObjectDraw::PointHit(int index, int distance)
         break;
     default:
         if (mode_ > 400) {
+            // A pick is a hit like any other: the chart mouse acts on the flag alone.
+            ObjectHitFlag = 1;
             PickedObjectRecord = record_;
             QueryWaypointIndex = index;
-            // A route picked at one of the waypoints in memory leaves the walk going.
+            // A route picked at one of the waypoints in memory: that waypoint (its table index) is
+            // the one asked about, and the walk goes on.
             if (mode_ == 402 && FindWaypointAt(view_.cursor.x, view_.cursor.y) != 0) {
                 hitDone_ = true;
                 return;

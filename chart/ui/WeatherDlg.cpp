@@ -344,8 +344,7 @@ void TWeatherDlg::FormHide()
     if (WeatherManager* m = Manager(); m && (m->State == 1 || m->State == 2)) m->ShowGroup(0, 0);
     if (Form1) {
         // The layer was laid into the overlay picture: it goes only with a fresh one.
-        Form1->StaticOverlayDirty = 1;
-        Form1->CM93Paint(nullptr);
+        Form1->RepaintChart(TChartRepaint::Overlay);
     }
 }
 
@@ -634,8 +633,7 @@ void TWeatherDlg::OnWeatherEvent(int kind, int a, int b, int c, const std::strin
             FullRedrawFlag = 1;
             NeedsChartRedraw = 0;
         } else if (Form1) {
-            Form1->StaticOverlayDirty = 1;
-            Form1->CM93Paint(nullptr);
+            Form1->RepaintChart(TChartRepaint::Overlay);
         }
         break;
     default: break;

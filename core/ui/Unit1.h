@@ -59,6 +59,15 @@ class TScreenshotKey;
 // Page indices of the Tools panel.
 enum TToolPage { kTabSetup = 0, kTabChart = 1, kTabBoat = 2, kTab3D = 3, kTabData = 4, kTabLog = 5, kTabAis = 6 };
 
+// What a change on the chart asks to be drawn again. Each kind ends with the chart box showing the
+// new picture: a flag set on the overlays alone would leave the old picture on screen until some
+// later paint.
+enum class TChartRepaint {
+    Dynamic,  // the own ship, the targets, the cursor and the rubber bands, over the overlays as they stand
+    Overlay,  // the static overlays (user objects, route, tracks, trails, grid) from their data, then the above
+    Chart,    // the chart rendered once more, then all of the above
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -168,6 +177,9 @@ public:
     // The chart box's paint: the static overlays when flagged, the weather layer, the copy to the
     // screen and the dynamic overlay. Nothing before ChartReady or while PaintDeferCount > 0.
     void CM93Paint(QObject* Sender);
+    // The one way to have the chart drawn again at once (see TChartRepaint); a repaint wanted at the
+    // next tick is RedrawRequest.
+    void RepaintChart(TChartRepaint what);
     void CM93miniPaint(QObject* Sender);
     TToolButton* LevelButton(int coverageLevel) const;  // Wbtn .. Gbtn; null outside 0..7
     // The start-up's chart at the zoom levels the settings load chose, shown by the first main tick.
@@ -217,6 +229,8 @@ public:
     void AutoCentreChart();
     void FollowMiniChart();
     void ApplyChartSettings();
+    // The legs of the route in memory built again after a safety value changed.
+    void RebuildRoute();
     void MoveChartAfterWheel();
 
     // --- the object tool bars (Unit1ObjectBars.cpp) ----------------------------------------
@@ -644,7 +658,6 @@ private:
     void ShowChainPanel(int height);
     void SelectDeccaChain(int index);
     void ColourDeccaLanes();
-    void RepaintChart();
     void RequestFullRedraw();
     void EnableDatabaseChoices();
     void InstallToolImages();

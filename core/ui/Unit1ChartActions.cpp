@@ -394,7 +394,8 @@ void TForm1::QueryExecute(QObject*)
         ShowForm("CM93Inspector", false);
         ShowForm("QueryDlg", false);
     }
-    if (TrackBtn->Down() || AisBtn->Down()) RedrawRequest = 1;
+    // The query marks every point of the user's objects, and takes the marks away again.
+    RepaintChart(TChartRepaint::Overlay);
 }
 
 void TForm1::BearingExecute(QObject*)
@@ -484,7 +485,6 @@ void TForm1::ShowEventMarks()
 {
     if (!SymbolBtn->Down()) SymbolBtn->SetDown(true);
     UpdateDataControls();
-    StaticOverlayDirty = 1;
     RedrawRequest = 1;
 }
 
@@ -609,9 +609,18 @@ void TForm1::ApplyChartSettings()
     if (PresentationDirty) {
         PresentationDirty = 0;
         ApplyMiniPresentation();
-        // The route's legs are built again here (route editing).
+        RebuildRoute();
     }
     ApplyPresentation(true, false, kApplyPalette | kApplySizeAndParams);
+}
+
+void TForm1::RebuildRoute()
+{
+    // The legs of the route in memory, from its waypoints as they stand, for the monitor and the
+    // route panel; the chart shows them at the next tick.
+    if (WaypointCount <= 0) return;
+    ComputeRouteLegs();
+    RedrawRequest = 1;
 }
 
 void TForm1::MoveChartAfterWheel()

@@ -753,10 +753,14 @@ void TForm1::StackSidePanel()
         y += item->height();
     }
     Notice->setGeometry(0, MainPanel->height() - Notice->height(), MainPanel->width(), Notice->height());
-    // The route read-outs stand on the notice line; the mini chart fills the room between.
+    // The route read-outs stand on the notice line; the mini chart fills the room between. The tools
+    // panel stands above them, but never over the read-outs (the depth among them): where the room
+    // is short, the route read-outs stay in front of the tools' lowest part.
     WpPanel->move(WpPanel->x(), Notice->y() - WpPanel->height());
     const int above = WpPanel->isHidden() ? Notice->y() : WpPanel->y();
-    ToolDlg->move(0, std::max(above - ToolDlg->height() - 2, 0));
+    ToolDlg->move(0, std::max(above - ToolDlg->height() - 2, y));
+    if (!WpPanel->isHidden()) WpPanel->raise();
+    Notice->raise();  // the alarms' line is never covered
     // The mini chart is laid out once the chart is ready; until then it keeps its designed size.
     if (ChartReady) {
         LayOutMiniChart();

@@ -216,6 +216,5 @@ void TForm1::ImportPendingList()
     run.tracks = run.routes = run.symbols = run.lines = true;
     RunBackupTransfer(run);
     fs::remove(list, ec);
-    StaticOverlayDirty = 1;
-    CM93Paint(nullptr);
+    RepaintChart(TChartRepaint::Overlay);
 }

@@ -56,6 +56,7 @@
 #include "userdata/WaypointTable.h"
 #include "userdata/ui/DbObj.h"
 #include "userdata/ui/DptEdit.h"
+#include "userdata/ui/QueryDlg.h"
 
 namespace {
 
@@ -268,7 +269,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 depths.editDepth = EditSounding;
                 if (WalkDepthSoundings(ChartGeoRect, dwEdit, depths).hit) {
                     ObjectHitFlag = 0;
-                    StaticOverlayDirty = 1;
                     RedrawRequest = 1;
                     return;
                 }
@@ -290,12 +290,14 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 } else {
                     ForEachObject(402, view);
                 }
+                // The waypoint's stored sequence is the number its note is kept under.
                 if (QueryWaypointIndex >= 0 && QueryWaypointIndex < kWaypointTableSize && ChartInputHooks.queryPointNumber)
-                    ChartInputHooks.queryPointNumber(WaypointTable[static_cast<size_t>(QueryWaypointIndex)].PointSequence + 1);
+                    ChartInputHooks.queryPointNumber(WaypointTable[static_cast<size_t>(QueryWaypointIndex)].PointSequence);
             }
             if (!ObjectHitFlag && (SymbolBtn->Down() || LineId != 0)) ForEachObject(403, view);
             if (!ObjectHitFlag && TrackBtn->Down()) ForEachObject(401, view);
             if (ObjectHitFlag) {
+                QuerySelectKind = PickedObjectRecord.Type;
                 if (Ask(ChartInputHooks.queryVisible)) Call(ChartInputHooks.queryCloseOk);
                 Call(ChartInputHooks.queryShow);
                 ObjectHitFlag = 0;
@@ -355,18 +357,14 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
         }
         if (SymbolPlaceMode) {
             const auto& p = SetupImage.Params;
-            if (!OverlayBitmap.isNull()) {
-                QPainter overlay(&OverlayBitmap);
-                PaintSymbolCell(this, overlay, p.SymbolKind, p.SymbolColour, CursorScreenPoint.x, CursorScreenPoint.y);
-            }
             NavRecord.Depth = 0.0f;
             TEventMark mark;
             mark.keyCode = p.SymbolKind;
             mark.colour = p.SymbolColour;
             mark.at = CursorMapPoint;
             AddEventMark(mark, Now());
-            StaticOverlayDirty = 1;
-            CM93->update();
+            // Shown at once: a user who sees nothing clicks again and stores the symbol twice.
+            RepaintChart(TChartRepaint::Overlay);
             return;
         }
         if (SymbolEditMode) {
@@ -376,11 +374,13 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 ObjectHitFlag = 0;
                 EditSymbolId = PickedObjectRecord.Id;
                 SymbolEditPicked = 1;
+                // The mark goes on a fresh overlay and stays until the symbol is moved.
+                RepaintChart(TChartRepaint::Overlay);
                 if (!OverlayBitmap.isNull()) {
                     QPainter overlay(&OverlayBitmap);
                     PaintSymbolCell(this, overlay, 50, 6, CursorScreenPoint.x, CursorScreenPoint.y);
                 }
-                CM93->update();
+                CM93Paint(nullptr);
                 return;
             }
             if (EditSymbolId != 0) {
@@ -481,7 +481,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             } else {
                 AddShapeObject(params.LineShape, EditMapPoint, CursorMapPoint, params.LineColour, Now());
                 DrawPointCount = 0;
-                StaticOverlayDirty = 1;
                 RedrawRequest = 1;
                 FocusPositionDialog();
             }
@@ -504,7 +503,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             } else {
                 --DrawPointCount;  // nothing was stored: the next click tries this point again
             }
-            StaticOverlayDirty = 1;
             RedrawRequest = 1;
             RefreshPositionList();
             return;
@@ -533,7 +531,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 }
                 EditPointIndex = -1;
                 RedrawRequest = 1;
-                StaticOverlayDirty = 1;
                 RefreshPositionList();
                 return;
             }
@@ -575,7 +572,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 }
                 HitSegmentIndex = -1;
                 RedrawRequest = 1;
-                StaticOverlayDirty = 1;
                 CursorScreenPoint = {-1, -1};  // so the move below is not taken for the same pixel
                 CM93MouseMove(nullptr, {}, X, Y);
                 FocusPositionDialog();
@@ -602,7 +598,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 if (!Within(WaypointTable[static_cast<size_t>(i)].Screen, CursorScreenPoint, kPointPick)) continue;
                 if (i >= CurrentWaypoint) {
                     NextStopWaypoint = i;
-                    StaticOverlayDirty = 1;
                     RedrawRequest = 1;
                 }
                 return;
@@ -616,7 +611,7 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             } else {
                 WeatherPickToggle = 0;
                 if (ChartInputHooks.weatherDiagramAt) ChartInputHooks.weatherDiagramAt(CursorMapPoint);
-                CM93->update();
+                RepaintChart(TChartRepaint::Overlay);
             }
             return;
         }
@@ -662,7 +657,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                     if (NextStopWaypoint > i) --NextStopWaypoint;
                     DrawPointCount = std::max(0, DrawPointCount - 1);
                     RedrawRequest = 1;
-                    StaticOverlayDirty = 1;
                     continue;  // the next waypoint moved into this slot
                 }
                 ++i;
@@ -678,7 +672,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 if (ObjectHitFlag && !HitInsertFlag && DeleteObjectPoint(HitSegmentIndex + 1, false, {})) {
                     DrawPointCount = std::max(0, DrawPointCount - 1);
                     RedrawRequest = 1;
-                    StaticOverlayDirty = 1;
                 }
                 ObjectHitFlag = 0;
                 HitSegmentIndex = -1;
@@ -725,10 +718,8 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             if (TrackBtn->Down()) RedrawRequest = 1;
             Call(ChartInputHooks.hideInspector);
             if (Ask(ChartInputHooks.queryVisible)) Call(ChartInputHooks.queryCloseOk);
-            if (!DataAreaSelectMode) {
-                StaticOverlayDirty = 1;
-                CM93->update();
-            }
+            // The query's point marks and labels go with it.
+            if (!DataAreaSelectMode) RepaintChart(TChartRepaint::Overlay);
             return;
         }
         if (rgDataData->ItemIndex() == dfDelete) {
@@ -759,7 +750,6 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             edCross->clear();
             CrossPanel->hide();
             RedrawRequest = 1;
-            StaticOverlayDirty = 1;
             return;
         }
         if (MainMapView) {
@@ -773,10 +763,7 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             }
             GeoPoint after{};
             MainMapView->ScreenToGeo(ChartRect, {ChartRect.right / 2, ChartRect.bottom / 2}, &after);
-            if (!(before == after)) {
-                FullRedrawFlag = 1;
-                RedrawChart(true);
-            }
+            if (!(before == after)) RepaintChart(TChartRepaint::Chart);
         }
         commonEnding = true;
     } else {
@@ -923,8 +910,7 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
         AutoBtn->SetDown(false);
         if (!MainMapView) return;
         MainMapView->CenterAtScreenPoint(ChartRect, {centre.x + dx, centre.y + dy});
-        FullRedrawFlag = 1;
-        RedrawChart(true);
+        RepaintChart(TChartRepaint::Chart);
     };
     const bool moving = NavRecord.Sog >= 1.0f;
 

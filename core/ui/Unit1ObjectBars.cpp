@@ -400,6 +400,8 @@ void TForm1::RtDelExecute(QObject*)
         ToolDlg->move(ToolDlg->x(), Notice->y() - ToolDlg->height());
         RedrawRequest = 1;
     }
+    // Asked: a route picked for deletion has had its answer, and the next route picked is followed.
+    if (ObjectEditAction == 2) ObjectEditAction = 0;
     ObjectToolActive = 0;
     btnDelRt->SetDown(false);
 }
@@ -528,8 +530,7 @@ void TForm1::LiOkExecute(QObject*)
     } else {
         LineBar->hide();
         ArrangeDialogs();
-        StaticOverlayDirty = 1;
-        CM93Paint(nullptr);
+        RepaintChart(TChartRepaint::Overlay);
     }
     RedrawRequest = 1;
 }
@@ -601,8 +602,7 @@ void TForm1::SyOkExecute(QObject*)
         SymbSelection->hide();
         SymbSelBtn->SetDown(false);
         ArrangeDialogs();
-        StaticOverlayDirty = 1;
-        CM93Paint(nullptr);
+        RepaintChart(TChartRepaint::Overlay);
     }
     RedrawRequest = 1;
 }

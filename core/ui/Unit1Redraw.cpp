@@ -47,6 +47,8 @@
 
 namespace {
 
+constexpr int kMiniChartLeastHeight = 11;  // pixels: a lower mini chart is not drawn
+
 // The hourglass for the time of a render; nested renders share it.
 class Hourglass {
 public:
@@ -263,6 +265,23 @@ void TForm1::CM93Paint(QObject*)
     btn3DCheck->setVisible(ZoomLevel < 16 && Show2DBtn->Down() && MainMapView->Centre.x > 0);
 }
 
+void TForm1::RepaintChart(TChartRepaint what)
+{
+    switch (what) {
+    case TChartRepaint::Dynamic:
+        PaintDynamicOverlay(this, false);
+        break;
+    case TChartRepaint::Overlay:
+        StaticOverlayDirty = 1;
+        CM93Paint(nullptr);
+        break;
+    case TChartRepaint::Chart:
+        // Rendered here and now: a full-redraw request as well would render it a second time.
+        RedrawChart(true);
+        break;
+    }
+}
+
 void TForm1::PaintChartBox()
 {
     if (ScreenBitmap.isNull()) return;
@@ -433,12 +452,19 @@ void TForm1::LayOutMiniChart()
     const TBevel* above = !WindBevel->isHidden() ? WindBevel : !DepthBevel->isHidden() ? DepthBevel : TrackBevel;
     const int top = above->y() + 4;
     int height;
-    if (!ToolDlg->isHidden()) height = std::max(ToolDlg->y() - top, 20);
+    if (!ToolDlg->isHidden()) height = ToolDlg->y() - top;
     else if (!WpPanel->isHidden()) height = WpPanel->y() - top;
     else height = Notice->y() - top - 2;
     CM93mini->setGeometry(1, top, MainPanel->width() - 2, std::max(height, 0));
     pnMiniAuto->move(CM93mini->x() + 1, top + 1);
-    pnMiniAuto->raise();
+    // Without room for a chart (the tools panel reaches up to the read-outs) its buttons go with it
+    // rather than lie over the tools' tabs; the render shows both again once there is room.
+    if (CM93mini->height() < kMiniChartLeastHeight) {
+        CM93mini->hide();
+        pnMiniAuto->hide();
+    } else {
+        pnMiniAuto->raise();
+    }
 }
 
 void TForm1::RenderMiniChart()
@@ -468,7 +494,7 @@ void TForm1::RenderMiniChart()
         edMiniSpeed->setVisible(btnMiniAuto->Down());
     }
     MiniBitmap.fill(palette().color(QPalette::Button));
-    if (CM93mini->height() < 11) {
+    if (CM93mini->height() < kMiniChartLeastHeight) {
         for (QWidget* w : {static_cast<QWidget*>(CM93mini), static_cast<QWidget*>(pnMiniAuto),
                            static_cast<QWidget*>(btnMiniAuto), static_cast<QWidget*>(udMiniSpeed),
                            static_cast<QWidget*>(edMiniSpeed)})

@@ -78,7 +78,7 @@ void TForm1::ckAltNightClick(QObject*)
 void TForm1::ckRouteLegClick(QObject*)
 {
     Params().RouteLegs = State(ckRouteLeg);
-    RepaintChart();
+    RepaintChart(TChartRepaint::Overlay);
 }
 
 // The hints follow the box itself (the window's event filter reads it).
@@ -469,12 +469,6 @@ void TForm1::ud3DTideChangingEx(QObject*, int NewValue, int)
 }
 
 // --- shared effects ----------------------------------------------------------------------------------
-
-void TForm1::RepaintChart()
-{
-    StaticOverlayDirty = 1;
-    CM93->update();
-}
 
 void TForm1::RequestFullRedraw()
 {

@@ -224,7 +224,6 @@ void TForm1::boxETAClick(QObject*)
     }
     // Successive clicks step the ETA from the next marked waypoint to the route's end.
     NextStopWaypoint = NextStopWaypoint != next ? next : last;
-    StaticOverlayDirty = 1;
     RedrawRequest = 1;
 }
 

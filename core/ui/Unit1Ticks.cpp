@@ -66,6 +66,7 @@
 #include "userdata/ObjectWalker.h"
 #include "userdata/RouteMonitor.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/ui/QueryDlg.h"
 #include "userdata/ui/SymbDlg.h"
 
 namespace {
@@ -254,11 +255,8 @@ void TForm1::ServeRepaintRequests()
         FullRedrawFlag = 0;
         Check3DRequest = 0;
     }
-    if (RedrawRequest > 0 && --RedrawRequest == 0) {
-        StaticOverlayDirty = 1;
-        CM93Paint(nullptr);
-    }
-    if (DynamicRepaintCountdown > 0 && --DynamicRepaintCountdown == 0) CM93->update();
+    if (RedrawRequest > 0 && --RedrawRequest == 0) RepaintChart(TChartRepaint::Overlay);
+    if (DynamicRepaintCountdown > 0 && --DynamicRepaintCountdown == 0) RepaintChart(TChartRepaint::Dynamic);
     if (MiniViewChanged) RenderMiniChart();
 }
 
@@ -270,14 +268,19 @@ void TForm1::StartRequestedRoute()
     RouteStartRequest = 0;
     if (ObjectEditAction != 2) {
         WpPanel->show();
-        ToolDlg->move(ToolDlg->x(), WpPanel->y() - ToolDlg->height());
+        StackSidePanel();  // the tools panel above it, kept off the read-outs
         // The mini chart gives up the route read-outs' room at once.
         ApplyPresentation(false, true, kApplyPalette);
     }
     const TStartRouteResult r = StartRoute(ObjectEditAction);
     // A route picked for deletion is deleted (after the question) instead of started.
     if (r.Outcome == TStartRouteOutcome::DeleteRoute) RtDelExecute(nullptr);
-    if (r.ShowSidePanel) MainPanel->show();
+    if (r.ShowSidePanel) {
+        // Without a fix the route panel is the only guide: the side panel stays, not hiding itself.
+        MainPanel->show();
+        ckHide2->setChecked(false);
+        ckHide2Click(nullptr);
+    }
     RedrawRequest = 1;
 }
 
@@ -717,6 +720,7 @@ void TForm1::EnableToolButtons()
     if (!QueryBtn->isEnabled() && QueryBtn->Down()) {
         QueryBtn->SetDown(false);
         if (QWidget* inspector = FindForm("CM93Inspector")) inspector->hide();
+        QuerySelectKind = 0;
     }
     if (TrackCutMode && chartPointer_ != TChartPointer::Cut) TrackCutMode = 0;
 
@@ -828,10 +832,8 @@ void TForm1::AgeTargetsStep()
     if (r.hideTargetDialog) {
         if (QWidget* dialog = FindForm("ArpaDlg")) dialog->hide();
     }
-    if (r.repaintTrails) {
-        StaticOverlayDirty = 1;
-        CM93->update();
-    }
+    // An expired target's trail goes from the chart with it.
+    if (r.repaintTrails) RepaintChart(TChartRepaint::Overlay);
 }
 
 void TForm1::MinuteStep()

@@ -34,7 +34,6 @@ TEST_F(ObjectListPick, ARouteIsLoadedAndStartedAsStoredOrReversed)
     const TObjectListLine harbour{"Harbour  (12.3) id:10007", 10007, "Harbour"};
     ListObjectType = 102;
     ObjectListLines = {harbour};
-    ObjectEditAction = 2;
     SelectListedObject(&ObjectListLines[0], true);
     EXPECT_EQ(RouteId, 10007);
     EXPECT_EQ(RouteName, "Harbour");
@@ -52,6 +51,24 @@ TEST_F(ObjectListPick, ARouteIsLoadedAndStartedAsStoredOrReversed)
     EXPECT_EQ(RouteId, 42);
     EXPECT_EQ(RouteName, "id:42(<--)");
     EXPECT_EQ(RouteDirection, 0);
+}
+
+TEST_F(ObjectListPick, ARoutePickedWhileDeletingIsLeftForItsStartToDelete)
+{
+    const TObjectListLine harbour{"Harbour  (12.3) id:10007", 10007, "Harbour"};
+    ListObjectType = 102;
+    ObjectEditAction = 2;
+    SelectListedObject(&harbour, true);
+    EXPECT_EQ(RouteId, 10007);
+    EXPECT_EQ(RouteStartRequest, 1);
+    EXPECT_EQ(RouteLoadRequest, 0) << "nothing to read for a deletion";
+    EXPECT_EQ(ObjectEditAction, 2) << "the start asks to delete it";
+    EXPECT_EQ(ObjectToolActive, 0);
+
+    // Nothing picked: the deletion ends with the list.
+    ListObjectType = 102;
+    SelectListedObject(nullptr, true);
+    EXPECT_EQ(ObjectEditAction, 0);
 }
 
 TEST_F(ObjectListPick, ARouteInMemoryMakesThePickAnAppendedRoute)

@@ -84,7 +84,9 @@ void TDbObj::Pick(bool forward)
     hide();
 }
 
-void TDbObj::OKClick(QObject* Sender) { Pick(Sender != nullptr); }
+// OK takes the route as listed whoever presses it (the route bar's OK and the chart's right click
+// press it without a button); only Retour reverses it.
+void TDbObj::OKClick(QObject*) { Pick(true); }
 void TDbObj::RetourClick(QObject*) { Pick(false); }
 
 void TDbObj::lbListObjKeyDown(int key)

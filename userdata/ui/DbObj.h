@@ -18,7 +18,7 @@ public:
     void FillList();
 
     void FormHide();
-    void OKClick(QObject* Sender);      // the selected line, as stored
+    void OKClick(QObject* Sender = nullptr);  // the selected line, as stored
     void RetourClick(QObject* Sender);  // the selected line, reversed
     void lbListObjKeyDown(int key);      // Enter or Right: OK; Left: Retour
     void lbListObjChange();              // the pointer goes onto OK

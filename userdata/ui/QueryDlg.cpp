@@ -32,6 +32,7 @@
 #include "userdata/WaypointTable.h"
 
 TQueryDlg* QueryDlg = nullptr;
+int32_t QuerySelectKind = 0;
 
 namespace {
 
@@ -61,9 +62,7 @@ QPushButton* Button(const QString& caption, QWidget* parent, const char* name)
 // The chart's part of a repaint after a mark changed: the static overlay drawn anew.
 void RepaintChartStatic()
 {
-    if (!Form1) return;
-    Form1->StaticOverlayDirty = 1;
-    Form1->CM93Paint(nullptr);
+    if (Form1) Form1->RepaintChart(TChartRepaint::Overlay);
 }
 
 constexpr int kNoteLimit = static_cast<int>(kObjectInfoTextLimit);

@@ -82,6 +82,10 @@ private:
 
 extern TQueryDlg* QueryDlg;
 
+// The kind of stored object (its type, 1..7) the chart's query last picked; 0 none, and 0 again once
+// the query ends because a tool took the chart.
+extern int32_t QuerySelectKind;
+
 // Shows the query window for PickedObjectRecord (created on first use with the main window as
 // parent).
 void ShowQueryDialog();

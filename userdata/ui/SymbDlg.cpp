@@ -89,8 +89,7 @@ void OpenObjectBar(TToolBar* TForm1::*bar)
     shown->show();
     shown->raise();
     f->ArrangeDialogs();
-    f->StaticOverlayDirty = 1;
-    f->CM93Paint(nullptr);
+    f->RepaintChart(TChartRepaint::Overlay);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ void TTrackDlg::FormHide()
     p.TrackSelLine = ckSelThin->isChecked() ? 1 : ckSelDpt->isChecked() ? 2 : 3;
     p.KeepLostArpa = ckLostArpa->isChecked();
     if (Form1) {
-        Form1->StaticOverlayDirty = 1;
+        Form1->RepaintChart(TChartRepaint::Overlay);
         Form1->UpdateDataControls();
     }
 }
