@@ -707,7 +707,7 @@ void TWeatherDlg::ShowWeatherDiagram()
     m_Chart->update();
     if (Form1) {
         Form1->WeatherLayerDirty = 0;
-        PaintDynamicOverlay(Form1, false);
+        Form1->RepaintChart(TChartRepaint::Dynamic);
     }
 }
 

@@ -414,7 +414,7 @@ void TForm1::BearingExecute(QObject*)
     edCross->clear();
     CrossPanel->hide();
     EtaPanel->hide();
-    PaintDynamicOverlay(this, false);
+    RepaintChart(TChartRepaint::Dynamic);
 }
 
 void TForm1::btnBearNmClick(QObject*)

@@ -251,7 +251,7 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 DataArea.East = RecordUnits(DataAreaExtent.east);
                 DataArea.West = RecordUnits(DataAreaExtent.west);
                 DrawPointCount = 0;
-                PaintDynamicOverlay(this, false);
+                RepaintChart(TChartRepaint::Dynamic);
                 btnDataExecuteClick(nullptr);
             }
             return;
@@ -465,7 +465,7 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                     edCross->setFocus();
                 }
             }
-            PaintDynamicOverlay(this, false);
+            RepaintChart(TChartRepaint::Dynamic);
             return;
         }
         if (ChartInputHooks.placeNameActive && ChartInputHooks.placeNameActive() == 2 && ChartInputHooks.placeNameCursor) {
@@ -710,7 +710,7 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
                 EditMapPoint2 = CursorMapPoint;
                 BearingScreenPoint = CursorScreenPoint;
             }
-            PaintDynamicOverlay(this, false);
+            RepaintChart(TChartRepaint::Dynamic);
             return;
         }
         if (QueryBtn->Down()) {
@@ -808,7 +808,7 @@ void TForm1::CM93MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
     }
     const bool bearingFollows = BearingBtn->Down() && !BearingPointFixed;
     const bool dragging = EditPointIndex > 0 || DrawPointCount > 0 || EditSymbolId != 0;
-    if (bearingFollows || lightHovered || dragging) PaintDynamicOverlay(this, false);
+    if (bearingFollows || lightHovered || dragging) RepaintChart(TChartRepaint::Dynamic);
 
     if (BearingBtn->Down()) {
         if (BearingFromPoint) ShowCursorBearing(this, EditMapPoint, BearingPointFixed ? OwnShipPos : CrossBearingEnd(this));

@@ -298,7 +298,7 @@ void TForm1::ConnectTargetHandlers()
     connect(csDRcrs, &QSpinBox::valueChanged, this, [this] { csDRcrsChange(csDRcrs); });
     // A bearing typed into the cross box turns the bearing line at once, not at the next fix.
     connect(edCross, &QLineEdit::textEdited, this, [this] {
-        if (BearingBtn->Down()) PaintDynamicOverlay(this, false);
+        if (BearingBtn->Down()) RepaintChart(TChartRepaint::Dynamic);
     });
 
     // The GPS panel and each of its labels; the ETA box and its labels; the "To WP" frame.

@@ -643,7 +643,7 @@ void TForm1::FollowPlaceNameLink()
     Trace("FollowPlaceNameLink");
     if (!PlaceNameLinkEnabled || !ThePlcLink) return;
     // The mark is drawn by the dynamic overlay; here it blinks and moves.
-    if (PlaceMarkBlinkStep(ThePlcLink->_TGetActive() != 0)) PaintDynamicOverlay(this, false);
+    if (PlaceMarkBlinkStep(ThePlcLink->_TGetActive() != 0)) RepaintChart(TChartRepaint::Dynamic);
     int32_t lon = 0, lat = 0;
     ThePlcLink->_TGetMark(&lon, &lat);
     PlaceMarkMoved(lon, lat);
