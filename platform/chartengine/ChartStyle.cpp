@@ -487,7 +487,7 @@ private:
             return;
         const std::vector<std::string> texts = PlaceDescriptions(place);
         for (size_t k = 0; k < texts.size() && k < 8; ++k)
-            Label(f, texts[k], TextKind::LightDescription, kColourMagenta, 12, static_cast<int>(8 + 11 * k));
+            Label(f, texts[k], TextKind::LightDescription, kColourMagenta, 16, static_cast<int>(8 + 11 * k));  // clear of the flare
     }
 
 public:

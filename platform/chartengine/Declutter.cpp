@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+
+// Display priority of dangers, aids to navigation and lights: their texts come before soundings.
+constexpr uint8_t kMarkTexts = 8;
 
 // A box in device pixels (y up) and the point it stands for.
 struct Claim {
@@ -129,54 +133,76 @@ void DeclutterDisplayList(DisplayList& list)
     std::vector<std::vector<uint8_t>> dropped(list.layers.size());
     for (size_t l = 0; l < list.layers.size(); ++l)
         dropped[l].assign(list.layers[l].symbols.size(), 0);
-    std::vector<DlPoint> droppedPlaces;
+    // Symbols of one place share its point exactly (they are placed from the same coordinates).
+    std::set<std::pair<float, float>> droppedPlaces, keptPlaces;
     for (const Ref& r : symbols) {
         const DlSymbol& s = list.layers[r.layer].symbols[r.index];
         const Claim c = SymbolBox(s);
         if (taken.Meets(c)) {
             dropped[r.layer][r.index] = 1;
-            droppedPlaces.push_back(s.at);
+            droppedPlaces.insert({s.at.x, s.at.y});
         } else {
             taken.Add(c);
         }
     }
     // A place whose symbols all went loses its texts too; a place keeping any keeps them.
-    std::vector<DlPoint> keptPlaces;
     for (size_t l = 0; l < list.layers.size(); ++l) {
         std::vector<DlSymbol>& v = list.layers[l].symbols;
         size_t out = 0;
         for (size_t i = 0; i < v.size(); ++i)
             if (!dropped[l][i]) {
-                keptPlaces.push_back(v[i].at);
+                keptPlaces.insert({v[i].at.x, v[i].at.y});
                 v[out++] = v[i];
             }
         v.resize(out);
     }
     auto lostItsSymbol = [&](const DlText& t) {
-        const auto at = [&](DlPoint p) { return SamePlace(p, t.at); };
-        return std::any_of(droppedPlaces.begin(), droppedPlaces.end(), at) &&
-               std::none_of(keptPlaces.begin(), keptPlaces.end(), at);
+        const std::pair<float, float> at{t.at.x, t.at.y};
+        return droppedPlaces.count(at) && !keptPlaces.count(at);
     };
-    // Texts last, higher priority first, each in the place left free.
+    // Texts, higher priority first, each in the place left free: those of dangers, marks and
+    // lights (display priority kMarkTexts and up) before the deeper soundings, the others after.
     std::vector<size_t> order(list.texts.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return list.texts[a].priority > list.texts[b].priority; });
     std::vector<uint8_t> keepText(list.texts.size(), 0);
-    for (size_t i : order) {
-        const DlText& t = list.texts[i];
-        if (t.kind == TextKind::Banner) {
+    auto placeTexts = [&](bool marks) {
+        for (size_t i : order) {
+            const DlText& t = list.texts[i];
+            if ((t.priority >= kMarkTexts) != marks)
+                continue;
+            if (t.kind == TextKind::Banner) {
+                keepText[i] = 1;
+                continue;
+            }
+            if (t.text >= list.strings.size() || lostItsSymbol(t))
+                continue;
+            const Claim c = TextBox(t, list.strings[t.text], k);
+            if (taken.Meets(c))
+                continue;
+            taken.Add(c);
             keepText[i] = 1;
-            continue;
         }
-        if (t.text >= list.strings.size() || lostItsSymbol(t))
-            continue;
-        const Claim c = TextBox(t, list.strings[t.text], k);
-        if (taken.Meets(c))
-            continue;
-        taken.Add(c);
-        keepText[i] = 1;
+    };
+    placeTexts(true);
+    // Deeper soundings, finer cells first: one that would cover a sounding, a symbol or
+    // another deep sounding could not be read anyway.
+    for (size_t l = list.layers.size(); l-- > 0;) {
+        std::vector<DlSounding>& v = list.layers[l].soundings;
+        size_t out = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i].colour == kColourDeepSounding) {
+                const Claim c = SoundingBox(v[i], k);
+                if (taken.Meets(c))
+                    continue;
+                taken.Add(c);
+            }
+            v[out++] = v[i];
+        }
+        v.resize(out);
     }
+    placeTexts(false);
     size_t out = 0;
     for (size_t i = 0; i < list.texts.size(); ++i)
         if (keepText[i])
