@@ -61,6 +61,19 @@ protected:
         return n;
     }
     QRgb Colour(int index) const { return view.PaletteColours()[static_cast<size_t>(index)]; }
+    // The last object of a class (of one cell, when named) in the drawn view; null when none.
+    ObjectId Find(const std::string& acronym, const std::string& cell = {})
+    {
+        std::unique_ptr<GeoQuery> query = manager.Database->NewQuery();
+        GeoCover region;
+        GeoCover__asn_GeoRect(&region, &view.DrawnExtent);
+        ObjectId found;
+        if (SUCCEEDED(query->Run(region, 8000, 8000, -1)) && query->Fetch() == S_OK)
+            for (ChartObject o; query->Next(&o) == S_OK;)
+                if (o.ClassAcronym() == acronym && (cell.empty() || o.cell()->header.name == cell)) found = o.Id();
+        GeoCover__clear(&region);
+        return found;
+    }
 
     MapManager manager;
     MapView view;
@@ -86,15 +99,7 @@ TEST_F(MapViewDraw, TheSelectedObjectIsHighlighted)
 {
     const int before = Count(Draw(view), Colour(kColourHighlight));
     // An area of the harbour: the dredged channel.
-    std::unique_ptr<GeoQuery> query = manager.Database->NewQuery();
-    GeoCover region;
-    GeoCover__asn_GeoRect(&region, &view.DrawnExtent);
-    ASSERT_TRUE(SUCCEEDED(query->Run(region, 8000, 8000, -1)));
-    ASSERT_EQ(query->Fetch(), S_OK);
-    ObjectId channel;
-    for (ChartObject o; query->Next(&o) == S_OK;) {
-        if (o.ClassAcronym() == "DRGARE") channel = o.Id();
-    }
+    const ObjectId channel = Find("DRGARE");
     ASSERT_FALSE(channel.IsNull());
     ASSERT_EQ(view.ShowObject(GuidToText(channel), false), 1);
     const int after = Count(Draw(view, true), Colour(kColourHighlight));
@@ -106,16 +111,7 @@ TEST_F(MapViewDraw, TheSelectedObjectIsHighlighted)
 TEST_F(MapViewDraw, APickedAreaLargerThanTheViewLeavesTheChartVisible)
 {
     const QImage plain = Draw(view);
-    std::unique_ptr<GeoQuery> query = manager.Database->NewQuery();
-    GeoCover region;
-    GeoCover__asn_GeoRect(&region, &view.DrawnExtent);
-    ASSERT_TRUE(SUCCEEDED(query->Run(region, 8000, 8000, -1)));
-    ASSERT_EQ(query->Fetch(), S_OK);
-    ObjectId quality;
-    for (ChartObject o; query->Next(&o) == S_OK;) {
-        if (o.ClassAcronym() == "M_QUAL" && o.cell()->header.name == "ZZ5DEMO1") quality = o.Id();
-    }
-    GeoCover__clear(&region);
+    const ObjectId quality = Find("M_QUAL", "ZZ5DEMO1");
     ASSERT_FALSE(quality.IsNull());
     ASSERT_EQ(view.ShowObject(GuidToText(quality), false), 1);
     const QImage picked = Draw(view, true);
