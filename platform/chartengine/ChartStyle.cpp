@@ -236,8 +236,9 @@ public:
         const CellFeature& f = cell_->features[i];
         const ChartObject o = Object(*cell_, i);
         priority_ = rule.priority;
-        // A navigator must see every danger and light, whatever stands near them.
-        keep_ = rule.procedure == StyleProcedure::Danger || rule.procedure == StyleProcedure::Light;
+        // A navigator must see every danger, buoy, beacon and light, whatever stands near them.
+        keep_ = rule.procedure == StyleProcedure::Danger || rule.procedure == StyleProcedure::Light ||
+                rule.procedure == StyleProcedure::Buoy || rule.procedure == StyleProcedure::Beacon;
         switch (rule.procedure) {
         case StyleProcedure::World:
             // The world chart: sea and lakes as no-data areas, GSHHG land and its shore.

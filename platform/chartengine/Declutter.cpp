@@ -109,7 +109,7 @@ void DeclutterDisplayList(DisplayList& list)
 {
     Taken taken;
     const float k = list.sizeFactor;
-    // What is always kept takes its place first: dangers and lights, and the soundings a ship of
+    // What is always kept takes its place first: dangers, marks and lights, and the soundings a ship of
     // the safety depth must not cross (drawn in chart black; deeper ones in their own colour).
     for (const DisplayLayer& layer : list.layers) {
         for (const DlSymbol& s : layer.symbols)
@@ -160,12 +160,15 @@ void DeclutterDisplayList(DisplayList& list)
         const std::pair<float, float> at{t.at.x, t.at.y};
         return droppedPlaces.count(at) && !keptPlaces.count(at);
     };
-    // Texts, higher priority first, each in the place left free: those of dangers, marks and
-    // lights (display priority kMarkTexts and up) before the deeper soundings, the others after.
+    // Texts, each in the place left free: those of dangers, marks and lights (display priority
+    // kMarkTexts and up) before the deeper soundings, the others after, names before labels
+    // (contour values, seabed), and within each higher priority first.
+    auto rank = [&](const DlText& t) {
+        return (t.priority >= kMarkTexts ? 2 : t.kind == TextKind::Name ? 1 : 0) * 256 + t.priority;
+    };
     std::vector<size_t> order(list.texts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return list.texts[a].priority > list.texts[b].priority; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(list.texts[a]) > rank(list.texts[b]); });
     std::vector<uint8_t> keepText(list.texts.size(), 0);
     auto placeTexts = [&](bool marks) {
         for (size_t i : order) {

@@ -156,7 +156,7 @@ struct DlSymbol {
     float size = 1;       // factor over the symbol's design size
     uint8_t priority = 0; // display priority of its object (0..9): a symbol covering one of
                           // higher priority is left out
-    bool keep = false;    // never left out (dangers, lights)
+    bool keep = false;    // never left out (dangers, buoys, beacons, lights)
 };
 
 // A sounding: depth in the display unit, drawn as whole number plus subscript decimal.

@@ -1,6 +1,6 @@
 // A harbour cell of the marks the display must get right, written by our cell writer: a light of
 // four sectors at one point (W and R, all Fl 5s), buoys of three colour bands, and six names with a
-// rock and a light on one small spot that collide once zoomed out.
+// rock, a buoy and a light on one small spot that collide once zoomed out.
 #pragma once
 
 #include "platform/chartengine/tools/DemoCells.h"
@@ -38,12 +38,14 @@ inline CellContent MarkCell()
     point("BOYLAT", p.junctionBuoy, {{"BOYSHP", "4"}, {"CATLAM", "3"}, {"COLOUR", "4,3,4"}, {"COLPAT", "1"}});
     point("BOYISD", p.isolatedDanger, {{"BOYSHP", "4"}, {"COLOUR", "2,3,2"}, {"COLPAT", "1"}});
     point("BOYCAR", p.westCardinal, {{"BOYSHP", "4"}, {"CATCAM", "4"}, {"COLOUR", "6,2,6"}, {"COLPAT", "1"}});
-    // Six named landmarks 60 m apart in a row, a rock awash just south of them and a light at its end.
+    // Six named landmarks 60 m apart in a row, a rock awash just south of them, a buoy just north
+    // and a light at the row's end.
     const double step = 60.0 / (111200.0 * 0.5144);  // 60 m of longitude at 59.1 N
     for (int i = 0; i < 6; ++i)
         point("LNDMRK", {p.crowd.lon + step * i, p.crowd.lat},
               {{"CATLMK", "17"}, {"OBJNAM", std::string("Clash ") + static_cast<char>('A' + i)}});
     point("UWTROC", {p.crowd.lon + step * 2.5, p.crowd.lat - 30.0 / 111200.0}, {{"WATLEV", "5"}});
     point("LIGHTS", {p.crowd.lon + step * 6, p.crowd.lat}, {{"COLOUR", "4"}, {"LITCHR", "2"}, {"SIGPER", "3"}});
+    point("BOYLAT", {p.crowd.lon + step * 3.5, p.crowd.lat + 40.0 / 111200.0}, {{"BOYSHP", "2"}, {"CATLAM", "1"}, {"COLOUR", "3"}});
     return cell;
 }

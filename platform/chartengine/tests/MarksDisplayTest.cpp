@@ -108,8 +108,9 @@ TEST_F(MarksDisplay, BuoysKeepEveryColourBand)
     }
 }
 
-// Zoomed out, six names, their landmarks, a rock and a light fall on one spot: the rock and the
-// light stay, the rest that would cover them or each other is left out. Zoomed in, all show.
+// Zoomed out, six names, their landmarks, a rock, a buoy and a light fall on one spot: the rock,
+// the buoy and the light stay, the rest that would cover them or each other is left out. Zoomed in,
+// all show.
 TEST_F(MarksDisplay, WhatWouldCoverSomethingMoreImportantIsLeftOut)
 {
     auto clashNames = [&](const DisplayList& list) {
@@ -124,6 +125,7 @@ TEST_F(MarksDisplay, WhatWouldCoverSomethingMoreImportantIsLeftOut)
     EXPECT_LE(clashNames(far), 1u);
     EXPECT_EQ(Symbols(far, SymbolId::IsolatedDanger).size(), 1u) << "dangers are never left out";
     EXPECT_EQ(Symbols(far, SymbolId::LightFlare).size(), 1u) << "lights are never left out";
+    EXPECT_EQ(Symbols(far, SymbolId::BuoyCan).size(), 1u) << "buoys are never left out";
     EXPECT_LE(Symbols(far, SymbolId::LandmarkTower).size(), 1u);
 }
 
