@@ -95,6 +95,11 @@ int ShowChartObjectsAt(TForm1* form, GeoPoint position)
         inspector->move(origin.x() + left, origin.y() + form->height() - inspector->height());
         inspector->show();
     }
+    // The highlight belongs to the last list: a new pick takes it away.
+    if (MainMapView != nullptr && !MainMapView->SelectedObject.IsNull()) {
+        MainMapView->ShowObject({}, false);
+        RedrawRequest = 1;
+    }
     inspector->SetInfo(objects);
     return static_cast<int>(objects.size());
 }

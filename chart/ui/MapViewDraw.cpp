@@ -231,6 +231,7 @@ void MapView::DrawSelectedObject(QPainter& dc, const PixelRect& rect)
     DeviceTransform->DeviceRectToProjectionRect(
         {rect.left, std::min(rect.top, rect.bottom), rect.right, std::max(rect.top, rect.bottom)}, &view);
     ProjRect clip;
+    QPainterPath shown;  // the part of the view the projection covers
     if (SUCCEEDED(Projection->GetClipRect(&clip))) {
         const double left = std::max(view.left, clip.left), right = std::min(view.right, clip.right);
         const double bottom = std::max(view.bottom, clip.bottom), top = std::min(view.top, clip.top);
@@ -240,14 +241,12 @@ void MapView::DrawSelectedObject(QPainter& dc, const PixelRect& rect)
             const ProjPointF d = DeviceTransform->ProjectionToDeviceF(corner);
             area << QPointF(d.x, d.y);
         }
-        QPainterPath path;
-        path.addPolygon(area);
-        dc.setClipPath(path, Qt::IntersectClip);
+        shown.addPolygon(area);
+        shown.closeSubpath();
+        dc.setClipPath(shown, Qt::IntersectClip);
     }
-    if (metrics.kind == kGeometryArea) {
-        const QPainterPath areas = AreaPath(*this, metrics);
-        if (!areas.isEmpty()) dc.setClipPath(areas, Qt::IntersectClip);
-    }
+    const QPainterPath areas = metrics.kind == kGeometryArea ? AreaPath(*this, metrics) : QPainterPath();
+    if (!areas.isEmpty()) dc.setClipPath(areas, Qt::IntersectClip);
 
     const QColor colour = QColor::fromRgb(ViewColour(*this, kColourHighlight));
     QPen pen(colour, 4, Qt::SolidLine);
@@ -276,11 +275,22 @@ void MapView::DrawSelectedObject(QPainter& dc, const PixelRect& rect)
         }
         break;
     }
-    case kGeometryArea:
-        dc.setPen(Qt::NoPen);
-        dc.setBrush(QBrush(colour, Qt::DiagCrossPattern));
-        dc.drawPath(AreaPath(*this, metrics));
+    case kGeometryArea: {
+        // A hatched band inside the area's edge and, where the area runs on past the view, inside
+        // the view's edge: a large area (magnetic variation, a whole cell's data quality) must not
+        // bury the chart under its hatch.
+        constexpr double kBandPixels = 14;
+        QPen band(QBrush(colour, Qt::DiagCrossPattern), 2 * kBandPixels);
+        band.setCosmetic(true);
+        band.setJoinStyle(Qt::MiterJoin);
+        dc.setBrush(Qt::NoBrush);
+        dc.setPen(band);
+        dc.drawPath(areas);
+        if (!shown.isEmpty()) dc.drawPath(shown);
+        dc.setPen(pen);
+        dc.drawPath(areas);
         break;
+    }
     default:
         break;
     }

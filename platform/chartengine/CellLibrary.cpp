@@ -19,7 +19,8 @@
 namespace {
 
 constexpr char kIndexMagic[8] = {'M', 'V', 'C', 'O', 'V', 'I', 'X', '1'};
-constexpr uint32_t kIndexVersion = 2;
+// 3: cells the reader refused are no longer indexed (they are read and named again at each opening).
+constexpr uint32_t kIndexVersion = 3;
 constexpr double kPi = 3.14159265358979323846;
 
 std::string Lower(std::string s)
@@ -496,10 +497,8 @@ void CellLibrary::Scan()
         std::shared_ptr<ParsedCell> cell = ReadS57Cell(base, &error);
         ++parses_;
         if (!cell) {
-            e.header.name = base.stem().string().substr(0, 8);
-            e.messages.push_back("error: " + error);
-            entries_.push_back(std::move(e));
-            parsed_.push_back(nullptr);
+            // Not indexed: the cell is read again at the next opening and named again then.
+            Unreadable(base, error);
             continue;
         }
         e.header = cell->header;
@@ -535,11 +534,31 @@ std::shared_ptr<const ParsedCell> CellLibrary::Get(size_t index)
     ++parses_;
     if (!cell) {
         unreadable_[index] = true;
+        Unreadable(entries_[index].path, error);
         return nullptr;
     }
     cell->index = static_cast<int32_t>(index);
     Remember(index, cell);
     return cell;
+}
+
+void CellLibrary::Unreadable(const std::filesystem::path& path, const std::string& error)
+{
+    // The reader's reason on one line ("-- ensure that the files were uncompressed..." follows
+    // some of GDAL's on a line of its own).
+    std::string reason;
+    for (char c : error.empty() ? std::string("not an S-57 cell") : error) {
+        const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+        if (space && (reason.empty() || reason.back() == ' '))
+            continue;
+        reason += space ? ' ' : c;
+    }
+    while (!reason.empty() && reason.back() == ' ')
+        reason.pop_back();
+    if (reason.rfind("error: ", 0) == 0)
+        reason.erase(0, 7);
+    std::fprintf(stderr, "Chart cell %s cannot be read: %s\n", path.string().c_str(), reason.c_str());
+    skipped_.push_back({path, reason});
 }
 
 void CellLibrary::Remember(size_t index, const std::shared_ptr<ParsedCell>& cell)

@@ -41,11 +41,13 @@ public:
     ~CellLibrary();
     // Finds the cells (base cells *.000 in the folder or one level below, ENC_ROOT accepted),
     // reads the index file, re-reads cells whose files changed and saves the index again.
-    // Entries that cannot be read are passed over and kept in SkippedEntries().
+    // Entries that cannot be read, and cells the reader refuses, are passed over, kept in
+    // SkippedEntries() with the reason and named on stderr.
     void Scan();
     const std::vector<CellEntry>& Entries() const { return entries_; }
     const std::vector<CellScanProblem>& SkippedEntries() const { return skipped_; }
-    // The parsed cell of entry i (reading it on first use); null when it cannot be read.
+    // The parsed cell of entry i (reading it on first use); null when it cannot be read (then it
+    // joins SkippedEntries() and is named on stderr).
     std::shared_ptr<const ParsedCell> Get(size_t index);
     // The engine's whole-world background cell (level 0, class 10001) for a scale: the sea and the
     // land of the resolution drawn at that scale (coarse land at small scales).
@@ -58,6 +60,7 @@ public:
 
 private:
     void Remember(size_t index, const std::shared_ptr<ParsedCell>& cell);
+    void Unreadable(const std::filesystem::path& path, const std::string& error);
     std::filesystem::path folder_;
     std::vector<CellEntry> entries_;
     std::vector<CellScanProblem> skipped_;

@@ -1,6 +1,7 @@
 // From a query's objects to a display list: which objects a display shows, in what order, and
 // how each class is drawn.
 #include "platform/chartengine/ChartDatabase.h"
+#include "platform/chartengine/Declutter.h"
 #include "platform/chartengine/GeoQuery.h"
 #include "platform/chartengine/LightDescription.h"
 #include "platform/chartengine/MapGeometry.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -20,7 +22,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // S-57 class codes the procedures name.
 enum Class : int32_t {
-    BCNCAR = 5, BOYCAR = 14, DEPARE = 42, DEPCNT = 43, DRGARE = 46, OBSTRN = 86, SOUNDG = 129, UWTROC = 153,
+    BCNCAR = 5, BOYCAR = 14, LIGHTS = 75, DEPARE = 42, DEPCNT = 43, DRGARE = 46, OBSTRN = 86, SOUNDG = 129, UWTROC = 153,
     WRECKS = 159, M_QUAL = 308,
 };
 
@@ -28,7 +30,7 @@ enum Class : int32_t {
 enum Attr : int32_t {
     BCNSHP = 2, BOYSHP = 4, CATCAM = 13, CATLIT = 37, CATOBS = 42, CATWRK = 71, COLOUR = 75, COLPAT = 76,
     CONVIS = 83, DRVAL1 = 87, ELEVAT = 90, LITCHR = 107, NATSUR = 113, OBJNAM = 116, ORIENT = 117, SIGGRP = 141,
-    SIGPER = 142, VALDCO = 174, VALSOU = 179, WATLEV = 187,
+    SECTR1 = 136, SECTR2 = 137, SIGPER = 142, VALDCO = 174, VALSOU = 179, WATLEV = 187,
 };
 
 // The S-57 colour codes as the engine's buoy colours.
@@ -133,6 +135,19 @@ std::string Number(double v, int decimals)
     return buf;
 }
 
+// The colours of a mark's bands.
+struct MarkColours {
+    uint8_t bands[kMaxSymbolBands] = {};
+    uint8_t count = 1;
+    uint8_t pattern = 0;
+    static MarkColours Plain(uint8_t colour)
+    {
+        MarkColours c;
+        std::fill(std::begin(c.bands), std::end(c.bands), colour);
+        return c;
+    }
+};
+
 // Everything one cell copy needs while its objects are styled.
 class Styler {
 public:
@@ -220,6 +235,10 @@ public:
     {
         const CellFeature& f = cell_->features[i];
         const ChartObject o = Object(*cell_, i);
+        priority_ = rule.priority;
+        // A navigator must see every danger, buoy, beacon and light, whatever stands near them.
+        keep_ = rule.procedure == StyleProcedure::Danger || rule.procedure == StyleProcedure::Light ||
+                rule.procedure == StyleProcedure::Buoy || rule.procedure == StyleProcedure::Beacon;
         switch (rule.procedure) {
         case StyleProcedure::World:
             // The world chart: sea and lakes as no-data areas, GSHHG land and its shore.
@@ -255,19 +274,18 @@ public:
             return;
         case StyleProcedure::Beacon: {
             const auto shape = o.AttributeInt16(BCNSHP);
-            const MarkColours c = MarkColoursOf(o, kColourChartBlack);
             Symbol(layer, f, shape && (*shape == 3 || *shape == 4 || *shape == 5) ? SymbolId::BeaconTower : SymbolId::BeaconStake,
-                   c.main, c.second, c.pattern);
+                   MarkColoursOf(o, kColourChartBlack));
             Name(f, o);
             return;
         }
         case StyleProcedure::Light:
-            Light(layer, f, o);
+            Light(i, layer, f, o);
             return;
         case StyleProcedure::TrafficLane: {
             Outline(layer, f, rule.line, rule.lineStyle, rule.lineWidth);
             const auto orient = o.AttributeDouble(ORIENT);
-            Symbol(layer, f, rule.symbol, rule.symbolColour, rule.symbolColour, 0, orient ? static_cast<float>(*orient) : 0.0f, true);
+            Symbol(layer, f, rule.symbol, MarkColours::Plain(rule.symbolColour), orient ? static_cast<float>(*orient) : 0.0f, true);
             return;
         }
         case StyleProcedure::None:
@@ -286,10 +304,9 @@ public:
             Outline(layer, f, rule.line, rule.lineStyle, rule.lineWidth);
         if (rule.symbol != SymbolId::Count) {
             const uint8_t plain = conspicuous ? static_cast<uint8_t>(kColourChartBlack) : rule.symbolColour;
-            const MarkColours c = rule.colours ? MarkColoursOf(o, plain) : MarkColours{plain, plain, 0};
+            const MarkColours c = rule.colours ? MarkColoursOf(o, plain) : MarkColours::Plain(plain);
             const auto orient = rule.orient ? o.AttributeDouble(ORIENT) : std::nullopt;
-            Symbol(layer, f, rule.symbol, c.main, c.second, c.pattern, orient ? static_cast<float>(*orient) : 0.0f,
-                   orient.has_value());
+            Symbol(layer, f, rule.symbol, c, orient ? static_cast<float>(*orient) : 0.0f, orient.has_value());
         }
         switch (rule.text) {
         case StyleText::Name:
@@ -350,7 +367,7 @@ private:
         const auto depth = DangerDepth(f, o);
         if (params_.IsolatedDangersOn() && depth && *depth < safetyContour_ && *depth < params_.SafetyContour() + 1e-9 &&
             InSafeWater(f)) {
-            Symbol(layer, f, SymbolId::IsolatedDanger, kColourMagenta);
+            Symbol(layer, f, SymbolId::IsolatedDanger, MarkColours::Plain(kColourMagenta));
             return;
         }
         SymbolId id = SymbolId::Obstruction;
@@ -363,7 +380,7 @@ private:
             const auto w = o.AttributeInt16(WATLEV);
             id = w && *w == 5 ? SymbolId::RockAwash : w && *w == 4 ? SymbolId::RockCovers : SymbolId::RockSubmerged;
         }
-        Symbol(layer, f, id, kColourChartBlack);
+        Symbol(layer, f, id, MarkColours::Plain(kColourChartBlack));
     }
 
     // The least depth of a danger for the depth rules: VALSOU, else what its water level and kind
@@ -408,19 +425,23 @@ private:
         return !shallowest || *shallowest >= limit - 1e-9;
     }
 
-    // The colours of a mark: COLOUR's first two and the pattern of COLPAT (1 horizontal, 2 vertical
-    // bands; other patterns are drawn plain), or `plain` without COLOUR.
-    struct MarkColours {
-        uint8_t main, second, pattern;
-    };
+    // The colours of a mark: every colour of COLOUR as a band in the pattern of COLPAT (1
+    // horizontal, 2 vertical bands; other patterns are drawn in the first colour), or `plain`
+    // without COLOUR. A list longer than the bands a symbol holds keeps its first ones.
     static MarkColours MarkColoursOf(const ChartObject& o, uint8_t plain)
     {
         const auto colours = o.AttributeList(COLOUR);
         if (colours.empty())
-            return {plain, plain, 0};
-        const uint8_t c1 = BuoyColour(colours[0]);
+            return MarkColours::Plain(plain);
+        MarkColours c = MarkColours::Plain(BuoyColour(colours[0]));
         const int16_t pattern = o.AttributeInt16(COLPAT).value_or(0);
-        return {c1, colours.size() > 1 ? BuoyColour(colours[1]) : c1, static_cast<uint8_t>(pattern == 1 || pattern == 2 ? pattern : 0)};
+        if (pattern != 1 && pattern != 2)
+            return c;
+        c.pattern = static_cast<uint8_t>(pattern);
+        c.count = static_cast<uint8_t>(std::min<size_t>(colours.size(), kMaxSymbolBands));
+        for (size_t i = 0; i < c.count; ++i)
+            c.bands[i] = BuoyColour(colours[i]);
+        return c;
     }
 
     void Buoy(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
@@ -436,40 +457,150 @@ private:
         default: id = SymbolId::BuoyPillar; break;
         }
         // Simplified symbols draw every buoy upright and smaller than the paper chart's.
-        Symbol(layer, f, id, c.main, c.second, c.pattern, 0, false, traditional_ ? 1.0f : 0.8f);
+        Symbol(layer, f, id, c, 0, false, traditional_ ? 1.0f : 0.8f);
         if (f.classCode == BOYCAR)
             if (const auto cat = o.AttributeInt16(CATCAM)) {
                 static const SymbolId tops[] = {SymbolId::TopmarkNorth, SymbolId::TopmarkEast, SymbolId::TopmarkSouth, SymbolId::TopmarkWest};
                 if (*cat >= 1 && *cat <= 4)
-                    Symbol(layer, f, tops[*cat - 1], kColourBuoyBlack);
+                    Symbol(layer, f, tops[*cat - 1], MarkColours::Plain(kColourBuoyBlack));
             }
         Name(f, o);
     }
 
-    void Light(DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
+    void Light(uint32_t i, DisplayLayer& layer, const CellFeature& f, const ChartObject& o)
     {
         const auto cat = o.AttributeList(CATLIT);
-        const auto colours = o.AttributeList(COLOUR);
-        int32_t colour = 1;
-        for (int32_t c : colours)
-            if (c)
-                colour = c;  // the last colour of the list names the light
+        const int32_t colour = LightColourCode(o);
         if (!cat.empty() && cat[0] == 8) {
-            Symbol(layer, f, SymbolId::Floodlight, LightColour(colour));
+            Symbol(layer, f, SymbolId::Floodlight, MarkColours::Plain(LightColour(colour)));
             return;
         }
-        Symbol(layer, f, SymbolId::LightFlare, LightColour(colour), LightColour(colour), 0, 135.0f, true);
-        if (params_.LightDescriptionsOn()) {
-            LightSignal signal;
-            if (const auto c = o.AttributeInt16(LITCHR))
-                signal.character = *c;
-            signal.group = o.AttributeText(SIGGRP);
-            for (int32_t c : colours)
-                if (c)
-                    signal.colours.push_back(c);
-            signal.period = o.AttributeDouble(SIGPER);
-            Label(f, LightDescription(signal), TextKind::LightDescription, kColourMagenta, 12, 8);
+        if (const auto sector = SectorOf(o))
+            Sector(layer, f, sector->first, sector->second, LightColour(colour));
+        else
+            Symbol(layer, f, SymbolId::LightFlare, MarkColours::Plain(LightColour(colour)), 135.0f, true);
+        if (!params_.LightDescriptionsOn())
+            return;
+        // The lights of one place (a sectored light is a record per sector) share one description
+        // per characteristic, written by the first of them: "Fl WR 5s", not "Fl W 5s" over "Fl R 5s".
+        const std::vector<uint32_t>& place = LightsAt(i);
+        if (place.empty() || place.front() != i)
+            return;
+        const std::vector<std::string> texts = PlaceDescriptions(place);
+        for (size_t k = 0; k < texts.size() && k < 8; ++k)
+            Label(f, texts[k], TextKind::LightDescription, kColourMagenta, 16, static_cast<int>(8 + 11 * k));  // clear of the flare
+    }
+
+public:
+    // The lights the display draws, grouped by the point they stand at (floodlights apart).
+    void NoteLights(const std::vector<uint32_t>& drawn)
+    {
+        for (uint32_t i : drawn) {
+            const CellFeature& f = cell_->features[i];
+            if (f.classCode != LIGHTS || f.kind != kGeometryPoint || f.partCount == 0 ||
+                cell_->parts[f.firstPart].count == 0)
+                continue;
+            const auto cat = Object(*cell_, i).AttributeList(CATLIT);
+            if (!cat.empty() && cat[0] == 8)
+                continue;
+            const uint32_t pt = cell_->parts[f.firstPart].first;
+            lightPlaces_[{cell_->xy[2 * pt], cell_->xy[2 * pt + 1]}].push_back(i);
         }
+    }
+
+private:
+    const std::vector<uint32_t>& LightsAt(uint32_t i) const
+    {
+        static const std::vector<uint32_t> none;
+        const CellFeature& f = cell_->features[i];
+        if (f.partCount == 0 || cell_->parts[f.firstPart].count == 0)
+            return none;
+        const uint32_t pt = cell_->parts[f.firstPart].first;
+        const auto it = lightPlaces_.find({cell_->xy[2 * pt], cell_->xy[2 * pt + 1]});
+        return it == lightPlaces_.end() ? none : it->second;
+    }
+
+    // The light's colour: the last of its COLOUR list (white without one).
+    static int32_t LightColourCode(const ChartObject& o)
+    {
+        int32_t colour = 1;
+        for (int32_t c : o.AttributeList(COLOUR))
+            if (c)
+                colour = c;
+        return colour;
+    }
+
+    // SECTR1 and SECTR2 (degrees, bearings from seaward) when both are given and usable.
+    static std::optional<std::pair<double, double>> SectorOf(const ChartObject& o)
+    {
+        const auto s1 = o.AttributeDouble(SECTR1), s2 = o.AttributeDouble(SECTR2);
+        if (!s1 || !s2 || !std::isfinite(*s1) || !std::isfinite(*s2) || *s1 < 0 || *s1 > 360 || *s2 < 0 || *s2 > 360)
+            return std::nullopt;
+        return std::make_pair(*s1, *s2);
+    }
+
+    // One description per characteristic (character, group, period) of the place's lights, their
+    // colours together in the order charts write them (W, R, G, then the others).
+    std::vector<std::string> PlaceDescriptions(const std::vector<uint32_t>& place) const
+    {
+        std::vector<LightSignal> signals;
+        for (uint32_t i : place) {
+            const ChartObject o = Object(*cell_, i);
+            LightSignal s;
+            if (const auto c = o.AttributeInt16(LITCHR))
+                s.character = *c;
+            s.group = o.AttributeText(SIGGRP);
+            s.period = o.AttributeDouble(SIGPER);
+            auto same = [&](const LightSignal& t) {
+                return t.character == s.character && LightGroupText(t.group) == LightGroupText(s.group) &&
+                       LightPeriodText(t.period) == LightPeriodText(s.period);
+            };
+            auto it = std::find_if(signals.begin(), signals.end(), same);
+            const bool combined = it != signals.end();
+            if (!combined) {
+                signals.push_back(s);
+                it = signals.end() - 1;
+            }
+            for (int32_t c : o.AttributeList(COLOUR))
+                if (c && std::find(it->colours.begin(), it->colours.end(), c) == it->colours.end())
+                    it->colours.push_back(c);
+            if (combined) {
+                auto rank = [](int32_t c) { return c == 1 ? 0 : c == 3 ? 1 : c == 4 ? 2 : 3 + c; };
+                std::stable_sort(it->colours.begin(), it->colours.end(),
+                                 [&](int32_t a, int32_t b) { return rank(a) < rank(b); });
+            }
+        }
+        std::vector<std::string> texts;
+        for (const LightSignal& s : signals)
+            texts.push_back(LightDescription(s));
+        return texts;
+    }
+
+    // A sector light: its two limits as dashed legs from the light and the arc between them in
+    // the light's colour, clockwise from SECTR1 to SECTR2. The bearings are taken from seaward, so
+    // the legs point the other way; the chart's turn turns them.
+    void Sector(DisplayLayer& layer, const CellFeature& f, double sectr1, double sectr2, uint8_t colour)
+    {
+        DlPoint at;
+        if (!Anchor(f, &at))
+            return;
+        constexpr double kLegPixels = 94, kArcPixels = 76;  // 25 and 20 mm on a 96 dpi screen
+        auto towards = [&](double bearing, double length) {
+            const double a = (bearing + 180.0 - rotation_) * kPi / 180.0;
+            return std::array<double, 2>{at.x + std::sin(a) * length * size_, at.y + std::cos(a) * length * size_};
+        };
+        const std::array<double, 2> centre{at.x, at.y};
+        for (double b : {sectr1, sectr2})
+            DeviceLine(layer, {centre, towards(b, kLegPixels)}, kColourChartBlack, LineStyle::Dash, 1.0f);
+        double span = std::fmod(sectr2 - sectr1 + 720.0, 360.0);
+        if (span < 1e-9)
+            span = 360.0;  // a sector of the whole circle
+        const int steps = std::max(2, static_cast<int>(std::ceil(span / 3.0)));
+        std::vector<std::array<double, 2>> arc;
+        for (int k = 0; k <= steps; ++k)
+            arc.push_back(towards(sectr1 + span * k / steps, kArcPixels));
+        DeviceLine(layer, arc, kColourChartBlack, LineStyle::Solid, 5.0f * size_);
+        DeviceLine(layer, arc, colour, LineStyle::Solid, 3.0f * size_);
     }
 
     // Appends the part's points in device pixels, thinned to about half a pixel.
@@ -558,34 +689,54 @@ private:
         for (uint32_t p = 0; p < f.partCount; ++p) {
             std::vector<std::array<double, 2>> pts;
             PartPoints(cell_->parts[f.firstPart + p], [&](double x, double y) { pts.push_back({x, y}); });
-            // Split the line where it leaves the guard box.
-            uint32_t start = static_cast<uint32_t>(list_.points.size());
-            auto flush = [&] {
-                const uint32_t n = static_cast<uint32_t>(list_.points.size()) - start;
-                if (n >= 2)
-                    list_.AddPart(start, n);
-                else
-                    list_.points.resize(start);
-                start = static_cast<uint32_t>(list_.points.size());
-            };
-            for (size_t k = 1; k < pts.size(); ++k) {
-                double x0 = pts[k - 1][0], y0 = pts[k - 1][1], x1 = pts[k][0], y1 = pts[k][1];
-                if (!ClipSegment(x0, y0, x1, y1, guard_)) {
-                    flush();
-                    continue;
-                }
-                const DlPoint a{static_cast<float>(x0), static_cast<float>(y0)};
-                if (list_.points.size() == start || list_.points.back().x != a.x || list_.points.back().y != a.y) {
-                    flush();
-                    list_.points.push_back(a);
-                }
-                list_.points.push_back({static_cast<float>(x1), static_cast<float>(y1)});
-            }
-            flush();
+            AddPolyline(pts);
         }
         l.partCount = static_cast<uint32_t>(list_.parts.size()) - l.firstPart;
         if (l.partCount)
             layer.lines.push_back(l);
+    }
+
+    // A line in device pixels, its width already in pixels.
+    void DeviceLine(DisplayLayer& layer, const std::vector<std::array<double, 2>>& pts, uint8_t colour, LineStyle style,
+                    float width)
+    {
+        DlLine l;
+        l.colour = colour;
+        l.style = style;
+        l.width = width;
+        l.firstPart = static_cast<uint32_t>(list_.parts.size());
+        AddPolyline(pts);
+        l.partCount = static_cast<uint32_t>(list_.parts.size()) - l.firstPart;
+        if (l.partCount)
+            layer.lines.push_back(l);
+    }
+
+    // Appends a polyline in device pixels as parts, split where it leaves the guard box.
+    void AddPolyline(const std::vector<std::array<double, 2>>& pts)
+    {
+        uint32_t start = static_cast<uint32_t>(list_.points.size());
+        auto flush = [&] {
+            const uint32_t n = static_cast<uint32_t>(list_.points.size()) - start;
+            if (n >= 2)
+                list_.AddPart(start, n);
+            else
+                list_.points.resize(start);
+            start = static_cast<uint32_t>(list_.points.size());
+        };
+        for (size_t k = 1; k < pts.size(); ++k) {
+            double x0 = pts[k - 1][0], y0 = pts[k - 1][1], x1 = pts[k][0], y1 = pts[k][1];
+            if (!ClipSegment(x0, y0, x1, y1, guard_)) {
+                flush();
+                continue;
+            }
+            const DlPoint a{static_cast<float>(x0), static_cast<float>(y0)};
+            if (list_.points.size() == start || list_.points.back().x != a.x || list_.points.back().y != a.y) {
+                flush();
+                list_.points.push_back(a);
+            }
+            list_.points.push_back({static_cast<float>(x1), static_cast<float>(y1)});
+        }
+        flush();
     }
 
     void Soundings(DisplayLayer& layer, const CellFeature& f)
@@ -637,8 +788,8 @@ private:
         return at->x >= guard_.x0 && at->x <= guard_.x1 && at->y >= guard_.y0 && at->y <= guard_.y1;
     }
 
-    void Symbol(DisplayLayer& layer, const CellFeature& f, SymbolId id, uint8_t colour, uint8_t colour2 = 255,
-                uint8_t pattern = 0, float angle = 0, bool turnsWithChart = false, float scale = 1.0f)
+    void Symbol(DisplayLayer& layer, const CellFeature& f, SymbolId id, const MarkColours& colours, float angle = 0,
+                bool turnsWithChart = false, float scale = 1.0f)
     {
         DlPoint at;
         if (!Anchor(f, &at))
@@ -646,9 +797,12 @@ private:
         DlSymbol s;
         s.at = at;
         s.symbol = id;
-        s.colour = colour;
-        s.colour2 = colour2 == 255 ? colour : colour2;
-        s.pattern = pattern;
+        s.colour = colours.bands[0];
+        std::copy(std::begin(colours.bands), std::end(colours.bands), std::begin(s.bands));
+        s.bandCount = colours.count;
+        s.pattern = colours.pattern;
+        s.priority = priority_;
+        s.keep = keep_;
         // Angles are clockwise from north; the chart's turn moves them on the screen.
         s.angle = turnsWithChart ? angle - static_cast<float>(rotation_) : angle;
         s.size = size_ * scale;
@@ -658,13 +812,14 @@ private:
     void Label(const CellFeature& f, const std::string& text, TextKind kind, uint8_t colour, int dx = 0, int dy = 0,
                double along = 0.5)
     {
-        if (text.empty() || params_.TextsOff())
+        if (text.empty() || params_.TextsOff() || textsOff_)
             return;
         DlPoint at;
         if (!Anchor(f, &at, along))
             return;
         list_.texts.push_back({at, list_.AddString(text), colour, kind, static_cast<int8_t>(dx), static_cast<int8_t>(dy),
-                               static_cast<uint16_t>(std::min<size_t>(list_.layers.size(), 65535))});
+                               static_cast<uint16_t>(std::min<size_t>(list_.layers.size(), 65535)),
+                               static_cast<uint8_t>(kind == TextKind::LightDescription ? priority_ + 1 : priority_)});
     }
 
     void Name(const CellFeature& f, const ChartObject& o)
@@ -677,6 +832,7 @@ private:
 
 public:
     double rotation_ = 0;
+    bool textsOff_ = false;  // the cell is far below its scale: its texts would pile up
 
 private:
     const DisplayParameters& params_;
@@ -687,7 +843,10 @@ private:
     Box view_;
     float size_;
     double safetyContour_ = 0;
+    uint8_t priority_ = 0;  // of the object being styled
+    bool keep_ = false;
     std::vector<uint32_t> depthAreas_;  // depth and dredged areas of the cell, for the depth rules
+    std::map<std::pair<double, double>, std::vector<uint32_t>> lightPlaces_;  // drawn lights by point
     bool traditional_ = true;
 };
 
@@ -768,6 +927,7 @@ HRESULT Presentation::BuildDisplayList(const GeoQuery& query, const GeoProjectio
                 const StyleRule* rule;
             };
             std::vector<Entry> order;
+            styler.textsOff_ = result.generalised;
             for (uint32_t f : result.objects) {
                 const StyleRule& rule = LookUpStyle(Styler::Object(*cell, f), cell->features[f].kind);
                 if (!styler.Shows(f, rule) || !rule.Draws())
@@ -778,6 +938,10 @@ HRESULT Presentation::BuildDisplayList(const GeoQuery& query, const GeoProjectio
                                  f, &rule});
             }
             std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+            std::vector<uint32_t> drawn;
+            for (const Entry& e : order)
+                drawn.push_back(e.feature);
+            styler.NoteLights(drawn);
             for (const Entry& e : order)
                 styler.Style(e.feature, *e.rule, layer);
             list->notForNavigation = list->notForNavigation || cell->header.synthetic;
@@ -806,6 +970,7 @@ HRESULT Presentation::BuildDisplayList(const GeoQuery& query, const GeoProjectio
         return false;
     };
     list->texts.erase(std::remove_if(list->texts.begin(), list->texts.end(), covered), list->texts.end());
+    DeclutterDisplayList(*list);
     return S_OK;
 }
 

@@ -23,3 +23,8 @@ uint32_t DisplayList::AddString(std::string text)
     strings.push_back(std::move(text));
     return static_cast<uint32_t>(strings.size() - 1);
 }
+
+float TextPixels(TextKind kind, float sizeFactor)
+{
+    return (kind == TextKind::Name ? 11.0f : 9.0f) * sizeFactor;
+}

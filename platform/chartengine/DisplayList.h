@@ -142,14 +142,21 @@ struct DlLine {
     float width = 1;  // pixels
 };
 
+inline constexpr int kMaxSymbolBands = 4;
+
 struct DlSymbol {
     DlPoint at;
     SymbolId symbol = SymbolId::Generic;
-    uint8_t colour = 0;   // main colour
-    uint8_t colour2 = 0;  // second band colour (buoy patterns); = colour when plain
+    uint8_t colour = 0;   // main colour (the first band)
+    // The colours of a mark's bands in COLOUR's order (top first, or left first); bands[0] = colour.
+    uint8_t bands[kMaxSymbolBands] = {};
+    uint8_t bandCount = 1;
     uint8_t pattern = 0;  // COLPAT: 0 plain, 1 horizontal bands, 2 vertical bands
     float angle = 0;      // degrees clockwise from the screen's up (already turned with the chart)
     float size = 1;       // factor over the symbol's design size
+    uint8_t priority = 0; // display priority of its object (0..9): a symbol covering one of
+                          // higher priority is left out
+    bool keep = false;    // never left out (dangers, buoys, beacons, lights)
 };
 
 // A sounding: depth in the display unit, drawn as whole number plus subscript decimal.
@@ -169,7 +176,13 @@ struct DlText {
     int8_t dx = 0;  // offset in pixels from `at` (screen axes, y down)
     int8_t dy = 0;
     uint16_t layer = 0;  // the layer (cell) it belongs to
+    uint8_t priority = 0;  // display priority of its object: a text covering a symbol, or a text
+                           // placed before it (higher priority first), is left out
 };
+
+// The pixel size of a text's font: names 11, other texts 9, times the size factor (the painter
+// draws them so).
+float TextPixels(TextKind kind, float sizeFactor);
 
 // The primitives of one cell, drawn in this order: background fill of its coverage (finer cells
 // hide coarser ones under them), areas, lines, soundings, symbols.

@@ -46,8 +46,8 @@ double ScreenMillimetres(const GeoRect& extent, int32_t scale)
 }
 
 // Far below its compilation scale (a quarter of it or less) an underscale cell shows only its
-// land, water and coast: its soundings, marks and names would hide the little it is on the
-// screen. Producers' SCAMIN does the same for the objects that carry one.
+// land, water and coast, without their names: its soundings, marks and names would hide the
+// little it is on the screen. Producers' SCAMIN does the same for the objects that carry one.
 constexpr int32_t kGeneralisedBelow = 4;
 
 bool FarUnderscale(const ParsedCell& cell, int32_t scale)
@@ -218,6 +218,7 @@ HRESULT GeoQuery::Run(const GeoCover& region, int32_t scaleLow, int32_t scaleHig
                 });
         std::sort(result.objects.begin(), result.objects.end());
         const bool generalised = c.underscale && FarUnderscale(*cell, scale_);
+        result.generalised = generalised;
         std::vector<uint32_t> kept;
         for (uint32_t f : result.objects) {
             if (total + kept.size() >= limit)

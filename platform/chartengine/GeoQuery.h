@@ -36,6 +36,7 @@ struct QueryCellResult {
     std::shared_ptr<const ParsedCell> cell;
     int32_t level = 0;
     bool underscale = false;  // finer than the scale's band, drawn where no coarser cell covers
+    bool generalised = false;  // far below its scale: only its ground (land, water, coast), no texts
     std::vector<uint32_t> objects;  // feature indices in the cell
 };
 

@@ -295,3 +295,34 @@ TEST_F(ChartLightsWindow, InspectorListsThePickedObjects)
         EXPECT_TRUE(c == "SEAARE" || c == "M_QUAL") << c.toStdString();
     }
 }
+
+// The highlight of an object chosen in the inspector belongs to that list: the next pick takes it
+// off the chart, without the user pressing Esc.
+TEST_F(ChartLightsWindow, TheNextPickTakesTheHighlightAway)
+{
+    const QRgb highlight = MainMapView->PaletteColours()[kColourHighlight] & 0xFFFFFF;
+    auto highlighted = [&] {
+        int n = 0;
+        const QImage& overlay = form->OverlayBitmap;
+        for (int y = 0; y < overlay.height(); ++y)
+            for (int x = 0; x < overlay.width(); ++x) n += (overlay.pixel(x, y) & 0xFFFFFF) == highlight;
+        return n;
+    };
+    const int none = highlighted();
+    GeoPoint at;
+    ASSERT_EQ(MainMapView->ScreenToGeo(form->ChartRect, form->ChartCentrePoint, &at), 1);
+    ASSERT_GT(ShowChartObjectsAt(form.get(), at), 0);
+    QTreeWidget* tree = CM93Inspector->XObjectInspector1->Tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == "LNDMRK") tree->setCurrentItem(tree->topLevelItem(i));
+    ASSERT_FALSE(MainMapView->SelectedObject.IsNull());
+    RedrawAll();
+    EXPECT_GT(highlighted(), none + 100) << "the landmark is ringed";
+
+    RedrawRequest = 0;
+    EXPECT_GT(ShowChartObjectsAt(form.get(), Map(DemoPlaces().deepWater)), 0);
+    EXPECT_TRUE(MainMapView->SelectedObject.IsNull());
+    EXPECT_EQ(RedrawRequest, 1);
+    RedrawAll();
+    EXPECT_EQ(highlighted(), none) << "no ring is left behind";
+}

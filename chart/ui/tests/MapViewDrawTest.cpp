@@ -12,6 +12,7 @@
 #include "core/ui/tests/UiTestSupport.h"
 #include "chart/tests/TestCells.h"
 #include "platform/chartengine/GeoQuery.h"
+#include "platform/chartengine/ParsedCell.h"
 #include "platform/chartengine/tools/DemoCells.h"
 
 #include <algorithm>
@@ -60,6 +61,20 @@ protected:
         return n;
     }
     QRgb Colour(int index) const { return view.PaletteColours()[static_cast<size_t>(index)]; }
+    // The last object of a class (of one cell, when named) in the drawn view; null when none.
+    ObjectId Find(const std::string& acronym, const std::string& cell = {})
+    {
+        std::unique_ptr<GeoQuery> query = manager.Database->NewQuery();
+        GeoCover region;
+        GeoCover__asn_GeoRect(&region, &view.DrawnExtent);
+        ObjectId found;
+        if (SUCCEEDED(query->Run(region, 8000, 8000, -1)) && query->Fetch() == S_OK)
+            for (ChartObject o; query->Next(&o) == S_OK;)
+                if (o.ClassAcronym() == acronym && (cell.empty() || o.cell()->header.name == cell)) found = o.Id();
+        GeoCover__clear(&region);
+        return found;
+    }
+
     MapManager manager;
     MapView view;
 };
@@ -84,19 +99,32 @@ TEST_F(MapViewDraw, TheSelectedObjectIsHighlighted)
 {
     const int before = Count(Draw(view), Colour(kColourHighlight));
     // An area of the harbour: the dredged channel.
-    std::unique_ptr<GeoQuery> query = manager.Database->NewQuery();
-    GeoCover region;
-    GeoCover__asn_GeoRect(&region, &view.DrawnExtent);
-    ASSERT_TRUE(SUCCEEDED(query->Run(region, 8000, 8000, -1)));
-    ASSERT_EQ(query->Fetch(), S_OK);
-    ObjectId channel;
-    for (ChartObject o; query->Next(&o) == S_OK;) {
-        if (o.ClassAcronym() == "DRGARE") channel = o.Id();
-    }
+    const ObjectId channel = Find("DRGARE");
     ASSERT_FALSE(channel.IsNull());
     ASSERT_EQ(view.ShowObject(GuidToText(channel), false), 1);
     const int after = Count(Draw(view, true), Colour(kColourHighlight));
     EXPECT_GT(after, before + 200);
+}
+
+// An area larger than the view (the harbour cell's data quality) picked in the inspector: its
+// highlight marks the view's edge and leaves the chart inside readable, not cross-hatched all over.
+TEST_F(MapViewDraw, APickedAreaLargerThanTheViewLeavesTheChartVisible)
+{
+    const QImage plain = Draw(view);
+    const ObjectId quality = Find("M_QUAL", "ZZ5DEMO1");
+    ASSERT_FALSE(quality.IsNull());
+    ASSERT_EQ(view.ShowObject(GuidToText(quality), false), 1);
+    const QImage picked = Draw(view, true);
+    int changed = 0, middleChanged = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.pixel(x, y) == picked.pixel(x, y)) continue;
+            ++changed;
+            middleChanged += x >= 100 && x < 700 && y >= 100 && y < 500;
+        }
+    EXPECT_GT(changed, 1000) << "the highlight is seen";
+    EXPECT_LT(changed, plain.width() * plain.height() / 20) << "the chart is not buried";
+    EXPECT_EQ(middleChanged, 0) << "the middle of the view is the chart alone";
 }
 
 TEST(MapViewDrawBare, AViewWithoutEngineDrawsNothing)

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <grp.h>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,7 +178,7 @@ TEST_F(DemoDatabaseTest, ADamagedIndexFileIsRebuilt)
         std::ifstream in(index, std::ios::binary);
         bytes.assign((std::istreambuf_iterator<char>(in)), {});
     }
-    for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), std::string("MVCOVIX1\x02\0\0\0\xff\xff\xff\x7f", 16),
+    for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), std::string("MVCOVIX1\x03\0\0\0\xff\xff\xff\x7f", 16),
                                        std::string(bytes).replace(20, 4, "\xff\xff\xff\xff")}) {
         std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
         std::shared_ptr<GeoDatabase> again;
@@ -227,12 +228,14 @@ TEST(GeoDatabaseOpen, AcceptsTheExchangeSetLayoutAndListsBrokenCells)
     std::shared_ptr<GeoDatabase> db;
     ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Exchange", &db), S_OK);
     const auto cells = db->Cells();
-    ASSERT_EQ(cells.size(), 2u);
-    EXPECT_EQ(cells[0].name, "BROKEN01");
-    EXPECT_FALSE(cells[0].messages.empty());
-    EXPECT_EQ(cells[1].name, "ZZ5DEMO1");
-    EXPECT_EQ(cells[1].update, 1);
-    EXPECT_EQ(cells[1].updateFiles, 1);
+    ASSERT_EQ(cells.size(), 1u);
+    // The broken cell is named among those that cannot be read, with the reader's reason.
+    ASSERT_EQ(db->Library().SkippedEntries().size(), 1u);
+    EXPECT_EQ(db->Library().SkippedEntries()[0].path.filename(), "BROKEN01.000");
+    EXPECT_FALSE(db->Library().SkippedEntries()[0].reason.empty());
+    EXPECT_EQ(cells[0].name, "ZZ5DEMO1");
+    EXPECT_EQ(cells[0].update, 1);
+    EXPECT_EQ(cells[0].updateFiles, 1);
     EXPECT_EQ(CoverageLevels(*db, MapPoint(DemoPlaces().centre)), (std::vector<int32_t>{0, 6}));
 }
 
@@ -314,13 +317,86 @@ TEST(GeoDatabaseOpen, ACellThatCannotBeReadIsTriedOnce)
     const auto folder = temp.Path() / "Charts" / "Bad";
     std::string error;
     ASSERT_TRUE(WriteDemoCells(folder, &error)) << error;
-    std::ofstream(folder / "BROKEN01.000", std::ios::binary) << std::string(300, '\x01');
     std::shared_ptr<GeoDatabase> db;
     ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Bad", &db), S_OK);
+    // The indexed cell is damaged behind the index's back (same size, same time), after the
+    // parsed cells were let go.
+    const auto cell = folder / "ZZ2DEMO1.000";
+    const auto size = std::filesystem::file_size(cell);
+    const auto time = std::filesystem::last_write_time(cell);
+    std::ofstream(cell, std::ios::binary | std::ios::trunc) << std::string(size, '\x01');
+    std::filesystem::last_write_time(cell, time);
+    db->Library().Forget();
     const int32_t before = db->Library().ParseCount();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(db->Library().Get(0), nullptr);  // BROKEN01 sorts first
+        EXPECT_EQ(db->Library().Get(0), nullptr);  // ZZ2DEMO1 sorts first
     EXPECT_LE(db->Library().ParseCount() - before, 1);
+    ASSERT_EQ(db->Library().SkippedEntries().size(), 1u) << "named once";
+    EXPECT_EQ(db->Library().SkippedEntries()[0].path, cell);
+}
+
+// Damaged copies of a cell, cut short or with bytes changed: each one either opens with a coverage
+// to draw or is named, on stderr and among the entries that cannot be read, with the reader's
+// reason. None is left out without a word.
+TEST(GeoDatabaseOpen, EveryDamagedCellIsDrawnOrNamed)
+{
+    TempFolder temp;
+    std::string error;
+    ASSERT_TRUE(WriteDemoCells(temp.Path() / "demo", &error)) << error;
+    std::string bytes;
+    {
+        std::ifstream in(temp.Path() / "demo" / "ZZ5DEMO1.000", std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    ASSERT_GT(bytes.size(), 10000u);
+    const auto folder = temp.Path() / "Charts" / "Damaged";
+    std::filesystem::create_directories(folder);
+    uint64_t state = 0x9E3779B97F4A7C15ULL;  // xorshift: the same copies on every run
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<std::string> names;
+    for (int k = 0; k < 40; ++k) {
+        std::string copy = bytes;
+        if (k < 20) {
+            copy.resize(bytes.size() * static_cast<size_t>(k + 1) / 21);  // cut short
+        } else {
+            for (int j = 0; j < k - 18; ++j)
+                copy[next() % copy.size()] ^= static_cast<char>(1 + next() % 255);  // bytes changed
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "ZZ5DM%03d", k);
+        names.push_back(name);
+        std::ofstream(folder / (std::string(name) + ".000"), std::ios::binary) << copy;
+    }
+    ::testing::internal::CaptureStderr();
+    std::shared_ptr<GeoDatabase> db;
+    ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Damaged", &db), S_OK);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    std::map<std::string, std::string> skipped;
+    for (const CellScanProblem& p : db->Library().SkippedEntries())
+        skipped[p.path.stem().string()] = p.reason;
+    std::set<std::string> drawn;
+    for (const CellEntry& e : db->Library().Entries()) {
+        EXPECT_FALSE(e.coverage.empty()) << e.path << " is listed with nothing to draw";
+        drawn.insert(e.path.stem().string());
+    }
+    size_t refused = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(drawn.count(name), skipped.count(name)) << "drawn or named, one of the two";
+        if (!skipped.count(name))
+            continue;
+        ++refused;
+        EXPECT_FALSE(skipped[name].empty());
+        EXPECT_EQ(skipped[name].find('\n'), std::string::npos) << "one line";
+        const std::string line = "Chart cell " + (folder / (name + ".000")).string() + " cannot be read: " + skipped[name] + "\n";
+        EXPECT_NE(told.find(line), std::string::npos) << told;
+    }
+    EXPECT_GE(refused, 20u) << "every cut copy is refused";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/chartengine/ParsedCell.h"
 
 #include "DemoDatabase.h"
+#include "DisplayListSupport.h"
 #include "LoneCells.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,48 @@ TEST_F(Underscale, FarBelowItsScaleACellShowsItsGroundOnly)
     for (const char* c : {"SOUNDG", "LIGHTS", "LNDARE", "DEPARE", "COALNE"})
         EXPECT_EQ(near.count(c), 1u) << c;
     EXPECT_EQ(far, (std::set<std::string>{"COALNE", "DEPARE", "LNDARE", "M_COVR"}));
+}
+
+// An approach cell of ten small named islands, alone: zoomed far out it keeps its islands but
+// not their names, which would pile up on one spot ("Isle 1" over "Isle 2" over ...).
+TEST(UnderscaleNames, NamesGoWithTheDetailFarBelowTheScale)
+{
+    TempFolder temp;
+    const EngineFolders folders{temp.Path() / "Charts", ""};
+    CellContent isles;
+    isles.name = "ZZ4ISLES";
+    isles.intendedUsage = 4;
+    isles.compilationScale = 22000;
+    const double c = kDemoCentreLon, n = kDemoCentreLat;
+    auto square = [](double lon, double lat, double half) {
+        return std::vector<LonLat>{{lon - half, lat - half}, {lon + half, lat - half}, {lon + half, lat + half}, {lon - half, lat + half}};
+    };
+    isles.features.push_back({"M_COVR", FeatureKind::Area, {square(c, n, 0.2)}, {}, {{"CATCOV", "1"}}});
+    isles.features.push_back({"DEPARE", FeatureKind::Area, {square(c, n, 0.2)}, {}, {{"DRVAL1", "20"}, {"DRVAL2", "50"}}});
+    for (int i = 0; i < 10; ++i)
+        isles.features.push_back({"LNDARE", FeatureKind::Area, {square(c - 0.15 + 0.033 * i, n + 0.05 * (i % 3 - 1), 0.004)}, {},
+                                  {{"OBJNAM", "Isle " + std::to_string(i + 1)}}});
+    std::string error;
+    ASSERT_TRUE(WriteCells(folders.chartsFolder / "Isles", {isles}, &error)) << error;
+    std::shared_ptr<GeoDatabase> database;
+    ASSERT_EQ(GeoDatabase::Open(folders, "Isles", &database), S_OK);
+    struct Case {
+        int32_t scale;
+        bool names;
+    };
+    for (const Case& k : {Case{40000, true}, Case{1000000, false}, Case{20000000, false}}) {
+        SCOPED_TRACE(k.scale);
+        const DisplayList list = BuildDisplayListAround(database, {c, n}, k.scale, DisplayParameters());
+        size_t land = 0, names = 0;
+        for (const DisplayLayer& l : list.layers)
+            for (const DlArea& a : l.areas)
+                land += a.colour == kColourLand;
+        for (const DlText& t : list.texts)
+            names += list.strings[t.text].rfind("Isle ", 0) == 0;
+        if (k.scale < 20000000)
+            EXPECT_GT(land, 0u) << "the islands are drawn";
+        EXPECT_EQ(names > 0, k.names) << names << " island names";
+    }
 }
 
 }  // namespace

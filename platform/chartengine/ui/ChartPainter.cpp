@@ -600,7 +600,14 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presenta
         for (const DlSounding& s : layer.soundings)
             soundings.Paint(painter, toScreen.map(QPointF(s.at.x, s.at.y)), s.depth, ResolveColour(presentation, palette, s.colour), size);
         for (const DlSymbol& s : layer.symbols) {
-            SymbolColours c{colour(s.colour), colour(s.colour2), s.pattern, colour(kColourChartBlack)};
+            SymbolColours c;
+            c.main = colour(s.colour);
+            c.bandCount = std::clamp<int>(s.bandCount, 1, kMaxSymbolBands);
+            for (int b = 0; b < kMaxSymbolBands; ++b)
+                c.bands[b] = b < c.bandCount ? colour(s.bands[b]) : c.main;
+            c.bands[0] = c.main;
+            c.pattern = s.pattern;
+            c.outline = colour(kColourChartBlack);
             PaintSymbol(painter, toScreen.map(QPointF(s.at.x, s.at.y)), s.symbol, c, s.angle, s.size);
         }
         painter.restore();
@@ -622,7 +629,7 @@ void PaintTexts(QPainter& painter, const DisplayList& list, const Presentation& 
     for (const DlText& t : list.texts) {
         if (t.text >= list.strings.size())
             continue;
-        const QFont f = ChartFont((t.kind == TextKind::Name ? 11 : 9) * size, false);
+        const QFont f = ChartFont(TextPixels(t.kind, static_cast<float>(size)), false);
         painter.setFont(f);
         painter.setPen(QColor::fromRgb(ResolveColour(presentation, palette, t.colour)));
         const QString text = QString::fromStdString(list.strings[t.text]);

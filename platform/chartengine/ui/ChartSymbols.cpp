@@ -5,22 +5,27 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Fills a body with its colour bands and outlines it.
+// Fills a body with its colour bands, each an equal share of its height (horizontal bands, the
+// first on top) or width (vertical, the first on the left), and outlines it.
 void Body(QPainter& p, const QPainterPath& path, const SymbolColours& c)
 {
     p.fillPath(path, c.main);
-    if (c.pattern == 1 || c.pattern == 2) {
+    const int n = std::clamp(c.bandCount, 1, kMaxSymbolBands);
+    if ((c.pattern == 1 || c.pattern == 2) && n > 1) {
         const QRectF r = path.boundingRect();
-        QPainterPath half;
-        if (c.pattern == 1)
-            half.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2 + 1));
-        else
-            half.addRect(QRectF(r.center().x(), r.top(), r.width() / 2 + 1, r.height()));
-        p.fillPath(path.intersected(half), c.second);
+        for (int i = 1; i < n; ++i) {
+            QPainterPath band;
+            if (c.pattern == 1)
+                band.addRect(QRectF(r.left() - 1, r.top() + r.height() * i / n, r.width() + 2, r.height() / n + 1));
+            else
+                band.addRect(QRectF(r.left() + r.width() * i / n, r.top() - 1, r.width() / n + 1, r.height() + 2));
+            p.fillPath(path.intersected(band), c.bands[i]);
+        }
     }
     p.setPen(QPen(c.outline, 1));
     p.setBrush(Qt::NoBrush);

@@ -11,7 +11,8 @@ class QPainter;
 
 struct SymbolColours {
     QColor main;
-    QColor second;  // lower or right band
+    QColor bands[kMaxSymbolBands];  // top to bottom, or left to right; bands[0] = main
+    int bandCount = 1;
     int pattern = 0;  // 0 plain, 1 horizontal bands, 2 vertical bands
     QColor outline;
 };

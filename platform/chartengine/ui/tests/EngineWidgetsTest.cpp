@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -144,6 +145,25 @@ TEST_F(EngineWidgetsTest, TheDatabasePanelNamesWhatTheScanPassedOver)
     const QTreeWidgetItem* lost = panel.Cells()->topLevelItem(5);
     EXPECT_EQ(lost->text(0), "ENC_ROOT/ZZ7LOST1/ZZ7LOST1.000");
     EXPECT_EQ(lost->text(6), QString("cannot be read: ") + std::strerror(ENOENT));
+}
+
+// A copy of the harbour cell cut short: the reader refuses it, and the panel says so with the
+// reader's words instead of listing a cell with nothing in it.
+TEST_F(EngineWidgetsTest, TheDatabasePanelNamesACellTheReaderRefuses)
+{
+    const auto charts = temp.Path() / "Charts" / "Demo";
+    std::string bytes;
+    {
+        std::ifstream in(charts / "ZZ5DEMO1.000", std::ios::binary);
+        bytes.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    std::ofstream(charts / "ZZ5CUT01.000", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    TDBPanelAx panel;
+    panel.SetDatabase({temp.Path() / "Charts", ""}, Open());
+    ASSERT_EQ(panel.Cells()->topLevelItemCount(), 6) << "the five cells and the one refused";
+    const QTreeWidgetItem* refused = panel.Cells()->topLevelItem(5);
+    EXPECT_EQ(refused->text(0), "ZZ5CUT01.000");
+    EXPECT_EQ(refused->text(6), "cannot be read: Data record is short on DDF file.");
 }
 
 TEST_F(EngineWidgetsTest, UpdatesAreCopiedInSequenceAndAppliedOnReopening)

@@ -1,5 +1,5 @@
 // chartrender <charts folder> <database> <lon> <lat> <scale> <width> <height> <out.png>
-//             [scheme] [rotation] [category] [presentation]
+//             [scheme] [rotation] [category] [presentation] [parameter=value ...]
 // Draws one chart picture without a display (for looking at cells and at the engine's output). The
 // world chart's land comes from WORLD/land.dat beside the charts folder, as in the run folder.
 #include "platform/chartengine/ui/ChartRender.h"
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
 {
     if (argc < 9) {
         std::fprintf(stderr, "usage: chartrender <charts> <database> <lon> <lat> <scale> <width> <height> <out.png> "
-                             "[scheme] [rotation] [category] [presentation]\n");
+                             "[scheme] [rotation] [category] [presentation] [parameter=value ...]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -40,6 +40,16 @@ int main(int argc, char** argv)
         r.category = std::atoi(argv[11]);
     if (argc > 12)
         r.presentation = argv[12];
+    // Display parameters by number, e.g. 9=1 for light descriptions.
+    for (int i = 13; i < argc; ++i) {
+        char* end = nullptr;
+        const long number = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != '=') {
+            std::fprintf(stderr, "chartrender: not a parameter=value: %s\n", argv[i]);
+            return 2;
+        }
+        r.params.Set(static_cast<int32_t>(number), std::atof(end + 1));
+    }
     const QImage image = RenderChart(r);
     if (image.isNull() || !image.save(argv[8])) {
         std::fprintf(stderr, "chartrender: cannot draw or save the picture\n");
