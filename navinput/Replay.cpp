@@ -20,6 +20,7 @@
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
+#include "platform/os/MessageBox.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/UserRecords.h"
 
@@ -38,12 +39,54 @@ namespace {
 std::FILE* ReplayFile = nullptr;
 TReplayRecord ReplayBuffer;   // the next record to play
 bool ReplayBufferHeld = false;  // false while the player is still looking for the next record
+int64_t RecordsRead = 0;        // whole records read from the file's start
+int64_t BufferRecordNumber = 0;  // the buffered record's number in the file, from 1
+int LatestMinute = -1;          // the latest minute of a frame read so far
+int FrameMinute = -1;           // the minute of the frame being read (of its own-ship record)
+std::optional<TReplayDamage> Damage;  // the first impossible record of the open file
+bool DamageTold = false;        // the user hears of it once each time the day is opened
+fs::path OpenPath;
 
-// A record no recorder writes: a minute beyond the day, a latitude beyond the pole. A damaged file
-// holds them; they are passed over.
+// The recorder appends a day in time order; the clock only goes back when summer time ends, by
+// one hour. A frame earlier than that was not written with the frames before it.
+constexpr int kMostMinutesBack = 60;
+
+// A record no recorder writes. Every frame begins with the own ship's record, and its targets carry
+// the frame's minute; a minute lies within the day and goes back an hour at most; a latitude lies
+// within the poles; a target id is never negative (-1 marks a free slot, which is not recorded). A
+// damaged file holds such records; they are passed over.
 bool Possible(const TReplayRecord& r)
 {
-    return r.Minute < kReplayMinutesPerDay && r.Lat >= -kMaxLatUnits && r.Lat <= kMaxLatUnits;
+    if (r.Minute >= kReplayMinutesPerDay || r.Lat < -kMaxLatUnits || r.Lat > kMaxLatUnits) return false;
+    if (r.RecordId == ReplayOwnShipId) return r.Minute + kMostMinutesBack >= LatestMinute;
+    return r.Minute == FrameMinute && r.RecordId <= uint32_t{INT32_MAX};
+}
+
+// Notes where the damage starts: at the first impossible record (or piece of a record) only.
+void NoteDamage(int64_t recordNumber)
+{
+    if (Damage) return;
+    TReplayDamage d;
+    d.RecordNumber = recordNumber;
+    d.Offset = (recordNumber - 1) * static_cast<int64_t>(kReplayRecordSize);
+    d.LatestMinute = LatestMinute;
+    Damage = d;
+}
+
+std::string MinuteText(int minuteOfDay)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 100, minuteOfDay % 60);
+    return text;
+}
+
+// Tells the user of the open file's damage, once. Marked before the box opens: the ticks run on
+// inside it.
+void TellDamage()
+{
+    if (!Damage || DamageTold) return;
+    DamageTold = true;
+    ShowMessageBox(ReplayDamageText(OpenPath, *Damage), "Replay", MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
 }
 
 enum class TRead { Record, End, Later };
@@ -56,11 +99,26 @@ TRead ReadNextRecord(int64_t& budget)
     std::array<uint8_t, kReplayRecordSize> bytes{};
     while (budget > 0) {
         --budget;
-        if (!ReplayFile || std::fread(bytes.data(), 1, bytes.size(), ReplayFile) != bytes.size()) return TRead::End;
+        if (!ReplayFile) return TRead::End;
+        const size_t got = std::fread(bytes.data(), 1, bytes.size(), ReplayFile);
+        if (got != bytes.size()) {
+            // A piece of a record: the recorder writes whole frames only.
+            if (got > 0) NoteDamage(RecordsRead + 1);
+            return TRead::End;
+        }
+        ++RecordsRead;
         const TReplayRecord r = *DecodeReplayRecord(bytes);
-        if (!Possible(r)) continue;
+        if (!Possible(r)) {
+            NoteDamage(RecordsRead);
+            continue;
+        }
+        if (r.RecordId == ReplayOwnShipId) {
+            FrameMinute = r.Minute;
+            LatestMinute = std::max<int>(LatestMinute, r.Minute);
+        }
         ReplayBuffer = r;
         ReplayBufferHeld = true;
+        BufferRecordNumber = RecordsRead;
         return TRead::Record;
     }
     return TRead::Later;
@@ -223,9 +281,24 @@ void CloseReplayFile()
     ReplayBufferHeld = false;
 }
 
+std::string ReplayDamageText(const fs::path& file, const TReplayDamage& damage)
+{
+    std::string text = "The replay file " + file.string() + " is damaged from record " +
+                       std::to_string(damage.RecordNumber) + " (byte " + std::to_string(damage.Offset) + ")";
+    if (damage.LatestMinute >= 0) text += ", after " + MinuteText(damage.LatestMinute);
+    return text + ".\nRecords that cannot be in it are passed over.";
+}
+
+std::optional<TReplayDamage> ReplayFileDamage() { return Damage; }
+
 bool OpenReplayFile(const fs::path& path, uint16_t minute)
 {
     CloseReplayFile();
+    RecordsRead = 0;
+    LatestMinute = FrameMinute = -1;
+    Damage.reset();
+    DamageTold = false;
+    OpenPath = path;
     ReplayFile = std::fopen(path.c_str(), "rb");
     if (!ReplayFile) return false;
     // The user's own choice: the day is looked through once, however long it is.
@@ -233,9 +306,11 @@ bool OpenReplayFile(const fs::path& path, uint16_t minute)
     do {
         if (ReadNextRecord(budget) != TRead::Record) {
             CloseReplayFile();
+            TellDamage();
             return false;
         }
     } while (ReplayBuffer.Minute < minute);
+    TellDamage();
     return true;
 }
 
@@ -246,7 +321,10 @@ bool PlayReplayMinute()
     if (!ReplayBufferHeld) {
         // The last call ran out of reads among damaged records: go on looking.
         const TRead next = ReadNextRecord(budget);
-        if (next != TRead::Record) return next == TRead::Later;
+        if (next != TRead::Record) {
+            TellDamage();
+            return next == TRead::Later;
+        }
     }
     const uint16_t m = ReplayBuffer.Minute;
     if (TheReplayHooks.showMinute) TheReplayHooks.showMinute(m);
@@ -262,6 +340,8 @@ bool PlayReplayMinute()
             if (r.RecordId == ReplayOwnShipId) PlayOwnShip(r);
             else if (r.RecordId < kReplayFirstAisId) PlayRadarTarget(r);
             else PlayAisTarget(r);
+        } else {
+            NoteDamage(BufferRecordNumber);
         }
         next = ReadNextRecord(budget);
         // The record is processed before the next one overwrites the shared blocks; the file's
@@ -269,6 +349,7 @@ bool PlayReplayMinute()
         if (play && TheReplayHooks.runMainTick) TheReplayHooks.runMainTick();
     }
     NewPositionFlag = 1;
+    TellDamage();
     return next != TRead::End;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/geodesy/cmgbase.h"
 
@@ -81,10 +82,26 @@ bool ReplayFileOpen();
 bool OpenReplayFile(const std::filesystem::path& path, uint16_t minute);
 // Plays the records of the minute the next record belongs to, each followed by a main tick. False
 // when no file is open or the file has ended (the records read have been played). Records no
-// recorder writes (a minute beyond the day, a latitude beyond the pole) are passed over, and so is
-// what a minute holds beyond kReplayMostPlayedPerMinute records; a call reads at most
-// kReplayMostReadsPerCall records and goes on at the next call.
+// recorder writes (a minute beyond the day or more than an hour before the latest one read, a
+// latitude beyond the pole, a negative target id) are passed over, and so is what a minute holds
+// beyond kReplayMostPlayedPerMinute records; a call reads at most kReplayMostReadsPerCall records
+// and goes on at the next call.
+//
+// The first such record (or a piece of a record at the end) marks the file as damaged from there:
+// opening and playing tell the user so in a message box, once each time the file is opened.
 bool PlayReplayMinute();
+
+// Where a day's file is damaged: its first record the player passed over, or the piece of a record
+// at its end.
+struct TReplayDamage {
+    int64_t RecordNumber = 0;  // from 1
+    int64_t Offset = 0;        // byte offset in the file
+    int LatestMinute = -1;     // the latest minute played or passed before it; -1: none
+};
+// The damage found so far in the file opened last.
+std::optional<TReplayDamage> ReplayFileDamage();
+// The message that tells the user of it.
+std::string ReplayDamageText(const std::filesystem::path& file, const TReplayDamage& damage);
 void CloseReplayFile();
 
 // The replay clock of the housekeeping tick while replaying: `tickCount` counts its ticks since the

@@ -143,6 +143,9 @@ uint8_t WritePointRecord()
     if (PointRecordBuffer.ObjectId == kTemporaryRouteId) return 2;
     IsamLibrary& isam = CtreeStd();
     const TObjectPointBytes bytes = EncodeObjectPointRecord(PointRecordBuffer);
+    // Most points are new: the add itself tells of a stored one (duplicate key), which is then
+    // read, to become the current record, and rewritten.
+    if (isam.AddRecord(kPointDataFile, bytes.data(), bytes.size()) != kIsamDuplicateKey) return 1;
     auto key = ObjectSequenceKey(PointRecordBuffer.ObjectId, PointRecordBuffer.Sequence);
     TObjectPointBytes scratch{};
     if (Transform(kPointKey, key) &&
@@ -150,6 +153,7 @@ uint8_t WritePointRecord()
         isam.RewriteRecord(kPointDataFile, bytes.data(), bytes.size());
         return 0;
     }
+    // Deleted meanwhile by another program sharing the file: added after all.
     isam.AddRecord(kPointDataFile, bytes.data(), bytes.size());
     return 1;
 }

@@ -319,6 +319,7 @@ TEST_F(ReplayPlayer, PlaysAMinuteIntoTheNavigationRecordAndTheTargets)
 TEST_F(ReplayPlayer, RecordIdsChooseRadarOrAis)
 {
     const fs::path path = File({
+        {600, ReplayOwnShipId, 0, 0, 0, 0, 0},
         {600, kReplayFirstAisId - 1, kVesselA.x, kVesselA.y, 10, 10, 0},
         {600, kReplayFirstAisId, kVesselB.x, kVesselB.y, 10, 10, 0},
         {600, 0x80000001u, kVesselB.x, kVesselB.y, 10, 10, 0},  // beyond 31 bits: refused
@@ -378,6 +379,77 @@ TEST_F(ReplayPlayer, ADamagedDayNeitherHoldsTheWindowNorShowsTimesThatCannotBe)
     ASSERT_TRUE(OpenReplayFile(later, 700));
     EXPECT_FALSE(PlayReplayMinute());
     EXPECT_EQ(minutes, std::vector<int>{701});
+}
+
+struct DamageCase {
+    const char* what;
+    std::vector<TReplayRecord> records;
+    std::string tail;
+    std::vector<int> played;     // the minutes shown, in order
+    int64_t damagedFrom;         // record number; 0: not damaged
+    int latestMinute;            // the latest minute before the damage
+};
+
+const std::vector<DamageCase>& DamageCases()
+{
+    const uint32_t own = ReplayOwnShipId;
+    const int32_t lat = deg2nrm(59.0);
+    static const std::vector<DamageCase> cases{
+        {"the clock put back an hour at the end of summer time",
+         {{170, own, 1, lat, 0, 0, 0}, {179, own, 1, lat, 0, 0, 0}, {120, own, 1, lat, 0, 0, 0}, {180, own, 1, lat, 0, 0, 0}},
+         "", {170, 179, 120, 180}, 0, -1},
+        {"a frame more than an hour back",
+         {{600, own, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}, {256, own, 1, lat, 0, 0, 0}, {602, own, 1, lat, 0, 0, 0}},
+         "", {600, 601, 602}, 3, 601},
+        {"a target of another minute than its frame",
+         {{600, own, 1, lat, 0, 0, 0}, {600, 17, 1, lat, 0, 0, 0}, {256, 18, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}},
+         "", {600, 601}, 3, 600},
+        {"a target before the first frame",
+         {{600, 17, 1, lat, 0, 0, 0}, {600, own, 1, lat, 0, 0, 0}}, "", {600}, 1, -1},
+        {"a negative target id",
+         {{600, own, 1, lat, 0, 0, 0}, {600, 0x80000011u, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}}, "", {600, 601}, 2, 600},
+        {"a minute beyond the day",
+         {{600, own, 1, lat, 0, 0, 0}, {1440, own, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}}, "", {600, 601}, 2, 600},
+        {"a latitude beyond the pole",
+         {{600, own, 1, lat, 0, 0, 0}, {601, own, 1, kMaxLatUnits + 1, 0, 0, 0}}, "", {600}, 2, 600},
+        {"a piece of a record at the end", {{600, own, 1, lat, 0, 0, 0}}, std::string(5, '\x11'), {600}, 2, 600},
+    };
+    return cases;
+}
+
+TEST_F(ReplayPlayer, RecordsThatCannotBePassOverAndMarkTheDamage)
+{
+    for (const DamageCase& c : DamageCases()) {
+        SCOPED_TRACE(c.what);
+        minutes.clear();
+        MessageBoxRecorder boxes;
+        const fs::path path = File(c.records, c.tail);
+        ASSERT_TRUE(OpenReplayFile(path, 0));
+        for (int calls = 0; calls < 10 && PlayReplayMinute(); ++calls) {
+        }
+        EXPECT_EQ(minutes, c.played);
+        const auto damage = ReplayFileDamage();
+        ASSERT_EQ(damage.has_value(), c.damagedFrom != 0);
+        if (!damage) {
+            EXPECT_TRUE(boxes.boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(damage->RecordNumber, c.damagedFrom);
+        EXPECT_EQ(damage->Offset, (c.damagedFrom - 1) * 20);
+        EXPECT_EQ(damage->LatestMinute, c.latestMinute);
+        ASSERT_EQ(boxes.boxes.size(), 1u) << "told once";
+        EXPECT_EQ(boxes.boxes[0].text, ReplayDamageText(path, *damage));
+    }
+}
+
+TEST(ReplayDamage, TheMessageSaysWhereAndAfterWhichMinute)
+{
+    EXPECT_EQ(ReplayDamageText("/r/050612.rpl", {11, 200, 604}),
+              "The replay file /r/050612.rpl is damaged from record 11 (byte 200), after 10:04.\n"
+              "Records that cannot be in it are passed over.");
+    EXPECT_EQ(ReplayDamageText("/r/050612.rpl", {1, 0, -1}),
+              "The replay file /r/050612.rpl is damaged from record 1 (byte 0).\n"
+              "Records that cannot be in it are passed over.");
 }
 
 TEST_F(ReplayPlayer, NothingToPlayLeavesThePlayerIdle)

@@ -438,7 +438,7 @@ fs::path IsamStorePath(const fs::path& fileName) {
 
 struct IsamFileSet::IndexStatements {
     Statement reads[8];  // by ReadOp
-    Statement exists, count, batchFirst, batchNext;
+    Statement exists, countAfter, batchFirst, batchNext, keyAt;
 };
 
 // The statements are finalized with their members; the connection is the library's.
@@ -488,12 +488,13 @@ int IsamFileSet::PrepareStatements() {
         };
         for (int op = 0; op < 8; ++op)
             if (st->reads[op].Prepare(db_, reads[op]) != SQLITE_OK) return kIsamFileDamaged;
-        const std::string batch = Sql({"SELECT pos, data, ", k, " FROM ", table_, " WHERE "});
+        const std::string batch = Sql({"SELECT pos, data FROM ", table_, " WHERE "});
         const std::string batchOrder = Sql({" < ?2 ORDER BY ", k, ", pos LIMIT ?5"});
         ok = st->exists.Prepare(db_, Sql({"SELECT pos FROM ", table_, " WHERE ", k, " = ?1", up})) == SQLITE_OK &&
-             st->count.Prepare(db_, Sql({"SELECT count(*) FROM ", table_, " WHERE ", k, " >= ?1 AND ", k, " < ?2"})) == SQLITE_OK &&
+             st->countAfter.Prepare(db_, Sql({"SELECT count(*) FROM ", table_, " WHERE (", k, ", pos) > (?3, ?4) AND ", k, " < ?2"})) == SQLITE_OK &&
              st->batchFirst.Prepare(db_, Sql({batch, k, " >= ?1 AND ", k, batchOrder})) == SQLITE_OK &&
-             st->batchNext.Prepare(db_, Sql({batch, "(", k, ", pos) > (?3, ?4) AND ", k, batchOrder})) == SQLITE_OK;
+             st->batchNext.Prepare(db_, Sql({batch, "(", k, ", pos) > (?3, ?4) AND ", k, batchOrder})) == SQLITE_OK &&
+             st->keyAt.Prepare(db_, Sql({"SELECT ", k, " FROM ", table_, " WHERE pos = ?1"})) == SQLITE_OK;
         if (!ok) return kIsamFileDamaged;
         indexStatements_.push_back(std::move(st));
     }
@@ -791,10 +792,11 @@ int IsamFileSet::CopyData(int64_t position, uint8_t* buffer, size_t size) {
     return kIsamOk;
 }
 
-int IsamFileSet::CountRange(int index, const Bytes& low, const Bytes& high, int64_t* count) {
-    Run run(indexStatements_[static_cast<size_t>(index)]->count);
-    run.Blob(1, low);
+int IsamFileSet::CountAfter(int index, const Bytes& afterKey, int64_t afterPosition, const Bytes& high, int64_t* count) {
+    Run run(indexStatements_[static_cast<size_t>(index)]->countAfter);
     run.Blob(2, high);
+    run.Blob(3, afterKey);
+    run.Int(4, afterPosition);
     int rc = run.Step();
     if (rc != SQLITE_ROW) return CodeOf(rc, kIsamReadError);
     *count = sqlite3_column_int64(run.get(), 0);
@@ -805,35 +807,46 @@ int IsamFileSet::FillBatch(int index, const Bytes& low, const Bytes& high, const
                            int64_t afterPosition, uint8_t* buffer, int64_t maxEntries, int64_t* written,
                            Bytes* lastKey, int64_t* lastPosition) {
     IndexStatements& st = *indexStatements_[static_cast<size_t>(index)];
-    Run run(afterKey ? st.batchNext : st.batchFirst);
-    run.Blob(1, low);
-    run.Blob(2, high);
-    if (afterKey) {
-        run.Blob(3, *afterKey);
-        run.Int(4, afterPosition);
-    }
-    run.Int(5, maxEntries);
     const size_t recordLength = static_cast<size_t>(def_.recordLength);
     int64_t count = 0;
     int64_t position = 0;
-    Bytes key;  // not *lastKey: afterKey may be that very vector, bound without a copy
-    int rc;
-    // Positions are rowids of an AUTOINCREMENT table; they pass 32 bits only after 4e9 adds.
-    while ((rc = run.Step()) == SQLITE_ROW) {
-        position = sqlite3_column_int64(run.get(), 0);
-        const auto pos32 = static_cast<uint32_t>(position);
-        uint8_t* entry = buffer + static_cast<size_t>(count) * (4 + recordLength);
-        for (int b = 0; b < 4; ++b) entry[b] = static_cast<uint8_t>(pos32 >> (8 * b));
-        CopyColumn(run.get(), 1, entry + 4, recordLength);
-        ++count;
-        const auto* k = static_cast<const uint8_t*>(sqlite3_column_blob(run.get(), 2));
-        key.assign(k, k + (k ? sqlite3_column_bytes(run.get(), 2) : 0));
-    }
-    if (rc != SQLITE_DONE) return CodeOf(rc, kIsamReadError);
-    if (count > 0) {
-        *lastKey = std::move(key);
-        *lastPosition = position;
+    {
+        Run run(afterKey ? st.batchNext : st.batchFirst);
+        run.Blob(1, low);
+        run.Blob(2, high);
+        if (afterKey) {
+            run.Blob(3, *afterKey);
+            run.Int(4, afterPosition);
+        }
+        run.Int(5, maxEntries);
+        int rc;
+        // Positions are rowids of an AUTOINCREMENT table; they pass 32 bits only after 4e9 adds.
+        while ((rc = run.Step()) == SQLITE_ROW) {
+            position = sqlite3_column_int64(run.get(), 0);
+            const auto pos32 = static_cast<uint32_t>(position);
+            uint8_t* entry = buffer + static_cast<size_t>(count) * (4 + recordLength);
+            for (int b = 0; b < 4; ++b) entry[b] = static_cast<uint8_t>(pos32 >> (8 * b));
+            CopyColumn(run.get(), 1, entry + 4, recordLength);
+            ++count;
+        }
+        if (rc != SQLITE_DONE) return CodeOf(rc, kIsamReadError);
     }
     *written = count;
+    if (count == 0) return kIsamOk;
+    *lastPosition = position;
+    if (count < maxEntries) return kIsamOk;
+    // A full buffer: the next fill goes on after the last entry's stored key, read by its position
+    // rather than with every entry. Gone meanwhile (another program deleted it): its record tells.
+    Run run(st.keyAt);
+    run.Int(1, position);
+    const int rc = run.Step();
+    if (rc == SQLITE_ROW) {
+        *lastKey = ColumnBytes(run.get(), 0);
+    } else if (rc == SQLITE_DONE) {
+        *lastKey = isam_detail::StoredKeyOf(def_.indexes[static_cast<size_t>(index)],
+                                            buffer + static_cast<size_t>(count - 1) * (4 + recordLength) + 4);
+    } else {
+        return CodeOf(rc, kIsamReadError);
+    }
     return kIsamOk;
 }

@@ -125,10 +125,12 @@ public:
     // Copies at most `size` bytes of the record.
     int CopyData(int64_t position, uint8_t* buffer, size_t size);
 
-    // Batch: how many stored keys lie in [low, high), and entries (u32 position + record) of
-    // those after (afterKey, afterPosition) (or from the start when afterKey is null), at most
-    // maxEntries of them. `last*` receive the key and position of the last entry written.
-    int CountRange(int index, const Bytes& low, const Bytes& high, int64_t* count);
+    // Batch: entries (u32 position + record) of the stored keys in [low, high) after (afterKey,
+    // afterPosition) (or from the start when afterKey is null), at most maxEntries of them. The
+    // position of the last entry written goes to lastPosition, and when the buffer is full its key
+    // to lastKey (fewer entries: the range ended). And how many keys below high lie after
+    // (afterKey, afterPosition).
+    int CountAfter(int index, const Bytes& afterKey, int64_t afterPosition, const Bytes& high, int64_t* count);
     int FillBatch(int index, const Bytes& low, const Bytes& high, const Bytes* afterKey,
                   int64_t afterPosition, uint8_t* buffer, int64_t maxEntries, int64_t* written,
                   Bytes* lastKey, int64_t* lastPosition);

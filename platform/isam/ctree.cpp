@@ -22,6 +22,7 @@ struct IsamLibrary::Batch {
     int index = -1;
     Bytes low, high;  // the stored keys that begin with the significant bytes lie in [low, high)
     bool started = false;
+    bool ended = false;  // a fill found the range's end
     Bytes lastKey;
     int64_t lastPosition = 0;
     int64_t total = 0;
@@ -397,13 +398,12 @@ int IsamLibrary::BatchRead(int keyNumber, void* request, size_t requestSize, voi
         const auto significant = static_cast<int16_t>(header[12] | header[13] << 8);
         if (significant < 0 || significant > key.valueLength) return Fail(kIsamBadParameter);
         if (requestSize < static_cast<size_t>(kIsamBatchHeaderSize + significant)) return Fail(kIsamBufferTooSmall);
+        if (bufferSize < 4 + static_cast<size_t>(key.fileSet->Def().recordLength)) return Fail(kIsamBufferTooSmall);
         auto fresh = std::make_unique<Batch>();
         fresh->fileSet = key.fileSet;
         fresh->index = key.index;
         fresh->low.assign(header + kIsamBatchHeaderSize, header + kIsamBatchHeaderSize + significant);
         fresh->high = PrefixEnd(fresh->low, key.valueLength);
-        if (int code = key.fileSet->CountRange(key.index, fresh->low, fresh->high, &fresh->total); code != kIsamOk)
-            return Fail(code);
         batch_ = std::move(fresh);
     } else if (!batch_) {
         return Fail(kIsamNoBatch);
@@ -414,9 +414,22 @@ int IsamLibrary::BatchRead(int keyNumber, void* request, size_t requestSize, voi
     const auto maxEntries = static_cast<int64_t>(std::min<size_t>(bufferSize / entrySize, INT32_MAX));
     if (maxEntries == 0) return Fail(kIsamBufferTooSmall);
     int64_t written = 0;
-    int code = batch.fileSet->FillBatch(batch.index, batch.low, batch.high, batch.started ? &batch.lastKey : nullptr,
-                                        batch.lastPosition, static_cast<uint8_t*>(buffer), maxEntries, &written,
-                                        &batch.lastKey, &batch.lastPosition);
+    // The batch hands out the keys of the range as it found them: after its end nothing more.
+    int code = batch.ended ? kIsamOk
+                           : batch.fileSet->FillBatch(batch.index, batch.low, batch.high,
+                                                      batch.started ? &batch.lastKey : nullptr, batch.lastPosition,
+                                                      static_cast<uint8_t*>(buffer), maxEntries, &written,
+                                                      &batch.lastKey, &batch.lastPosition);
+    if (code == kIsamOk && written < maxEntries) batch.ended = true;
+    if (mode == kIsamBatchStart) {
+        // The total, without counting a range that the first fill read to its end (an object's
+        // points mostly fit one batch); of a longer one only what lies beyond the fill is counted.
+        int64_t rest = 0;
+        if (code == kIsamOk && written == maxEntries)
+            code = batch.fileSet->CountAfter(batch.index, batch.lastKey, batch.lastPosition, batch.high, &rest);
+        batch.total = written + rest;
+        if (code != kIsamOk) batch_.reset();  // a start that failed leaves no batch to go on with
+    }
     if (code != kIsamOk) return Fail(code);
     batch.started = batch.started || written > 0;
     PutI32(header, batch.total);

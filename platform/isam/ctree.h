@@ -202,7 +202,8 @@ public:
     // as fit, Next (0x22) with the following ones, Cancel (1) ends the batch (other arguments
     // may be 0). Writes total, available (entries not handed out before this call) and returned
     // into the request. 101 when there is nothing (more). One batch at a time: a start replaces
-    // a running batch; Next goes on with the key the batch started on.
+    // a running batch; Next goes on with the key the batch started on. Once a call has reached
+    // the range's end the batch is done: records added to the range after that are not handed out.
     int BatchRead(int keyNumber, void* request, size_t requestSize, void* buffer,
                   size_t bufferSize, int mode);                                     // ordinal 9
 

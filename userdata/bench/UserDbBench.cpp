@@ -7,8 +7,12 @@
 // The own-track point: once in a memory-backed folder (the store's own work) and once in the
 // temporary folder (with the durable commit to the disk). The user actions run in the temporary
 // folder, which must lie on a disk (not /dev/shm) for the figures to mean anything.
+// Each of the walk, the track save and the restore has a plain-SQLite peer (…_PlainSqlite) that
+// reads or writes the same rows with SQLite alone, in the same folder: the store's figures are
+// read as a multiple of their peer's from the same run.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -17,7 +21,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "navinput/TargetTable.h"
 #include "platform/os/MessageBox.h"
@@ -68,29 +74,159 @@ bool ToScreen(GeoPoint p, ScreenPoint* s)
     return true;
 }
 
+// Object i of the walk and its point k: 2,000 tracks on a grid of 20-pixel cells, each point a
+// pixel apart.
+TObjectIdRecord WalkObject(int i)
+{
+    TObjectIdRecord r;
+    r.Type = otTrack;
+    r.Id = 1001 + i;
+    const int px = (i % 50) * 20, py = (i / 50) * 20;
+    r.Lat = MapToRecordUnits(kNorth - py * kUnitsPerPixel);
+    r.Lon = MapToRecordUnits(kWest + px * kUnitsPerPixel);
+    r.Colour = static_cast<uint16_t>(1 + i % 6);
+    r.PointCount = kPointsPerObject;
+    r.Value = 10;
+    return r;
+}
+
+TObjectPointRecord WalkPoint(int i, int k)
+{
+    const int px = (i % 50) * 20, py = (i / 50) * 20;
+    TObjectPointRecord p;
+    p.ObjectId = 1001 + i;
+    p.Sequence = static_cast<uint16_t>(k);
+    p.Lat = MapToRecordUnits(kNorth - (py + k % 10) * kUnitsPerPixel);
+    p.Lon = MapToRecordUnits(kWest + (px + k / 10) * kUnitsPerPixel);
+    return p;
+}
+
 void StoreObjects()
 {
+    TStoreAction action;  // one commit, not 200,000
     for (int i = 0; i < kObjects; ++i) {
-        TObjectIdRecord r;
-        r.Type = otTrack;
-        r.Id = 1001 + i;
-        const int px = (i % 50) * 20, py = (i / 50) * 20;
-        r.Lat = MapToRecordUnits(kNorth - py * kUnitsPerPixel);
-        r.Lon = MapToRecordUnits(kWest + px * kUnitsPerPixel);
-        r.Colour = static_cast<uint16_t>(1 + i % 6);
-        r.PointCount = kPointsPerObject;
-        r.Value = 10;
+        TObjectIdRecord r = WalkObject(i);
         AddObjectRecord(r);
         for (int k = 0; k < kPointsPerObject; ++k) {
-            PointRecordBuffer = TObjectPointRecord{};
-            PointRecordBuffer.ObjectId = r.Id;
-            PointRecordBuffer.Sequence = static_cast<uint16_t>(k);
-            PointRecordBuffer.Lat = MapToRecordUnits(kNorth - (py + k % 10) * kUnitsPerPixel);
-            PointRecordBuffer.Lon = MapToRecordUnits(kWest + (px + k / 10) * kUnitsPerPixel);
+            PointRecordBuffer = WalkPoint(i, k);
             WritePointRecord();
         }
     }
+    action.Commit();
 }
+
+// --- the plain-SQLite peer ------------------------------------------------------------------------
+
+// The objects and their points as a program without the ISAM layer would keep them: each record
+// with its key as integer columns under a primary key (rowid tables, as in the store), written with
+// prepared statements in one transaction, synchronous=FULL, the default rollback journal and the
+// exclusive lock the user database's files are opened with. As in the user database, objects and
+// points lie in two files of one connection, so that a commit spans both as the store's does;
+// `oneFile` keeps both tables in one file instead (a commit then waits for the disk fewer times),
+// for comparison.
+class TPlainStore {
+public:
+    explicit TPlainStore(const fs::path& folder, bool oneFile = false) : folder_(folder)
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (sqlite3_open((folder / "objects.db").c_str(), &db_) != SQLITE_OK) std::abort();
+        Exec("PRAGMA locking_mode=EXCLUSIVE");
+        if (!oneFile) {
+            sqlite3_stmt* attach = Prepare("ATTACH DATABASE ?1 AS p");
+            const std::string file = (folder / "points.db").string();
+            sqlite3_bind_text(attach, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+            Done(attach);
+            sqlite3_finalize(attach);
+        }
+        const char* pointSchema = oneFile ? "main" : "p";
+        for (const char* schema : {"main", pointSchema}) {
+            Exec((std::string("PRAGMA ") + schema + ".synchronous=FULL").c_str());
+            Exec((std::string("PRAGMA ") + schema + ".cache_size=-16384").c_str());
+        }
+        Exec("CREATE TABLE objects(type INTEGER, id INTEGER UNIQUE, lat INTEGER, lon INTEGER, data BLOB, "
+             "PRIMARY KEY(type, id), UNIQUE(type, lat, lon))");
+        const std::string points = std::string(pointSchema) + ".points";
+        Exec(("CREATE TABLE " + points + "(id INTEGER, seq INTEGER, data BLOB, PRIMARY KEY(id, seq))").c_str());
+        addObject_ = Prepare("INSERT INTO objects VALUES(?1, ?2, ?3, ?4, ?5)");
+        addPoint_ = Prepare(("INSERT INTO " + points + " VALUES(?1, ?2, ?3)").c_str());
+        objectsOfType_ = Prepare("SELECT id FROM objects WHERE type = ?1 ORDER BY type, id");
+        pointsOf_ = Prepare(("SELECT data FROM " + points + " WHERE id = ?1 ORDER BY id, seq").c_str());
+    }
+    ~TPlainStore()
+    {
+        for (sqlite3_stmt* st : {addObject_, addPoint_, objectsOfType_, pointsOf_}) sqlite3_finalize(st);
+        sqlite3_close(db_);
+        fs::remove_all(folder_);
+    }
+    TPlainStore(const TPlainStore&) = delete;
+    TPlainStore& operator=(const TPlainStore&) = delete;
+
+    void Begin() { Exec("BEGIN"); }
+    void Commit() { Exec("COMMIT"); }
+    void AddObject(const TObjectIdRecord& r)
+    {
+        const TObjectIdBytes bytes = EncodeObjectIdRecord(r);
+        sqlite3_bind_int(addObject_, 1, r.Type);
+        sqlite3_bind_int(addObject_, 2, r.Id);
+        sqlite3_bind_int(addObject_, 3, r.Lat);
+        sqlite3_bind_int(addObject_, 4, r.Lon);
+        sqlite3_bind_blob(addObject_, 5, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        Done(addObject_);
+    }
+    void AddPoint(const TObjectPointRecord& p)
+    {
+        const TObjectPointBytes bytes = EncodeObjectPointRecord(p);
+        sqlite3_bind_int(addPoint_, 1, p.ObjectId);
+        sqlite3_bind_int(addPoint_, 2, p.Sequence);
+        sqlite3_bind_blob(addPoint_, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        Done(addPoint_);
+    }
+    // Every object of the type in key order, each with its points in key order, decoded: the rows
+    // the walk reads. The number of objects.
+    int ReadObjectsOfType(uint16_t type, int64_t* points)
+    {
+        int objects = 0;
+        sqlite3_bind_int(objectsOfType_, 1, type);
+        while (sqlite3_step(objectsOfType_) == SQLITE_ROW) {
+            ++objects;
+            sqlite3_bind_int(pointsOf_, 1, sqlite3_column_int(objectsOfType_, 0));
+            while (sqlite3_step(pointsOf_) == SQLITE_ROW) {
+                const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(pointsOf_, 0));
+                const auto size = static_cast<size_t>(sqlite3_column_bytes(pointsOf_, 0));
+                const TObjectPointRecord p = DecodeObjectPointRecord(std::span<const uint8_t>(data, size));
+                benchmark::DoNotOptimize(p);
+                ++*points;
+            }
+            sqlite3_reset(pointsOf_);
+        }
+        sqlite3_reset(objectsOfType_);
+        return objects;
+    }
+
+private:
+    void Exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+    }
+    sqlite3_stmt* Prepare(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
+        return st;
+    }
+    static void Done(sqlite3_stmt* st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE) std::abort();
+        sqlite3_reset(st);
+    }
+    fs::path folder_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* addObject_ = nullptr;
+    sqlite3_stmt* addPoint_ = nullptr;
+    sqlite3_stmt* objectsOfType_ = nullptr;
+    sqlite3_stmt* pointsOf_ = nullptr;
+};
 
 // The walk with (range 1) or without (range 0) drawing: the second tells the store's share.
 void BM_WalkAndDraw200000Points(benchmark::State& state)
@@ -122,6 +258,26 @@ void BM_WalkAndDraw200000Points(benchmark::State& state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_WalkAndDraw200000Points)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The walk's peer: the same rows in key order, object by object, with plain SQLite.
+void BM_WalkAndDraw200000Points_PlainSqlite(benchmark::State& state)
+{
+    {
+        TPlainStore store(fs::path("/dev/shm") / ("marivo-bench-plain-walk-" + std::to_string(::getpid())));
+        store.Begin();
+        for (int i = 0; i < kObjects; ++i) {
+            store.AddObject(WalkObject(i));
+            for (int k = 0; k < kPointsPerObject; ++k) store.AddPoint(WalkPoint(i, k));
+        }
+        store.Commit();
+        int64_t points = 0;
+        for (auto _ : state) {
+            if (store.ReadObjectsOfType(otTrack, &points) != kObjects) state.SkipWithError("not every object was read");
+        }
+        state.counters["points/s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
+    }
+}
+BENCHMARK(BM_WalkAndDraw200000Points_PlainSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void RecordPoints(benchmark::State& state, const fs::path& base, const char* name)
 {
@@ -175,6 +331,48 @@ void BM_SaveCurrentTrack500Points(benchmark::State& state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_SaveCurrentTrack500Points)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The write peers: `objects` tracks of `points` points each written in one transaction, in the
+// temporary folder, into two files (the third argument 2, the store's peer) or one; (1, 500) is the
+// ring's save, (10, 120) the trails' and (100, 99) the restore's.
+void BM_WriteTracks_PlainSqlite(benchmark::State& state)
+{
+    const int objects = static_cast<int>(state.range(0)), points = static_cast<int>(state.range(1));
+    {
+        TPlainStore store(fs::temp_directory_path() / ("marivo-bench-plain-write-" + std::to_string(::getpid())),
+                          state.range(2) == 1);
+        int32_t nextId = 1001;
+        for (auto _ : state) {
+            store.Begin();
+            for (int t = 0; t < objects; ++t) {
+                TObjectIdRecord object;
+                object.Type = otTrack;
+                object.Id = nextId++;
+                object.Lat = 34800000 + object.Id * 1000;
+                object.Lon = 3000000;
+                object.PointCount = static_cast<uint16_t>(points);
+                store.AddObject(object);
+                for (int k = 0; k < points; ++k) {
+                    TObjectPointRecord p;
+                    p.ObjectId = object.Id;
+                    p.Sequence = static_cast<uint16_t>(k + 1);
+                    p.Lat = object.Lat + k;
+                    p.Lon = object.Lon + k;
+                    store.AddPoint(p);
+                }
+            }
+            store.Commit();
+        }
+    }
+}
+BENCHMARK(BM_WriteTracks_PlainSqlite)
+    ->Args({1, 500, 2})
+    ->Args({10, 120, 2})
+    ->Args({100, 99, 2})
+    ->Args({1, 500, 1})
+    ->Args({100, 99, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // Deleting a track of 500 points with its points.
 void BM_DeleteTrack500Points(benchmark::State& state)

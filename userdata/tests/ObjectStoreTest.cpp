@@ -79,6 +79,24 @@ TEST_F(Store, AWrittenPointIsAddedOnceAndThenRewritten)
     const auto points = PointsOf(9);
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[0].Lat, 111);
+
+    // Within one action too: the rewrite of a stored point spoils neither the action nor the adds
+    // around it.
+    {
+        TStoreAction action;
+        PointRecordBuffer.Sequence = 3;
+        EXPECT_EQ(WritePointRecord(), 1);
+        PointRecordBuffer.Sequence = 1;
+        PointRecordBuffer.Lat = 222;
+        EXPECT_EQ(WritePointRecord(), 0);
+        EXPECT_EQ(CtreeStd().LastError(), kIsamOk);
+        PointRecordBuffer.Sequence = 4;
+        EXPECT_EQ(WritePointRecord(), 1);
+        EXPECT_TRUE(action.Commit());
+    }
+    std::vector<std::pair<uint16_t, int32_t>> stored;
+    for (const TObjectPointRecord& p : PointsOf(9)) stored.push_back({p.Sequence, p.Lat});
+    EXPECT_EQ(stored, (std::vector<std::pair<uint16_t, int32_t>>{{1, 222}, {2, 111}, {3, 111}, {4, 222}}));
 }
 
 TEST_F(Store, PointsPastSequence32767FollowInKeyOrder)

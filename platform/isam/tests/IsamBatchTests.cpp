@@ -34,14 +34,19 @@ protected:
         return {static_cast<int32_t>(GetLeSigned(request.data(), 4)), static_cast<int32_t>(GetLeSigned(request.data() + 4, 4)),
                 static_cast<int32_t>(GetLeSigned(request.data() + 8, 4))};
     }
-    // Reads the whole batch: the returned counts per call and the sequences seen, in order.
-    void ReadAll(int32_t id, std::vector<int>* counts, std::vector<int>* sequences) {
+    // Reads the whole batch: the returned counts per call and the sequences seen, in order. Every
+    // call tells the range's total and what was not handed out before it.
+    void ReadAll(int32_t id, std::vector<int>* counts, std::vector<int>* sequences, int total) {
         Bytes request = Request(id);
         Bytes buffer(kBatchBufferSize);
         int mode = kIsamBatchStart;
         int rc;
+        int handedOut = 0;
         while ((rc = isam.BatchRead(5, request.data(), request.size(), buffer.data(), buffer.size(), mode)) == kIsamOk) {
             const BatchHeader h = HeaderOf(request);
+            EXPECT_EQ(h.total, total) << "call " << counts->size();
+            EXPECT_EQ(h.available, total - handedOut) << "call " << counts->size();
+            handedOut += h.returned;
             counts->push_back(h.returned);
             for (int i = 0; i < h.returned; ++i) {
                 const uint8_t* entry = buffer.data() + static_cast<size_t>(i) * kEntrySize;
@@ -52,6 +57,7 @@ protected:
         }
         EXPECT_EQ(rc, kIsamNoRecord);
         EXPECT_EQ(HeaderOf(request).returned, 0);
+        EXPECT_EQ(HeaderOf(request).available, 0);
         EXPECT_EQ(isam.BatchRead(0, nullptr, 0, nullptr, 0, kIsamBatchCancel), kIsamOk);
     }
 };
@@ -65,21 +71,26 @@ struct BatchCase {
 class BatchSizeTest : public BatchFixture, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(BatchSizeTest, EveryPointOnceInOrder) {
+    // The object between two others, and the last one of the file.
     AddObject(41, 3);
     AddObject(42, GetParam().points);
     AddObject(43, 3);
-    std::vector<int> counts, sequences;
-    ReadAll(42, &counts, &sequences);
-    EXPECT_EQ(counts, GetParam().counts);
-    std::vector<int> expected(static_cast<size_t>(GetParam().points));
-    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i) + 1;
-    EXPECT_EQ(sequences, expected);
+    AddObject(44, GetParam().points);
+    for (int32_t id : {42, 44}) {
+        SCOPED_TRACE(id);
+        std::vector<int> counts, sequences;
+        ReadAll(id, &counts, &sequences, GetParam().points);
+        EXPECT_EQ(counts, GetParam().counts);
+        std::vector<int> expected(static_cast<size_t>(GetParam().points));
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i) + 1;
+        EXPECT_EQ(sequences, expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BatchSizeTest,
                          ::testing::Values(BatchCase{0, {}}, BatchCase{1, {1}}, BatchCase{499, {499}},
                                            BatchCase{500, {500}}, BatchCase{501, {500, 1}},
-                                           BatchCase{1200, {500, 500, 200}}));
+                                           BatchCase{1000, {500, 500}}, BatchCase{1200, {500, 500, 200}}));
 
 TEST_F(BatchFixture, EntriesCarryPositionAndRecordAndTheHeaderCounts) {
     AddObject(7, 3);
