@@ -19,6 +19,7 @@
 #include "chart/ChartExtent.h"
 #include "chart/ChartPlaces.h"
 #include "platform/chartengine/CellLibrary.h"
+#include "platform/chartengine/Declutter.h"
 #include "chart/ChartScale.h"
 #include "chart/ChartWarnings.h"
 #include "chart/MapManager.h"
@@ -226,12 +227,20 @@ void TForm1::PaintTidePorts()
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     painter.setFont(font);
+    // A station whose diamond would cover one already drawn is left out, in the list's order so the
+    // same stations stay from one redraw to the next; the list keeps the ones drawn, for the click.
+    TakenPlaces taken;
+    std::vector<TMapTidePort> drawn;
     for (const TMapTidePort& port : TidePortList) {
         const int x = port.screenX, y = port.screenY;
+        const float pen = 1;  // half the pen's width
+        if (!taken.TakeIfFree({x - w - pen, y - h - pen, x + w + pen, y + h + pen, std::nullopt})) continue;
         const QPoint diamond[] = {{x - w, y}, {x, y + h}, {x + w, y}, {x, y - h}, {x - w, y}};
         painter.drawPolyline(diamond, 5);
         if (large) painter.drawText(QRect(x - 3, y - 6, 8, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("T"));
+        drawn.push_back(port);
     }
+    TidePortList = std::move(drawn);
 }
 
 void TForm1::CM93Paint(QObject*)

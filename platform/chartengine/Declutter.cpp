@@ -15,59 +15,27 @@ namespace {
 // Display priority of dangers, aids to navigation and lights: their texts come before soundings.
 constexpr uint8_t kMarkTexts = 8;
 
-// A box in device pixels (y up) and the point it stands for.
-struct Claim {
-    float x0, y0, x1, y1;
-    DlPoint anchor;
-};
-
-bool SamePlace(DlPoint a, DlPoint b)
+bool SamePlace(const std::optional<DlPoint>& a, const std::optional<DlPoint>& b)
 {
-    return std::fabs(a.x - b.x) < 0.5f && std::fabs(a.y - b.y) < 0.5f;
+    return a && b && std::fabs(a->x - b->x) < 0.5f && std::fabs(a->y - b->y) < 0.5f;
 }
 
-// The places taken so far, in a coarse grid so a busy chart stays quick.
-class Taken {
-public:
-    bool Meets(const Claim& c) const
-    {
-        bool met = false;
-        ForCells(c, [&](int64_t key) {
-            const auto it = cells_.find(key);
-            if (it == cells_.end())
-                return;
-            for (size_t i : it->second) {
-                const Claim& o = claims_[i];
-                if (c.x0 < o.x1 && o.x0 < c.x1 && c.y0 < o.y1 && o.y0 < c.y1 && !SamePlace(c.anchor, o.anchor))
-                    met = true;
-            }
-        });
-        return met;
-    }
-    void Add(const Claim& c)
-    {
-        claims_.push_back(c);
-        ForCells(c, [&](int64_t key) { cells_[key].push_back(claims_.size() - 1); });
-    }
+constexpr float kCell = 64;
 
-private:
-    static constexpr float kCell = 64;
-    template <class Visit>
-    static void ForCells(const Claim& c, Visit&& visit)
-    {
-        // Boxes are a few dozen pixels at most; a box beyond the guard (never) counts at its edge.
-        auto cell = [](float v) { return static_cast<int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f) / kCell)); };
-        for (int64_t i = cell(c.x0); i <= cell(c.x1); ++i)
-            for (int64_t j = cell(c.y0); j <= cell(c.y1); ++j)
-                visit(i * 1000003 + j);
-    }
-    std::vector<Claim> claims_;
-    std::unordered_map<int64_t, std::vector<size_t>> cells_;
-};
+// The grid cells a box lies in. Boxes are a few dozen pixels at most; a box beyond the guard
+// (never) counts at its edge.
+template <class Visit>
+void ForCells(const DeclutterBox& c, Visit&& visit)
+{
+    auto cell = [](float v) { return static_cast<int64_t>(std::floor(std::clamp(v, -1e6f, 1e6f) / kCell)); };
+    for (int64_t i = cell(c.x0); i <= cell(c.x1); ++i)
+        for (int64_t j = cell(c.y0); j <= cell(c.y1); ++j)
+            visit(i * 1000003 + j);
+}
 
 // What a symbol covers: marks (buoys, beacons, topmarks) stand above their point, other symbols
 // lie round it. Sizes are the painter's design sizes.
-Claim SymbolBox(const DlSymbol& s)
+DeclutterBox SymbolBox(const DlSymbol& s)
 {
     const float k = s.size > 0 ? s.size : 1;
     const auto id = static_cast<uint16_t>(s.symbol);
@@ -87,7 +55,7 @@ size_t Characters(const std::string& text)
 // What a text covers, as the painter places it: names of areas centred on their point, texts of
 // points beginning beside it, the baseline half the ascent below the point's height. The width is
 // the font's mean advance (DejaVu Sans: a little under 0.6 of the pixel size) per character.
-Claim TextBox(const DlText& t, const std::string& text, float sizeFactor)
+DeclutterBox TextBox(const DlText& t, const std::string& text, float sizeFactor)
 {
     const float k = sizeFactor > 0 ? sizeFactor : 1;
     const float px = TextPixels(t.kind, k);
@@ -97,7 +65,7 @@ Claim TextBox(const DlText& t, const std::string& text, float sizeFactor)
     return {left, y - 0.45f * px, left + width, y + 0.45f * px, t.at};
 }
 
-Claim SoundingBox(const DlSounding& s, float sizeFactor)
+DeclutterBox SoundingBox(const DlSounding& s, float sizeFactor)
 {
     const float k = sizeFactor > 0 ? sizeFactor : 1;
     return {s.at.x - 7 * k, s.at.y - 5 * k, s.at.x + 7 * k, s.at.y + 5 * k, s.at};
@@ -105,9 +73,39 @@ Claim SoundingBox(const DlSounding& s, float sizeFactor)
 
 }  // namespace
 
+bool TakenPlaces::Meets(const DeclutterBox& c) const
+{
+    bool met = false;
+    ForCells(c, [&](int64_t key) {
+        const auto it = cells_.find(key);
+        if (it == cells_.end())
+            return;
+        for (size_t i : it->second) {
+            const DeclutterBox& o = boxes_[i];
+            if (c.x0 < o.x1 && o.x0 < c.x1 && c.y0 < o.y1 && o.y0 < c.y1 && !SamePlace(c.anchor, o.anchor))
+                met = true;
+        }
+    });
+    return met;
+}
+
+void TakenPlaces::Add(const DeclutterBox& c)
+{
+    boxes_.push_back(c);
+    ForCells(c, [&](int64_t key) { cells_[key].push_back(boxes_.size() - 1); });
+}
+
+bool TakenPlaces::TakeIfFree(const DeclutterBox& c)
+{
+    if (Meets(c))
+        return false;
+    Add(c);
+    return true;
+}
+
 void DeclutterDisplayList(DisplayList& list)
 {
-    Taken taken;
+    TakenPlaces taken;
     const float k = list.sizeFactor;
     // What is always kept takes its place first: dangers, marks and lights, and the soundings a ship of
     // the safety depth must not cross (drawn in chart black; deeper ones in their own colour).
@@ -137,7 +135,7 @@ void DeclutterDisplayList(DisplayList& list)
     std::set<std::pair<float, float>> droppedPlaces, keptPlaces;
     for (const Ref& r : symbols) {
         const DlSymbol& s = list.layers[r.layer].symbols[r.index];
-        const Claim c = SymbolBox(s);
+        const DeclutterBox c = SymbolBox(s);
         if (taken.Meets(c)) {
             dropped[r.layer][r.index] = 1;
             droppedPlaces.insert({s.at.x, s.at.y});
@@ -181,7 +179,7 @@ void DeclutterDisplayList(DisplayList& list)
             }
             if (t.text >= list.strings.size() || lostItsSymbol(t))
                 continue;
-            const Claim c = TextBox(t, list.strings[t.text], k);
+            const DeclutterBox c = TextBox(t, list.strings[t.text], k);
             if (taken.Meets(c))
                 continue;
             taken.Add(c);
@@ -196,7 +194,7 @@ void DeclutterDisplayList(DisplayList& list)
         size_t out = 0;
         for (size_t i = 0; i < v.size(); ++i) {
             if (v[i].colour == kColourDeepSounding) {
-                const Claim c = SoundingBox(v[i], k);
+                const DeclutterBox c = SoundingBox(v[i], k);
                 if (taken.Meets(c))
                     continue;
                 taken.Add(c);

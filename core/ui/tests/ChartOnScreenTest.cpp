@@ -780,6 +780,57 @@ TEST_F(ChartOnScreen, TheChartPictureByDayAndByNight)
     }
 }
 
+// Pixels that differ between two pictures within `radius` of a point.
+int ChangedAround(const QImage& a, const QImage& b, QPoint at, int radius)
+{
+    int changed = 0;
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y)
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
+TEST_F(ChartOnScreen, ATideStationWhoseDiamondWouldCoverOneDrawnIsLeftOut)
+{
+    // The stations of the tides database at these points of the chart box, in this order.
+    auto drawStations = [&](const std::vector<QPoint>& points) {
+        TheMapManager->TidePorts.clear();
+        for (const QPoint& p : points) {
+            GeoPoint at;
+            ASSERT_TRUE(MainMapView->ScreenToGeo(form->ChartRect, {p.x(), p.y()}, &at));
+            TheMapManager->TidePorts.push_back({at.x, at.y, static_cast<int32_t>(TheMapManager->TidePorts.size()), 0, 0});
+        }
+        form->RedrawChart(true);
+    };
+    const QPoint first(400, 300);
+    const std::vector<QPoint> crowd = {first, first, {403, 302}, {397, 297}, {406, 300}, {400, 307}, {392, 304}};
+    const std::vector<QPoint> apart = {{200, 300}, {240, 300}, {280, 300}, {400, 150}, {600, 450}};
+    struct Level {
+        const char* name;
+        void (TForm1::*show)(QObject*);
+    };
+    // Small diamonds at 1:3M, large ones with their letter at 1:100000.
+    for (const Level& level : {Level{"world", &TForm1::WorldExecute}, Level{"coastal", &TForm1::CoastalExecute}}) {
+        SCOPED_TRACE(level.name);
+        (form.get()->*level.show)(nullptr);
+        drawStations({});
+        const QImage bare = form->ChartBitmap.copy();
+        drawStations({first});
+        const QImage alone = form->ChartBitmap.copy();
+        ASSERT_GT(ChangedAround(alone, bare, first, 16), 10) << "no diamond drawn";
+
+        // Many stations round one point show as the first one listed, and only it answers a click.
+        drawStations(crowd);
+        EXPECT_EQ(ChangedAround(form->ChartBitmap, alone, first, 30), 0);
+        ASSERT_EQ(TidePortList.size(), 1u);
+        EXPECT_EQ(TidePortList[0].portIndex, 0);
+
+        // Stations a diamond's room apart are all drawn.
+        drawStations(apart);
+        EXPECT_EQ(TidePortList.size(), apart.size());
+        for (const QPoint& p : apart) EXPECT_GT(ChangedAround(form->ChartBitmap, bare, p, 16), 10) << p.x() << "," << p.y();
+    }
+}
+
 TEST_F(ChartOnScreen, TheUpdateDialogsFrameShowsTheCellItsScaleAndItsHighlight)
 {
     ASSERT_NE(Cm93Update, nullptr);

@@ -11,6 +11,7 @@
 #include <set>
 #include <QTimeZone>
 
+#include "platform/chartengine/Declutter.h"
 #include "platform/chartengine/Projection.h"
 #include "platform/geodesy/cmgbase.h"
 #include "platform/weather/ui/GribCheck.h"
@@ -404,17 +405,33 @@ const TGribGeometry* TWeatherClientImpl::GridOf(const TGribForecast& f, TGribFie
     return chosen->grid.geometry.get();
 }
 
+namespace {
+
+// Where a label's text begins, and the light ground it stands on, about its point with y down.
+struct TLabelPlace {
+    QPointF origin;
+    QRectF ground;
+};
+
+TLabelPlace LabelPlace(const QPainter& p, const QString& text)
+{
+    const QRectF box = p.fontMetrics().boundingRect(text);
+    const QPointF origin(-box.width() / 2, box.height() / 3);
+    return {origin, box.translated(origin).adjusted(-1.5, -0.5, 1.5, 0.5)};
+}
+
+}  // namespace
+
 void TWeatherClientImpl::Label(QPainter& p, QPointF at, const QString& text, const QColor& colour)
 {
+    const TLabelPlace place = LabelPlace(p, text);
     p.save();
     p.translate(at);
     p.scale(1, -1);  // the chart mapping has y up; text reads the right way round
-    const QRectF box = p.fontMetrics().boundingRect(text);
-    const QPointF origin(-box.width() / 2, box.height() / 3);
     // On a light ground of its own, so that a line through it or a symbol under it leaves it readable.
-    p.fillRect(box.translated(origin).adjusted(-1.5, -0.5, 1.5, 0.5), QColor(255, 255, 255, 190));
+    p.fillRect(place.ground, QColor(255, 255, 255, 190));
     p.setPen(colour);
-    p.drawText(origin, text);
+    p.drawText(place.origin, text);
     p.restore();
 }
 
@@ -488,15 +505,37 @@ void TWeatherClientImpl::DrawExtremes(QPainter& p, const TGribGeometry& g, const
                 if (v[b] >= v[a]) state[a] |= kNotHigh, state[b] |= kNotLow;
             }
     });
+    struct TExtreme {
+        size_t k;
+        bool high;
+    };
+    std::vector<TExtreme> extremes;
+    for (size_t k = 0; k < v.size(); ++k) {
+        if (!view.near[k] || !std::isfinite(v[k]) || (state[k] & kUnsure) || g.OnEdge(static_cast<int64_t>(k))) continue;
+        const bool high = !(state[k] & kNotHigh), low = !(state[k] & kNotLow);
+        if ((high || low) && area.contains(view.at[k])) extremes.push_back({k, high});
+    }
+    // A mark that would cover one already drawn is left out: the strongest go first, a high
+    // or a low by how far it stands from the standard pressure at sea level, so that the deepest
+    // lows and the highest highs stay. Ties keep the grid's order, the same at every redraw.
+    constexpr double kStandardPressure = 101325;  // Pa
+    std::stable_sort(extremes.begin(), extremes.end(), [&](const TExtreme& a, const TExtreme& b) {
+        return std::fabs(v[a.k] - kStandardPressure) > std::fabs(v[b.k] - kStandardPressure);
+    });
     QFont font = p.font();
     font.setPointSize(14);
     font.setBold(true);
     p.setFont(font);
-    for (size_t k = 0; k < v.size(); ++k) {
-        if (!view.near[k] || !std::isfinite(v[k]) || (state[k] & kUnsure) || g.OnEdge(static_cast<int64_t>(k))) continue;
-        const bool high = !(state[k] & kNotHigh), low = !(state[k] & kNotLow);
-        if ((high || low) && area.contains(view.at[k]))
-            Label(p, view.at[k], high ? QStringLiteral("H") : QStringLiteral("L"), high ? QColor(0, 0, 160) : QColor(160, 0, 0));
+    TakenPlaces taken;
+    for (const TExtreme& e : extremes) {
+        const QString text = e.high ? QStringLiteral("H") : QStringLiteral("L");
+        // The ground is placed with y down about the point, the chart has y up.
+        const QRectF ground = LabelPlace(p, text).ground;
+        const QPointF at = view.at[e.k];
+        const DeclutterBox box{static_cast<float>(at.x() + ground.left()), static_cast<float>(at.y() - ground.bottom()),
+                               static_cast<float>(at.x() + ground.right()), static_cast<float>(at.y() - ground.top()),
+                               std::nullopt};
+        if (taken.TakeIfFree(box)) Label(p, at, text, e.high ? QColor(0, 0, 160) : QColor(160, 0, 0));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include "platform/chartengine/Projection.h"
@@ -24,6 +25,36 @@ namespace {
 int argc = 1;
 char name[] = "weather_layer_test";
 char* argv[] = {name, nullptr};
+
+// The client's view: a chart of this scale centred on a point, 96 pixels to the inch.
+struct TChartView {
+    TChartView(ICMWeatherClient& client, int32_t scale, double lat, double lon)
+    {
+        ProjectionParams params;
+        params.scale = scale;
+        params.centreLon = deg2nrm(lon);
+        params.centreLat = deg2nrm(lat);
+        params.pixelsPerMetreX = params.pixelsPerMetreY = 3780;
+        ok = projection.SetParams(params) == S_OK;
+        client.InitGeo(static_cast<const GeoProjection*>(&projection));
+        client.InitGeo(static_cast<const GeoDeviceTransform*>(&transform));
+    }
+    GeoProjection projection;
+    GeoDeviceTransform transform;
+    bool ok = false;
+};
+
+// What the client draws on a device of this size, the view's centre in its middle, y up.
+std::unique_ptr<TPaintRecorder> Recorded(ICMWeatherClient& client, int width, int height)
+{
+    auto recorder = std::make_unique<TPaintRecorder>(width, height);
+    QPainter canvas(recorder.get());
+    canvas.translate(width / 2, height / 2);
+    canvas.scale(1, -1);
+    EXPECT_EQ(client.Draw(&canvas, 1), S_OK);
+    canvas.end();
+    return recorder;
+}
 
 int DarkPixels(const QImage& image)
 {
@@ -58,16 +89,8 @@ TEST(WeatherLayer, ALowAndItsWindAreDrawnWhereTheViewShowsThem)
     std::shared_ptr<ICMWeatherClient> client;
     ASSERT_EQ(tool->CreateClient(&client), S_OK);
 
-    GeoProjection projection;
-    GeoDeviceTransform transform;
-    ProjectionParams params;
-    params.scale = 400000;
-    params.centreLon = deg2nrm(10.65);
-    params.centreLat = deg2nrm(59.1);
-    params.pixelsPerMetreX = params.pixelsPerMetreY = 3780;
-    ASSERT_EQ(projection.SetParams(params), S_OK);
-    client->InitGeo(static_cast<const GeoProjection*>(&projection));
-    client->InitGeo(static_cast<const GeoDeviceTransform*>(&transform));
+    TChartView view(*client, 400000, 59.1, 10.65);
+    ASSERT_TRUE(view.ok);
 
     auto draw = [&] {
         QImage layer(900, 600, QImage::Format_RGB32);
@@ -137,25 +160,11 @@ TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
         ASSERT_TRUE(WaitForReads(*tool));
         std::shared_ptr<ICMWeatherClient> client;
         ASSERT_EQ(tool->CreateClient(&client), S_OK);
-        GeoProjection projection;
-        GeoDeviceTransform transform;
-        ProjectionParams params;
-        params.scale = 8000000;
-        params.centreLon = deg2nrm(c.lon);
-        params.centreLat = deg2nrm(c.lat);
-        params.pixelsPerMetreX = params.pixelsPerMetreY = 3780;
-        ASSERT_EQ(projection.SetParams(params), S_OK);
-        client->InitGeo(static_cast<const GeoProjection*>(&projection));
-        client->InitGeo(static_cast<const GeoDeviceTransform*>(&transform));
+        TChartView view(*client, 8000000, c.lat, c.lon);
+        ASSERT_TRUE(view.ok);
         client->ShowParam(0x301, 1);
-
-        TPaintRecorder recorder(900, 700);
-        {
-            QPainter canvas(&recorder);
-            canvas.translate(450, 350);
-            canvas.scale(1, -1);
-            ASSERT_EQ(client->Draw(&canvas, 1), S_OK);
-        }
+        const auto drawn = Recorded(*client, 900, 700);
+        const TPaintRecorder& recorder = *drawn;
         const QColor isotherm(190, 0, 190);
         // Labels: whole degrees Celsius, every two (the field lies between -23 and 54 degrees).
         int labels = 0;
@@ -174,7 +183,7 @@ TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
             for (int k = 0; k + 1 < line.points.size(); ++k) {
                 const QPointF middle = (line.points[k] + line.points[k + 1]) / 2;
                 const GeoPoint m =
-                    projection.ProjectionToMapF(transform.DeviceToProjectionF({middle.x() - 450, 350 - middle.y()}));
+                    view.projection.ProjectionToMapF(view.transform.DeviceToProjectionF({middle.x() - 450, 350 - middle.y()}));
                 const TGribGrid& grid = forecast.Steps(TGribField::Temperature).front().grid;
                 TGribCorners corners;
                 ASSERT_TRUE(grid.geometry->Locate(nrm2deg(m.y), nrm2deg(m.x), &corners));
@@ -192,4 +201,70 @@ TEST(WeatherLayer, IsothermsAreInCelsiusAndOnlyInCellsWhoseCornersHaveValues)
         EXPECT_GT(pieces, 50);
     }
     fs::remove(reduced);
+}
+
+namespace {
+
+// One pressure extreme at a grid point of an otherwise even field.
+struct TMark {
+    double lat, lon, hPa;
+};
+
+// The H and L texts the layer draws at 1:20 000 000 for a field of these extremes on a 0.2 degree
+// grid round 59 N 11 E.
+std::vector<TPaintRecorder::TText> PressureMarks(const std::vector<TMark>& marks)
+{
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    const fs::path dir = fs::temp_directory_path() / ("weather-marks-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    TGribMessageFields p;
+    p.south = 54, p.north = 64, p.west = 2, p.east = 20, p.ni = 91, p.nj = 51;
+    p.value = [marks](double lat, double lon) {
+        for (const TMark& m : marks)
+            if (std::fabs(lat - m.lat) < 0.01 && std::fabs(lon - m.lon) < 0.01) return m.hPa * 100;
+        return 101300.0;
+    };
+    const std::string file = (dir / "gribdata.grb").string();
+    EXPECT_EQ(WriteGribFile(file, {p}), "");
+    auto tool = ReadTool(file);
+    std::shared_ptr<ICMWeatherClient> client;
+    EXPECT_EQ(tool->CreateClient(&client), S_OK);
+    TChartView view(*client, 20000000, 59, 11);
+    EXPECT_TRUE(view.ok);
+    client->ShowParam(0x103, 1);
+    const auto recorder = Recorded(*client, 900, 600);
+    fs::remove_all(dir);
+    return recorder->texts;
+}
+
+}  // namespace
+
+TEST(WeatherLayer, AnExtremeWhoseMarkWouldCoverOneDrawnIsLeftOutTheStrongestStay)
+{
+    struct Case {
+        const char* name;
+        std::vector<TMark> marks;
+        std::vector<size_t> shown;  // the marks drawn, as each would be drawn alone
+    };
+    // At this scale a mark is about 20 pixels high and 0.4 degree of latitude is 8 pixels.
+    const Case cases[] = {
+        {"lows in a column", {{58.0, 8, 995}, {58.4, 8, 980}, {58.8, 8, 990}}, {1}},
+        {"highs in a column", {{58.0, 14, 1025}, {58.4, 14, 1020}, {58.8, 14, 1038}}, {2}},
+        {"a high on a low", {{60.0, 11, 1040}, {60.2, 11.2, 960}}, {1}},
+        {"far apart", {{56, 6, 985}, {56, 14, 1030}, {62, 6, 1035}, {62, 14, 975}}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TMark> alone;
+        for (size_t i : c.shown) alone.push_back(c.marks[i]);
+        const auto expected = PressureMarks(alone);
+        ASSERT_EQ(expected.size(), c.shown.size());
+        const auto drawn = PressureMarks(c.marks);
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].text, expected[i].text);
+            EXPECT_EQ(drawn[i].at, expected[i].at);
+            EXPECT_EQ(drawn[i].colour, expected[i].colour);
+        }
+    }
 }
