@@ -117,6 +117,14 @@ std::vector<TObjectPointRecord> ReadObjectPoints(int32_t id)
     return points;
 }
 
+std::optional<TObjectPointRecord> ObjectPointAt(int32_t id, int32_t index)
+{
+    if (index < 0) return std::nullopt;
+    const std::vector<TObjectPointRecord> points = ReadObjectPoints(id);
+    if (static_cast<size_t>(index) >= points.size()) return std::nullopt;
+    return points[static_cast<size_t>(index)];
+}
+
 bool AddObjectPoint(int type, const TChartPlace& at, uint32_t now)
 {
     const bool pattern = type > kSearchPatternType;
@@ -367,10 +375,11 @@ int32_t SplitObject(uint32_t now)
 {
     const int32_t id = PickedObjectRecord.Id;
     const auto object = ReadById(id);
-    if (!object || QueryWaypointIndex < 0 || QueryWaypointIndex + 1 > kLastSequence) return 0;
-    const auto cutSequence = static_cast<uint16_t>(QueryWaypointIndex + 1);
-    TObjectPointRecord cut;
-    if (ReadPoint(id, cutSequence, &cut) != kIsamOk) return 0;
+    if (!object) return 0;
+    const auto picked = ObjectPointAt(id, QueryWaypointIndex);
+    if (!picked) return 0;
+    const TObjectPointRecord cut = *picked;
+    const uint16_t cutSequence = cut.Sequence;
 
     std::vector<TObjectPointRecord> moving;
     for (const TObjectPointRecord& p : ReadObjectPoints(id))

@@ -78,7 +78,8 @@ struct TEventMark {
 };
 int AddEventMark(const TEventMark& mark, uint32_t now);
 
-// Cuts the track in PickedObjectRecord at its point QueryWaypointIndex + 1: that point and every
+// Cuts the track in PickedObjectRecord at the point the walk picked (QueryWaypointIndex, in key
+// order, whatever its stored sequence): that point and every
 // later one go to a new track (numbered 1, 2, 3 ...), the old track ends at the cut. The new track's
 // points are written before the old ones are removed, in one transaction; when the new track cannot
 // be stored nothing changes. The new track's id, 0 when nothing was cut.
@@ -118,3 +119,6 @@ bool RecolourObject(uint16_t type, int32_t id, uint16_t colour);
 
 // The stored points of an object in key order (map units).
 std::vector<TObjectPointRecord> ReadObjectPoints(int32_t id);
+// Point `index` (0 the first) of an object in key order: recorded tracks number their points from
+// 0, others from 1, so a walk's index is not a stored sequence.
+std::optional<TObjectPointRecord> ObjectPointAt(int32_t id, int32_t index);

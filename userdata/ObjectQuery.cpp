@@ -14,6 +14,7 @@
 #include "core/TextFormat.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/IniFile.h"
+#include "userdata/ObjectEditing.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
 #include "userdata/UserDatabase.h"
@@ -110,15 +111,12 @@ TObjectDescription DescribeObject(const TObjectIdRecord& r)
     }
     switch (r.Type) {
         case otTrack: {
+            // The point picked, whether the track numbers its points from 0 or from 1.
+            const auto picked = ObjectPointAt(r.Id, QueryWaypointIndex);
             QueryWaypointIndex += 1;
             s += FormatText(" Point: %d", QueryWaypointIndex);
-            if (QueryWaypointIndex < 0 || QueryWaypointIndex > 0xFFFF) break;
-            auto key = ObjectSequenceKey(r.Id, static_cast<uint16_t>(QueryWaypointIndex));
-            TObjectPointBytes bytes{};
-            if (CtreeStd().TransformKey(kPointKey, key.data(), key.size()) != kIsamOk ||
-                CtreeStd().GetEqual(kPointKey, key.data(), key.size(), bytes.data(), bytes.size()) != kIsamOk)
-                break;
-            const TObjectPointRecord p = DecodeObjectPointRecord(bytes);
+            if (!picked) break;
+            const TObjectPointRecord& p = *picked;
             const std::tm tm = Local(p.Time);
             s += FormatText("  Time: %02d/%02d-%02d:%02d\r\n", tm.tm_mday, tm.tm_mon + 1, tm.tm_hour, tm.tm_min);
             s += LatLon(p.Lat, p.Lon, "  ", "\r\n");

@@ -173,6 +173,83 @@ TEST_P(StoredObjectPicks, TracksRoutesAndLinesArePickedLikeSymbols)
 INSTANTIATE_TEST_SUITE_P(EveryKindAndMode, StoredObjectPicks, ::testing::ValuesIn(kPickCases),
                          [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
+// --- tracks numbered from 0 and from 1 ---------------------------------------------------------------
+
+// How a track's points are numbered in the store: a recorded track from 0, a drawn or imported
+// one from 1.
+struct TrackNumbering {
+    const char* name;
+    uint16_t first;
+};
+
+const TrackNumbering kNumberings[] = {{"RecordedFromZero", 0}, {"DrawnFromOne", 1}};
+
+void PrintTo(const TrackNumbering& c, std::ostream* os) { *os << c.name; }
+
+// A second track south of the others, four points 0.1 Nm apart, numbered as the case says, each
+// point with its own speed (1, 2, 3, 4 kn) so the query shows which one it read.
+class TrackPoints : public UserObjectsOnChart, public ::testing::WithParamInterface<TrackNumbering> {
+public:
+    void SetUp() override
+    {
+        UserObjectsOnChart::SetUp();
+        const GeoPoint south = Moved(DemoCentre(), 180.0, 0.3);
+        for (int i = 0; i < 4; ++i) points.push_back(Moved(south, 90.0, 0.1 * i - 0.15));
+        TObjectIdRecord r = MakeObject(otTrack, kSouth, RecordLat(points[0]), RecordLon(points[0]), 2, "Evening run");
+        r.PointCount = 4;
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        for (int i = 0; i < 4; ++i) {
+            std::array<uint16_t, 9> words{};
+            words[pwSpeed] = static_cast<uint16_t>(10 * (i + 1));
+            AddPoint(kSouth, static_cast<uint16_t>(GetParam().first + i), RecordLat(points[i]), RecordLon(points[i]), words);
+        }
+        for (const GeoPoint& p : points) ASSERT_TRUE(InView(OnChart(p)));
+    }
+
+    static constexpr int32_t kSouth = 1002;
+    std::vector<GeoPoint> points;
+};
+
+TEST_P(TrackPoints, TheTrackDialogsCutFallsOnThePointClicked)
+{
+    form->TrackBtn->click();
+    ASSERT_TRUE(TrackDlg != nullptr && TrackDlg->isVisible());
+    TrackDlg->btnCut->click();
+    Click(OnChart(points[1]));
+
+    int32_t part = 0;
+    for (const TObjectIdRecord& r : Tracks())
+        if (r.Id != kTrack && r.Id != kSouth) part = r.Id;
+    ASSERT_NE(part, 0) << "the track is cut in two";
+    const auto first = ReadObjectRecord(otTrack, kSouth);
+    const auto second = ReadObjectRecord(otTrack, part);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Lat2, RecordLat(points[1])) << "the first part ends at the point clicked";
+    EXPECT_EQ(first->Lon2, RecordLon(points[1]));
+    ASSERT_EQ(PointsOf(kSouth).size(), 1u);
+    EXPECT_EQ(PointsOf(kSouth).front().Lon, RecordLon(points[0]));
+    EXPECT_EQ(second->Lon, RecordLon(points[1])) << "the second part begins at the point clicked";
+    const auto moved = PointsOf(part);
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved.front().Lat, RecordLat(points[1]));
+    EXPECT_EQ(moved.front().Lon, RecordLon(points[1]));
+    EXPECT_EQ(moved.back().Lon, RecordLon(points[3]));
+}
+
+TEST_P(TrackPoints, TheQueryShowsThePointClicked)
+{
+    form->TrackBtn->SetDown(true);
+    form->QueryBtn->click();
+    Click(OnChart(points[1]));
+    ASSERT_TRUE(QueryDlg != nullptr && QueryDlg->isVisible());
+    const QString shown = QueryDlg->ObjData->toPlainText();
+    EXPECT_TRUE(shown.contains(" Point: 2")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(" Speed:  2.0 kts.")) << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNumbering, TrackPoints, ::testing::ValuesIn(kNumberings),
+                         [](const ::testing::TestParamInfo<TrackNumbering>& info) { return std::string(info.param.name); });
+
 // --- the route picked from the list ------------------------------------------------------------------
 
 TEST_F(UserObjectsOnChart, ARouteFromTheListIsFollowedAsListedUnlessRetourIsPressed)
