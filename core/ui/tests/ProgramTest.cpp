@@ -42,9 +42,8 @@ TEST_F(ProgramFolder, FirstStartThenExitWritesTheImageAndTheNextStartKeepsIt)
     const std::vector<uint8_t> image = Image();
     ASSERT_EQ(image.size(), 18586u);
 
+    fs::remove(folder / "Info");  // made again by the next start: the wait then sees that run
     const pid_t second = Start({"/NOSPLASH"});
-    std::this_thread::sleep_for(300ms);
-    fs::remove(folder / "Info");  // so the wait sees this run's first tick
     ASSERT_TRUE(WaitStarted());
     ::kill(second, SIGTERM);
     ASSERT_EQ(WaitExit(second, 10s), 0);
