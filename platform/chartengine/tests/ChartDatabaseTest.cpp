@@ -4,6 +4,7 @@
 #include "platform/chartengine/GeoQuery.h"
 
 #include "DemoDatabase.h"
+#include "DiskErrorFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,7 @@ TEST(GeoDatabaseOpen, EntriesThatCannotBeReadArePassedOverAndNamed)
 {
     TempFolder temp;
     const auto folder = DatabaseWithUnreadableEntries(temp);
+    const FailingDiskReads failing;
     std::shared_ptr<GeoDatabase> db;
     ASSERT_EQ(GeoDatabase::Open({temp.Path() / "Charts", ""}, "Injured", &db), S_OK);
     std::vector<std::string> names;
@@ -291,9 +293,13 @@ TEST(GeoDatabaseOpen, FoldersTheUserMayNotReadAreNamed)
     // The superuser reads every folder: the scan runs under an ordinary user id.
     TempFolder temp;
     const auto folder = DatabaseWithUnreadableEntries(temp);
+    std::vector<std::filesystem::path> forbidden;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().filename().string().rfind("forbidden-", 0) == 0)
-            std::filesystem::permissions(e.path(), std::filesystem::perms::none);
+            forbidden.push_back(e.path());
+    for (const auto& f : forbidden)
+        std::filesystem::permissions(f, std::filesystem::perms::none);
+    const FailingDiskReads failing;
     const pid_t child = ::fork();
     if (child == 0) {
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -309,6 +315,8 @@ TEST(GeoDatabaseOpen, FoldersTheUserMayNotReadAreNamed)
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (const auto& f : forbidden)
+        std::filesystem::permissions(f, std::filesystem::perms::owner_all);
 }
 
 TEST(GeoDatabaseOpen, ACellThatCannotBeReadIsTriedOnce)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -11,17 +13,21 @@ class TempFolder {
 public:
     TempFolder()
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        static int made = 0;
-        std::string name = "marivo-ce-" + std::to_string(::getpid()) + "-" + std::to_string(made++);
-        if (info)
-            name += std::string("-") + info->name();
+        // A unique name, so a folder another run left behind is never taken over.
+        std::string name = "marivo-ce-";
+        if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+            name += std::string(info->name()).substr(0, 120) + "-";
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder: " + pattern);
+        path_ = pattern;
+        // Open to other users as a plain new folder is: some tests read it under another user id.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                std::filesystem::perms::others_exec);
     }
     ~TempFolder()
     {

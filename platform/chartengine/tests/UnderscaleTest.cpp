@@ -159,8 +159,9 @@ TEST(UnderscaleNames, NamesGoWithTheDetailFarBelowTheScale)
                 land += a.colour == kColourLand;
         for (const DlText& t : list.texts)
             names += list.strings[t.text].rfind("Isle ", 0) == 0;
-        if (k.scale < 20000000)
+        if (k.scale < 20000000) {
             EXPECT_GT(land, 0u) << "the islands are drawn";
+        }
         EXPECT_EQ(names > 0, k.names) << names << " island names";
     }
 }
