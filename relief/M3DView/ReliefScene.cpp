@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <vtkActor.h>
 #include <vtkActor2D.h>
@@ -35,6 +36,7 @@ ReliefScene::ReliefScene(ReliefLink& link, fs::path folder, fs::path colourFolde
     surfacePath_ = folder / "Current3D.vtk";
     coloursPath_ = folder / "Colors3D.vtk";
     contoursPath_ = folder / "Contours3D.vtk";
+    clipPath_ = folder / "Clip3D.vtk";
     std::error_code ec;
     if (!colourFolder.empty() && !fs::exists(coloursPath_, ec)) coloursPath_ = colourFolder / "Colors3D.vtk";
 
@@ -223,11 +225,29 @@ bool ReliefScene::ReadPolyFile(const fs::path& path, vtkPolyData* into, vtkIdTyp
     return ok;
 }
 
+bool ReliefScene::SurfaceOnItsWay() const
+{
+    // Asked for and not yet taken, being read or written, or samples newer than any surface.
+    if (link_.TestStatA(saRegenerate) || link_.TestStatC(scClipReading) || link_.TestStatC(scSurfaceWriting))
+        return true;
+    std::error_code ec;
+    const auto clip = fs::last_write_time(clipPath_, ec);
+    if (ec) return false;
+    const auto surface = fs::last_write_time(surfacePath_, ec);
+    return ec || clip > surface;
+}
+
 bool ReliefScene::SurfaceFileUsable()
 {
-    link_.WaitWhileStatC(scSurfaceWriting, scViewerWaiting);
-    vtkNew<vtkPolyData> probe;
-    return ReadPolyFile(surfacePath_, probe, 3);
+    const auto until = std::chrono::steady_clock::now() + FirstSurfaceWait;
+    for (;;) {
+        link_.WaitWhileStatC(scSurfaceWriting, scViewerWaiting);
+        vtkNew<vtkPolyData> probe;
+        if (ReadPolyFile(surfacePath_, probe, 3)) return true;
+        if (link_.TestStatA(saCloseViewer) || !SurfaceOnItsWay() || std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 bool ReliefScene::ReloadSurface()

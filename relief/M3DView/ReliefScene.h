@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -52,8 +53,11 @@ public:
     void ShowSeaPlane(bool on);
     void SaveCamera();
 
-    // Whether "Current3D.vtk" is a surface the viewer can show (at least 3 points).
+    // Whether "Current3D.vtk" is a surface the viewer can show (at least 3 points). While the
+    // generator is still building one from samples the chart program just sent, waits for it (at
+    // most FirstSurfaceWait): the chart program starts the viewer right after it sends them.
     bool SurfaceFileUsable();
+    std::chrono::milliseconds FirstSurfaceWait{20000};
     // Whether anything the scene shows (camera, actors, their data, colours, labels) changed since
     // the renderer last drew it.
     bool ChangedSinceLastFrame() const;
@@ -93,7 +97,9 @@ private:
     vtkMTimeType ShownStamp() const;
 
     ReliefLink& link_;
-    std::filesystem::path surfacePath_, coloursPath_, contoursPath_;
+    bool SurfaceOnItsWay() const;
+
+    std::filesystem::path surfacePath_, coloursPath_, contoursPath_, clipPath_;
     bool busy_ = false, markersShown_ = false, cursorCoupled_ = false, cursorLabel_ = false, markerLabels_ = true;
     bool surfaceShown_ = true, contoursShown_ = true, seaPlaneShown_ = true, surfaceMissing_ = false;
     bool cameraPlaced_ = false, firstLoad_ = true, contoursPresent_ = false;

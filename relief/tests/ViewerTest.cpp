@@ -482,3 +482,30 @@ TEST_F(ViewerProgram, EndsWithItsCodes)
 }
 
 }  // namespace
+
+namespace {
+
+// The chart program starts the viewer right after it sends new samples; on a first start no surface
+// exists yet and the generator is still at work.
+TEST_F(ViewerProgram, StartedBeforeItsFirstSurfaceWaitsForTheGeneratorToBuildIt)
+{
+    const TShared3DRecord r = AreaRecord(kW, kH, 80, 64);
+    link.Put(r);
+    WriteClip(folder / "Clip3D.vtk", BowlSamples(kW, kH, 31, 25));
+    link.shlink->_tPutStatB(0);
+    link.shlink->_tPutStatA(saRegenerate);  // sent, not yet taken
+    Program viewer("M3DView", folder.Path());
+    EXPECT_EQ(viewer.Wait(1500ms), -1) << "ended before the surface came: " << viewer.Stderr();
+
+    link.shlink->_tPutStatA(0);  // taken: the generator builds
+    EXPECT_EQ(viewer.Wait(500ms), -1) << "ended while the surface was being built: " << viewer.Stderr();
+    GenerateRelief(*link.link, folder.Path(), r);
+    link.shlink->OrStatB(sbSurfaceReady);
+    EXPECT_TRUE(WaitFor([&] { return ((link.shlink->_tGetStatC() >> 16) & 0xff) >= 11; }, 30s))
+        << "the built surface is not shown: " << viewer.Stderr();
+
+    link.shlink->OrStatA(saCloseViewer);
+    EXPECT_EQ(viewer.Wait(10s), 0);
+}
+
+}  // namespace
