@@ -1,4 +1,5 @@
 #include "relief/M3DGen/ReliefGenerator.h"
+#include "relief/M3DGen/ContourLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +19,6 @@
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkColorTransferFunction.h>
-#include <vtkContourFilter.h>
 #include <vtkDataSetReader.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
@@ -235,11 +235,6 @@ ReliefGenerator::ReliefGenerator(ReliefLink& link, fs::path folder, fs::path col
     PicturePath = folder / kReliefPictureFile;
     std::error_code ec;
     if (!colourFolder.empty() && !fs::exists(ColoursPath, ec)) ColoursPath = colourFolder / "Colors3D.vtk";
-
-    contour_->SetInputData(surface_);
-    contour_->ComputeNormalsOff();
-    contour_->ComputeGradientsOff();
-    contour_->ComputeScalarsOn();
 
     window_ = vtkSmartPointer<vtkRenderWindow>::New();
     window_->SetOffScreenRendering(1);
@@ -517,11 +512,9 @@ void ReliefGenerator::BuildContours()
     if (params_.contourInterval > 0) {
         const TDepthLimits limits = ResolveDepthLimits(params_.depthFrom, params_.depthTo, shallowest_, deepest_);
         levels_ = ContourLevels(limits.from, limits.to, params_.contourInterval);
-        contour_->SetNumberOfContours(static_cast<int>(levels_.size()));
-        for (size_t i = 0; i < levels_.size(); ++i) contour_->SetValue(static_cast<int>(i), levels_[i]);
-        contour_->Update();
+        contours_->ShallowCopy(ContourLines(surface_, levels_));
         // Written also without levels, so the viewer drops the contours of an earlier area.
-        WriteSurfaceFile(contour_->GetOutput(), ContoursPath);
+        WriteSurfaceFile(contours_, ContoursPath);
     }
     runResult_ = rrContours;
 }
@@ -541,7 +534,7 @@ void ReliefGenerator::SetupReliefScene()
     contourActor2D_->VisibilityOff();
     const TReliefColour& c = PaletteColour(params_.paletteGroup, params_.contourColour);
     if (!levels_.empty()) {
-        contourMapper_->SetInputConnection(contour_->GetOutputPort());
+        contourMapper_->SetInputData(contours_);
         contourActor_->GetProperty()->SetColor(c.r, c.g, c.b);
         contourActor_->SetPosition(0, 0, 0.5 * verticalScale_);
         contourActor_->VisibilityOn();
@@ -572,7 +565,7 @@ void ReliefGenerator::SetupFlatScene()
     contourActor_->VisibilityOff();
     const TReliefColour& c = PaletteColour(params_.paletteGroup, params_.contourColour);
     if (!levels_.empty()) {
-        contourTransform_->SetInputConnection(contour_->GetOutputPort());
+        contourTransform_->SetInputData(contours_);
         contourMapper2D_->SetInputConnection(contourTransform_->GetOutputPort());
         contourActor2D_->GetProperty()->SetColor(c.r, c.g, c.b);
         contourActor2D_->VisibilityOn();
@@ -614,9 +607,7 @@ void ReliefGenerator::PrepareRenderer()
     verticalScale_ = 1;
     MakeSurface({0, 100, 0, 100}, {0, 0, 100, 100}, {-1, -2, -2, -3});
     levels_ = {-2};
-    contour_->SetNumberOfContours(1);
-    contour_->SetValue(0, -2);
-    contour_->Update();
+    contours_->ShallowCopy(ContourLines(surface_, levels_));
     for (int kind : {1, 0}) {
         params_.pictureKind = kind;
         RenderScene();

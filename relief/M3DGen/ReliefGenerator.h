@@ -18,7 +18,6 @@
 class vtkActor;
 class vtkActor2D;
 class vtkColorTransferFunction;
-class vtkContourFilter;
 class vtkLight;
 class vtkPolyData;
 class vtkPolyDataMapper;
@@ -110,7 +109,7 @@ private:
 
     vtkNew<vtkPolyData> surface_;  // the scaled samples the triangles use, with their depths
     vtkNew<vtkPolyData> shaded_;   // the same with point normals
-    vtkNew<vtkContourFilter> contour_;
+    vtkNew<vtkPolyData> contours_;  // the depth contours of surface_
     vtkSmartPointer<vtkRenderWindow> window_;
     vtkNew<vtkRenderer> renderer_;
     vtkNew<vtkLight> light1_, light2_;
