@@ -13,6 +13,8 @@
 #include <set>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -98,6 +100,7 @@ private:
     };
     using TCut = std::array<TSpan, 8>;  // sections 0 to 7 of one field; length 0: none
     std::string Cut(const unsigned char* bytes, size_t size);
+    std::string HeaderDamage();
 
     FILE* file_;
     THandle whole_;          // the message whose fields are being given
@@ -152,6 +155,51 @@ std::string TFieldReader::Cut(const unsigned char* bytes, size_t size)
     return {};
 }
 
+// The length in section 0 of the next message, checked before ecCodes reads it: its reader takes
+// the length as it stands, allocates that much and copies the header into it, so a length shorter
+// than the header writes past its buffer and a vast one asks for terabytes. Why not, or empty (also
+// when no further message starts: ecCodes says so itself). The file is left where it was.
+std::string TFieldReader::HeaderDamage()
+{
+    const long start = std::ftell(file_);
+    struct stat info {};
+    if (start < 0 || ::fstat(::fileno(file_), &info) != 0) return {};
+    // ecCodes passes over anything before the next "GRIB".
+    std::string why;
+    unsigned char window[4] = {0, 0, 0, 0};
+    for (int c; (c = std::fgetc(file_)) != EOF;) {
+        std::memmove(window, window + 1, 3);
+        window[3] = static_cast<unsigned char>(c);
+        if (std::memcmp(window, "GRIB", 4) != 0) continue;
+        const long at = std::ftell(file_) - 4;
+        unsigned char header[16];
+        std::memcpy(header, "GRIB", 4);
+        const size_t got = std::fread(header + 4, 1, 12, file_);
+        const uint64_t left = static_cast<uint64_t>(info.st_size - at);
+        uint64_t length = 0, least = 0, slack = 0;
+        if (got >= 4 && header[7] == 1) {
+            length = (uint64_t{header[4]} << 16) | (uint64_t{header[5]} << 8) | header[6];
+            if (length & 0x800000) {  // a GRIB 1 message over 8 MB gives its length in units of 120 bytes
+                length = (length & 0x7fffff) * 120;
+                slack = 120;
+            }
+            least = 8 + 4;
+        } else if (got == 12 && header[7] == 2) {
+            for (int k = 0; k < 8; ++k) length = (length << 8) | header[8 + k];
+            least = 16 + 4;
+        } else {
+            break;  // ecCodes refuses any other edition, and a header cut short, in words of its own
+        }
+        if (length < least)
+            why = "its length (" + std::to_string(length) + " bytes) is shorter than its own header";
+        else if (length > left + slack)
+            why = "it is longer (" + std::to_string(length) + " bytes) than the rest of the file";
+        break;
+    }
+    std::fseek(file_, start, SEEK_SET);
+    return why;
+}
+
 THandle TFieldReader::Next()
 {
     if (nextCut_ < cuts_.size()) {
@@ -172,6 +220,11 @@ THandle TFieldReader::Next()
     }
     cuts_.clear();
     nextCut_ = 0;
+    if (std::string why = HeaderDamage(); !why.empty()) {
+        ++message_;
+        damage_ = std::move(why);
+        return {};
+    }
     int err = 0;
     whole_ = THandle{codes_handle_new_from_file(nullptr, file_, PRODUCT_GRIB, &err)};
     if (!whole_.h) {
@@ -273,6 +326,10 @@ double Wrap360(double lon)
     return lon < 0 ? lon + 360.0 : lon;
 }
 
+// Finer than any forecast grid (ECMWF's finest global one has 2560): more latitudes between a pole
+// and the equator is damage, and would make the iterator allocate and compute without end.
+constexpr long kMostGaussianParallels = 8000;
+
 // A message whose grid or sections contradict themselves. ecCodes' point iterator and its
 // unpacking trust these keys and read or write past their arrays when they do not hold (Ni 0 on
 // a reduced grid, one latitude for a grid's first and last rows, a bitmap shorter than the grid),
@@ -303,6 +360,24 @@ std::string GridDamage(codes_handle* h, size_t count)
     } else if (hasNi || hasNj) {
         if (!hasNi || !hasNj || ni <= 0 || nj <= 0) return "its grid has no rows or no points in a row";
         if (ni > points || nj > points || ni * nj != points) return "its values do not fill its grid";
+    }
+    // A Gaussian grid's iterator first works out all 2N latitudes from pole to pole.
+    if (GetString(h, "gridType").find("_gg") != std::string::npos) {
+        long n = 0;
+        if (!GetLong(h, "N", &n) || n < 1 || n > kMostGaussianParallels || 2 * n < nj)
+            return "its Gaussian grid has " + std::to_string(n) + " latitudes between a pole and the equator";
+    }
+    // The iterator divides by the spans between the corners it is given.
+    for (const auto& [key, most] : {std::pair{"latitudeOfFirstGridPointInDegrees", 90.0},
+                                    std::pair{"latitudeOfLastGridPointInDegrees", 90.0},
+                                    std::pair{"longitudeOfFirstGridPointInDegrees", 720.0},
+                                    std::pair{"longitudeOfLastGridPointInDegrees", 720.0}}) {
+        int err = 0;
+        double value = 0;
+        if (codes_is_defined(h, key) && !codes_is_missing(h, key, &err) && err == 0 && GetDouble(h, key, &value) &&
+            !(std::fabs(value) <= most + 1e-6))
+            return std::string("a corner of its grid lies at ") + (most == 90.0 ? "a latitude" : "a longitude") +
+                   " that cannot be";
     }
     double first = 0, last = 0;
     if (nj > 1 && GetDouble(h, "latitudeOfFirstGridPointInDegrees", &first) &&

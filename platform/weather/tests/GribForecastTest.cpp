@@ -516,11 +516,21 @@ TEST_F(GribForecastTest, AGridOrSectionsThatContradictThemselvesAreRefusedBefore
     const std::string reduced = Bytes(GribTestFile("reduced-gg.grb")), missing = Bytes(GribTestFile("missing.grb")),
                       lambert = Bytes(GribTestFile("lambert.grb")), nam = Bytes(GribTestFile("nam.grb"));
     ASSERT_FALSE(reduced.empty() || missing.empty() || lambert.empty() || nam.empty());
+    const auto withLength = [](std::string file, uint64_t length) {
+        for (int k = 0; k < 8; ++k) file[8 + static_cast<size_t>(k)] = static_cast<char>(length >> (56 - 8 * k));
+        return file;
+    };
     struct Case {
         const char* name;
         std::string bytes;
         const char* reason;
     } cases[] = {
+        // ecCodes' file reader copies the header into a buffer of the length given, and allocates
+        // any length given.
+        {"a message shorter than its own header", withLength(missing, 11),
+         "has a damaged message (number 1): its length (11 bytes) is shorter than its own header."},
+        {"a message longer than the file", withLength(missing, uint64_t{1} << 45),
+         "has a damaged message (number 1): it is longer (35184372088832 bytes) than the rest of the file."},
         {"reduced grid with Ni 0", Damaged(reduced, 3, 0, 31, {0, 0, 0, 0}),
          "has a damaged message 1: its rows have lengths of their own and one length for all (0)."},
         {"Nj 0", Damaged(missing, 3, 0, 35, {0, 0, 0, 0}), "has a damaged message 1: its grid has no rows or no points in a row."},
@@ -530,6 +540,14 @@ TEST_F(GribForecastTest, AGridOrSectionsThatContradictThemselvesAreRefusedBefore
          "has a damaged message 1: the first and last rows of its grid lie on one latitude."},
         {"reduced grid, first and last latitudes equal", Damaged(reduced, 3, 0, 56, FirstLatitude(reduced)),
          "has a damaged message 1: the first and last rows of its grid lie on one latitude."},
+        {"Gaussian grid with a vast N", Damaged(reduced, 3, 0, 68, {0xb9, 0, 0, 0x20}),
+         "has a damaged message 1: its Gaussian grid has 3103784992 latitudes between a pole and the equator."},
+        {"Gaussian grid with fewer latitudes than rows", Damaged(reduced, 3, 0, 68, {0, 0, 0, 16}),
+         "has a damaged message 1: its Gaussian grid has 16 latitudes between a pole and the equator."},
+        {"a first latitude past the pole", Damaged(reduced, 3, 0, 47, {0x52, 0xb6, 0, 0}),
+         "has a damaged message 1: a corner of its grid lies at a latitude that cannot be."},
+        {"a last longitude past every longitude", Damaged(reduced, 3, 0, 60, {0x52, 0xb6, 0, 0}),
+         "has a damaged message 1: a corner of its grid lies at a longitude that cannot be."},
         {"bitmap shorter than the grid", Damaged(missing, 6, 0, 7, {}), "has a damaged message 1: its bitmap is shorter than its grid."},
         {"values packed wider than their section", Damaged(missing, 5, 0, 20, {60}),
          "has a damaged message 1: its packed values are longer than its data section."},
