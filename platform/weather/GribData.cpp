@@ -78,6 +78,14 @@ std::string GetString(codes_handle* h, const char* key)
     return buffer;
 }
 
+// An unsigned number of `octets` bytes, most significant first, as GRIB codes its lengths.
+uint64_t Octets(const unsigned char* bytes, int octets)
+{
+    uint64_t value = 0;
+    for (int k = 0; k < octets; ++k) value = (value << 8) | bytes[k];
+    return value;
+}
+
 // The fields of a file, one handle each. A GRIB 2 message may carry several fields: after its
 // first it repeats its sections 2 to 7, 3 to 7 or 4 to 7, and each field takes the latest of the
 // sections before its data (NCEP's NAM packs a wind's two components so). The fields are cut out
@@ -124,8 +132,7 @@ std::string TFieldReader::Cut(const unsigned char* bytes, size_t size)
     int previous = 0;
     for (size_t at = 16; at < end;) {
         if (end - at < 5) return "its sections do not fill it";
-        const size_t length = (size_t{bytes[at]} << 24) | (size_t{bytes[at + 1]} << 16) | (size_t{bytes[at + 2]} << 8) |
-                              size_t{bytes[at + 3]};
+        const size_t length = Octets(bytes + at, 4);
         const int number = bytes[at + 4];
         if (length < 5 || length > end - at) return "its section " + std::to_string(number) + " does not fit in it";
         // Section 1 once, then per field [2] [3] 4 5 6 7; a later field repeats from 2, 3 or 4.
@@ -178,14 +185,14 @@ std::string TFieldReader::HeaderDamage()
         const uint64_t left = static_cast<uint64_t>(info.st_size - at);
         uint64_t length = 0, least = 0, slack = 0;
         if (got >= 4 && header[7] == 1) {
-            length = (uint64_t{header[4]} << 16) | (uint64_t{header[5]} << 8) | header[6];
+            length = Octets(header + 4, 3);
             if (length & 0x800000) {  // a GRIB 1 message over 8 MB gives its length in units of 120 bytes
                 length = (length & 0x7fffff) * 120;
                 slack = 120;
             }
             least = 8 + 4;
         } else if (got == 12 && header[7] == 2) {
-            for (int k = 0; k < 8; ++k) length = (length << 8) | header[8 + k];
+            length = Octets(header + 8, 8);
             least = 16 + 4;
         } else {
             break;  // ecCodes refuses any other edition, and a header cut short, in words of its own
