@@ -56,10 +56,6 @@ void StripCr(std::string& line)
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
 }
 
-}  // namespace
-
-namespace {
-
 // The point count of the depth samples when the file is one we read: the five header lines as the
 // chart program writes them, and every count in it one its size can hold. *floats tells whether
 // the points are given as floats.
