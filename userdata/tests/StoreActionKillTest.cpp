@@ -138,13 +138,15 @@ TEST_F(RestoreKill, ARestoreRunAgainAfterAKillHoldsEveryTrackWhole)
     run.file = root / "tracks.zip";
     run.tracks = true;
     auto restoreIntoEmptyFolder = [&] {
-        CloseUserDatabase();
-        for (const auto& entry : fs::directory_iterator(DataAFolder)) fs::remove(entry.path());
         if (!OpenUserDatabase(1)) _exit(3);
         RunBackupTransfer(run);
     };
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        // Emptied here, not in the child: a kill inside the emptying would leave half of an old
+        // store beside nothing, which no restore makes.
+        CloseUserDatabase();
+        for (const auto& entry : fs::directory_iterator(DataAFolder)) fs::remove(entry.path());
         ASSERT_TRUE(killtest::RunAndKill(
             [] {
                 SetMessageBoxPresenter([](const MessageBoxRequest&) { return IDOK; });
