@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/types.h>
+
 #include "core/NavHelpers.h"
 #include "core/MainTick.h"
 #include "core/OwnShipPosition.h"
@@ -41,24 +43,67 @@ TReplayRecord ReplayBuffer;   // the next record to play
 bool ReplayBufferHeld = false;  // false while the player is still looking for the next record
 int64_t RecordsRead = 0;        // whole records read from the file's start
 int64_t BufferRecordNumber = 0;  // the buffered record's number in the file, from 1
-int LatestMinute = -1;          // the latest minute of a frame read so far
-int FrameMinute = -1;           // the minute of the frame being read (of its own-ship record)
+int FrameMinute = -1;           // the minute of the last frame taken (of its own-ship record); -1: none yet
 std::optional<TReplayDamage> Damage;  // the first impossible record of the open file
 bool DamageTold = false;        // the user hears of it once each time the day is opened
 fs::path OpenPath;
 
-// The recorder appends a day in time order; the clock only goes back when summer time ends, by
-// one hour. A frame earlier than that was not written with the frames before it.
+// The recorder appends a day in time order. Its clock goes back by an hour when summer time ends;
+// further when it is set (by the GPS), and then the frames go on from the time set.
 constexpr int kMostMinutesBack = 60;
 
+// A minute of the day and a latitude within the poles.
+bool InDay(const TReplayRecord& r)
+{
+    return r.Minute < kReplayMinutesPerDay && r.Lat >= -kMaxLatUnits && r.Lat <= kMaxLatUnits;
+}
+
+// Whether a frame of minute `later` can follow one of `earlier` (-1: none) as the recorder writes
+// them: ahead by any time (the program may have been off in between), back by an hour at most.
+bool InOrder(int earlier, int later) { return earlier < 0 || later + kMostMinutesBack >= earlier; }
+
+// The minute of the next frame after the read position (of the next own-ship record within the
+// length of a frame), -1 when none comes; the read position stays. Each record is looked at once
+// ahead at most: the look stops at the next frame, which is not judged by it.
+int NextFrameMinute()
+{
+    const off_t at = ::ftello(ReplayFile);
+    if (at < 0) return -1;
+    int minute = -1;
+    std::array<uint8_t, kReplayRecordSize> bytes{};
+    for (int i = 0; i < kReplayMostPlayedPerMinute && minute < 0; ++i) {
+        if (std::fread(bytes.data(), 1, bytes.size(), ReplayFile) != bytes.size()) break;
+        const TReplayRecord r = *DecodeReplayRecord(bytes);
+        if (r.RecordId == ReplayOwnShipId && InDay(r)) minute = r.Minute;
+    }
+    std::clearerr(ReplayFile);
+    if (::fseeko(ReplayFile, at, SEEK_SET) != 0) CloseReplayFile();  // the day ends here
+    return minute;
+}
+
+// Whether an own-ship record starts a frame the recorder wrote among its neighbours. A frame within
+// an hour of the one before is. One that jumps further, ahead or back, is judged with the frame after
+// it: when the day is in order without it and not with it, it is one out-of-place record (a clock
+// wrong for a minute, a damaged disk); otherwise the clock was set and the day goes on from there.
+// A jump back with no frame after it is passed over: nothing shows that the clock was set.
+bool FrameFits(int minute)
+{
+    const int before = FrameMinute;
+    const bool jumpAhead = before < 0 || minute > before + kMostMinutesBack;
+    if (!jumpAhead && InOrder(before, minute)) return true;
+    const int next = NextFrameMinute();
+    if (next < 0) return InOrder(before, minute);
+    return (InOrder(before, minute) && InOrder(minute, next)) || !InOrder(before, next);
+}
+
 // A record no recorder writes. Every frame begins with the own ship's record, and its targets carry
-// the frame's minute; a minute lies within the day and goes back an hour at most; a latitude lies
-// within the poles; a target id is never negative (-1 marks a free slot, which is not recorded). A
-// damaged file holds such records; they are passed over.
+// the frame's minute; a minute lies within the day, and a frame fits among its neighbours; a latitude
+// lies within the poles; a target id is never negative (-1 marks a free slot, which is not
+// recorded). A damaged file holds such records; they are passed over.
 bool Possible(const TReplayRecord& r)
 {
-    if (r.Minute >= kReplayMinutesPerDay || r.Lat < -kMaxLatUnits || r.Lat > kMaxLatUnits) return false;
-    if (r.RecordId == ReplayOwnShipId) return r.Minute + kMostMinutesBack >= LatestMinute;
+    if (!InDay(r)) return false;
+    if (r.RecordId == ReplayOwnShipId) return FrameFits(r.Minute);
     return r.Minute == FrameMinute && r.RecordId <= uint32_t{INT32_MAX};
 }
 
@@ -69,7 +114,7 @@ void NoteDamage(int64_t recordNumber)
     TReplayDamage d;
     d.RecordNumber = recordNumber;
     d.Offset = (recordNumber - 1) * static_cast<int64_t>(kReplayRecordSize);
-    d.LatestMinute = LatestMinute;
+    d.LatestMinute = FrameMinute;
     Damage = d;
 }
 
@@ -112,10 +157,7 @@ TRead ReadNextRecord(int64_t& budget)
             NoteDamage(RecordsRead);
             continue;
         }
-        if (r.RecordId == ReplayOwnShipId) {
-            FrameMinute = r.Minute;
-            LatestMinute = std::max<int>(LatestMinute, r.Minute);
-        }
+        if (r.RecordId == ReplayOwnShipId) FrameMinute = r.Minute;
         ReplayBuffer = r;
         ReplayBufferHeld = true;
         BufferRecordNumber = RecordsRead;
@@ -240,7 +282,10 @@ bool WriteReplayFrame()
 
     int used = 0;
     for (int i = 0; i < kTargetSlotCount; ++i) used += TargetTable[static_cast<size_t>(i)].TargetId != -1 ? 1 : 0;
-    if (used < NowSeconds - LastReplayTargetTime) {
+    // A clock set back (by the GPS) leaves the last target time ahead of it: the targets go with
+    // this frame, not only when the clock has caught up with it.
+    const std::time_t sinceTargets = NowSeconds - LastReplayTargetTime;
+    if (used < sinceTargets || sinceTargets < 0) {
         LastReplayTargetTime = NowSeconds;
         for (int i = 0; i < kTargetSlotCount; ++i) {
             const TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
@@ -295,21 +340,43 @@ bool OpenReplayFile(const fs::path& path, uint16_t minute)
 {
     CloseReplayFile();
     RecordsRead = 0;
-    LatestMinute = FrameMinute = -1;
+    FrameMinute = -1;
     Damage.reset();
     DamageTold = false;
     OpenPath = path;
     ReplayFile = std::fopen(path.c_str(), "rb");
     if (!ReplayFile) return false;
-    // The user's own choice: the day is looked through once, however long it is.
+    // The first frame of the minute, wherever the day holds it: after the clock was set back, later
+    // minutes come before it. Without one, the first frame of a later minute. The user's own
+    // choice: the day is looked through once, however long it is.
+    struct Place {
+        off_t offset = -1;
+        TReplayRecord record;
+        int64_t recordNumber = 0;
+        int frameMinute = -1;
+        std::optional<TReplayDamage> damage;
+    };
+    std::optional<Place> later;
     int64_t budget = INT64_MAX;
-    do {
-        if (ReadNextRecord(budget) != TRead::Record) {
-            CloseReplayFile();
+    while (ReadNextRecord(budget) == TRead::Record) {
+        if (ReplayBuffer.Minute == minute) {
             TellDamage();
-            return false;
+            return true;
         }
-    } while (ReplayBuffer.Minute < minute);
+        if (ReplayBuffer.Minute > minute && !later)
+            later = Place{::ftello(ReplayFile), ReplayBuffer, BufferRecordNumber, FrameMinute, Damage};
+    }
+    if (!later || later->offset < 0 || !ReplayFile || ::fseeko(ReplayFile, later->offset, SEEK_SET) != 0) {
+        CloseReplayFile();
+        TellDamage();
+        return false;
+    }
+    // What lies after it is found again as it is played.
+    ReplayBuffer = later->record;
+    ReplayBufferHeld = true;
+    RecordsRead = BufferRecordNumber = later->recordNumber;
+    FrameMinute = later->frameMinute;
+    Damage = later->damage;
     TellDamage();
     return true;
 }

@@ -52,7 +52,8 @@ extern std::time_t LastReplayTargetTime;   // NowSeconds of the last frame with 
 
 // Writes the minute's frame at the first call in a new minute once the antenna has a position: the
 // own ship, then every used target slot unless fewer seconds than targets have passed since the last
-// frame that carried targets. True when a frame was written.
+// frame that carried targets (a clock set back before that frame's time holds them back no longer).
+// True when a frame was written.
 bool WriteReplayFrame();
 
 // --- playback ---------------------------------------------------------------------------------------
@@ -76,16 +77,19 @@ extern uint32_t ReplayFollowMmsi;  // the vessel the chart centres on when it fi
 extern uint16_t ReplayYear, ReplayMonth, ReplayDay;  // the day being played (full year)
 
 bool ReplayFileOpen();
-// Opens the file and stands on its first record of `minute` or later (passing over records no
-// recorder writes); false (and no file open) when the file cannot be read or has nothing from that
-// minute on. Closes any replay first.
+// Opens the file and stands on its first frame of `minute` (also one after frames of later minutes,
+// as a clock set back leaves them), or else on its first frame of a later minute (passing over
+// records no recorder writes); false (and no file open) when the file cannot be read or has nothing
+// from that minute on. Closes any replay first.
 bool OpenReplayFile(const std::filesystem::path& path, uint16_t minute);
 // Plays the records of the minute the next record belongs to, each followed by a main tick. False
-// when no file is open or the file has ended (the records read have been played). Records no
-// recorder writes (a minute beyond the day or more than an hour before the latest one read, a
-// latitude beyond the pole, a negative target id) are passed over, and so is what a minute holds
-// beyond kReplayMostPlayedPerMinute records; a call reads at most kReplayMostReadsPerCall records
-// and goes on at the next call.
+// when no file is open or the file has ended (the records read have been played). The frames are
+// played in the file's order, as they were recorded, also when the clock was set in between.
+// Records no recorder writes are passed over: a minute beyond the day, one frame more than an hour
+// ahead of or back from the frames around it while those fit together (or more than an hour back
+// as the file's last frame), a target outside its frame, a latitude beyond the pole, a negative
+// target id; and so is what a minute holds beyond kReplayMostPlayedPerMinute records. A call reads
+// at most kReplayMostReadsPerCall records and goes on at the next call.
 //
 // The first such record (or a piece of a record at the end) marks the file as damaged from there:
 // opening and playing tell the user so in a message box, once each time the file is opened.
@@ -96,7 +100,7 @@ bool PlayReplayMinute();
 struct TReplayDamage {
     int64_t RecordNumber = 0;  // from 1
     int64_t Offset = 0;        // byte offset in the file
-    int LatestMinute = -1;     // the latest minute played or passed before it; -1: none
+    int LatestMinute = -1;     // the minute of the last frame played or passed before it; -1: none
 };
 // The damage found so far in the file opened last.
 std::optional<TReplayDamage> ReplayFileDamage();

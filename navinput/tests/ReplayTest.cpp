@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Language.h"
@@ -113,6 +114,22 @@ TEST_F(ReplayRecording, ManyTargetsComeWithEveryFewFramesOnly)
     }
     // 100 targets: written when more than 100 seconds have passed since the last target frame.
     EXPECT_EQ(perFrame, (std::vector<size_t>{101, 1, 101, 1, 101}));
+}
+
+TEST_F(ReplayRecording, AClockSetBackKeepsTheTargetsInTheFrames)
+{
+    UseSlot(4, 257123456, 12.34f, 271.0f, 270);
+    ASSERT_TRUE(WriteReplayFrame());
+    // The GPS sets the clock back from 10:17 to 09:02, then it runs on.
+    SetClockTo(2005, 6, 12, 9, 2, 0);
+    ASSERT_TRUE(WriteReplayFrame());
+    SetClockTo(2005, 6, 12, 9, 3, 0);
+    ASSERT_TRUE(WriteReplayFrame());
+    std::vector<std::pair<int, uint32_t>> written;
+    for (const TReplayRecord& r : Records(Day())) written.emplace_back(r.Minute, r.RecordId);
+    EXPECT_EQ(written, (std::vector<std::pair<int, uint32_t>>{{617, ReplayOwnShipId}, {617, 257123456},
+                                                              {542, ReplayOwnShipId}, {542, 257123456},
+                                                              {543, ReplayOwnShipId}, {543, 257123456}}));
 }
 
 TEST_F(ReplayRecording, ValuesOutsideTheFieldsAreBroughtIntoThem)
@@ -381,64 +398,84 @@ TEST_F(ReplayPlayer, ADamagedDayNeitherHoldsTheWindowNorShowsTimesThatCannotBe)
     EXPECT_EQ(minutes, std::vector<int>{701});
 }
 
-struct DamageCase {
+struct DayCase {
     const char* what;
     std::vector<TReplayRecord> records;
     std::string tail;
     std::vector<int> played;     // the minutes shown, in order
+    int ticks;                   // the records played, each with its main tick
     int64_t damagedFrom;         // record number; 0: not damaged
-    int latestMinute;            // the latest minute before the damage
+    int latestMinute;            // the minute of the last frame before the damage
+    uint16_t from = 0;           // "Show positions" at this minute
 };
 
-const std::vector<DamageCase>& DamageCases()
+const std::vector<DayCase>& DayCases()
 {
     const uint32_t own = ReplayOwnShipId;
     const int32_t lat = deg2nrm(59.0);
-    static const std::vector<DamageCase> cases{
+    auto ship = [&](uint16_t m) { return TReplayRecord{m, own, 1, lat, 0, 0, 0}; };
+    auto vessel = [&](uint16_t m) { return TReplayRecord{m, 257000001, 2, lat, 0, 0, 0}; };
+    static const std::vector<DayCase> cases{
+        {"a clean day, started twice within its first minute",
+         {ship(600), vessel(600), ship(600), ship(601), vessel(601), ship(602)}, "", {600, 601, 602}, 6, 0, -1},
         {"the clock put back an hour at the end of summer time",
-         {{170, own, 1, lat, 0, 0, 0}, {179, own, 1, lat, 0, 0, 0}, {120, own, 1, lat, 0, 0, 0}, {180, own, 1, lat, 0, 0, 0}},
-         "", {170, 179, 120, 180}, 0, -1},
+         {ship(170), ship(179), ship(120), ship(180)}, "", {170, 179, 120, 180}, 4, 0, -1},
+        {"the clock set forward, or the program off for hours",
+         {ship(600), ship(601), ship(840), vessel(840), ship(841)}, "", {600, 601, 840, 841}, 5, 0, -1},
+        {"the clock set back by the GPS",
+         {ship(1380), vessel(1380), ship(1381), ship(600), vessel(600), ship(601)}, "", {1380, 1381, 600, 601}, 6, 0, -1},
+        {"the clock set back, shown from a minute of the time set",
+         {ship(1380), ship(1381), ship(600), ship(601), ship(602)}, "", {601, 602}, 2, 0, -1, 601},
+        {"the clock set back, shown from a minute before the set: on in the recorded order",
+         {ship(1380), ship(1381), ship(600), ship(601)}, "", {1380, 1381, 600, 601}, 4, 0, -1, 1000},
+        {"one frame far ahead among the day's frames",
+         {ship(600), vessel(600), ship(601), ship(1439), vessel(1439), ship(602), vessel(602), ship(603)}, "",
+         {600, 601, 602, 603}, 6, 4, 601},
+        {"one frame far ahead opening the day", {ship(1439), ship(600), ship(601)}, "", {600, 601}, 2, 1, -1},
+        {"one frame far ahead closing the day: the clock may have been set",
+         {ship(600), ship(601), ship(1439)}, "", {600, 601, 1439}, 3, 0, -1},
         {"a frame more than an hour back",
-         {{600, own, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}, {256, own, 1, lat, 0, 0, 0}, {602, own, 1, lat, 0, 0, 0}},
-         "", {600, 601, 602}, 3, 601},
+         {ship(600), ship(601), ship(256), ship(602)}, "", {600, 601, 602}, 3, 3, 601},
+        {"a frame more than an hour back closing the day", {ship(600), ship(601), ship(256)}, "", {600, 601}, 2, 3, 601},
         {"a target of another minute than its frame",
-         {{600, own, 1, lat, 0, 0, 0}, {600, 17, 1, lat, 0, 0, 0}, {256, 18, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}},
-         "", {600, 601}, 3, 600},
-        {"a target before the first frame",
-         {{600, 17, 1, lat, 0, 0, 0}, {600, own, 1, lat, 0, 0, 0}}, "", {600}, 1, -1},
+         {ship(600), {600, 17, 1, lat, 0, 0, 0}, {256, 18, 1, lat, 0, 0, 0}, ship(601)}, "", {600, 601}, 3, 3, 600},
+        {"a target before the first frame", {{600, 17, 1, lat, 0, 0, 0}, ship(600)}, "", {600}, 1, 1, -1},
         {"a negative target id",
-         {{600, own, 1, lat, 0, 0, 0}, {600, 0x80000011u, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}}, "", {600, 601}, 2, 600},
-        {"a minute beyond the day",
-         {{600, own, 1, lat, 0, 0, 0}, {1440, own, 1, lat, 0, 0, 0}, {601, own, 1, lat, 0, 0, 0}}, "", {600, 601}, 2, 600},
+         {ship(600), {600, 0x80000011u, 1, lat, 0, 0, 0}, ship(601)}, "", {600, 601}, 2, 2, 600},
+        {"a minute beyond the day", {ship(600), ship(1440), ship(601)}, "", {600, 601}, 2, 2, 600},
         {"a latitude beyond the pole",
-         {{600, own, 1, lat, 0, 0, 0}, {601, own, 1, kMaxLatUnits + 1, 0, 0, 0}}, "", {600}, 2, 600},
-        {"a piece of a record at the end", {{600, own, 1, lat, 0, 0, 0}}, std::string(5, '\x11'), {600}, 2, 600},
+         {ship(600), {601, own, 1, kMaxLatUnits + 1, 0, 0, 0}}, "", {600}, 1, 2, 600},
+        {"a piece of a record at the end", {ship(600)}, std::string(5, '\x11'), {600}, 1, 2, 600},
     };
     return cases;
 }
 
-TEST_F(ReplayPlayer, RecordsThatCannotBePassOverAndMarkTheDamage)
+TEST_F(ReplayPlayer, FramesPlayInTheirRecordedOrderAndRecordsThatCannotBePassOver)
 {
-    for (const DamageCase& c : DamageCases()) {
+    for (const DayCase& c : DayCases()) {
         SCOPED_TRACE(c.what);
         minutes.clear();
+        ticks = 0;
         MessageBoxRecorder boxes;
         const fs::path path = File(c.records, c.tail);
-        ASSERT_TRUE(OpenReplayFile(path, 0));
+        EXPECT_TRUE(OpenReplayFile(path, c.from));
         for (int calls = 0; calls < 10 && PlayReplayMinute(); ++calls) {
         }
         EXPECT_EQ(minutes, c.played);
+        EXPECT_EQ(ticks, c.ticks);
         const auto damage = ReplayFileDamage();
-        ASSERT_EQ(damage.has_value(), c.damagedFrom != 0);
-        if (!damage) {
-            EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_EQ(damage.has_value(), c.damagedFrom != 0);
+        if (!damage || c.damagedFrom == 0) {
+            EXPECT_EQ(boxes.boxes.size(), damage ? 1u : 0u);
             continue;
         }
         EXPECT_EQ(damage->RecordNumber, c.damagedFrom);
         EXPECT_EQ(damage->Offset, (c.damagedFrom - 1) * 20);
         EXPECT_EQ(damage->LatestMinute, c.latestMinute);
-        ASSERT_EQ(boxes.boxes.size(), 1u) << "told once";
-        EXPECT_EQ(boxes.boxes[0].text, ReplayDamageText(path, *damage));
+        EXPECT_EQ(boxes.boxes.size(), 1u) << "told once";
+        if (!boxes.boxes.empty()) {
+            EXPECT_EQ(boxes.boxes[0].text, ReplayDamageText(path, *damage));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // The replay dialog in the main window, played by the housekeeping tick as the program runs it: a
-// day whose file has garbage after its last record.
+// day whose file has garbage after its last record, and days whose clock jumped.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -127,6 +127,56 @@ TEST_F(ReplayDialog, ADayWithGarbageAppendedPlaysItsDayAndSaysWhereTheDamageStar
     EXPECT_EQ(again.back(), "12.06.05  10:04");
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, text);
+}
+
+struct JumpCase {
+    const char* what;
+    std::vector<uint16_t> minutes;  // the day's frames: the ship and a vessel each
+    QTime from;                     // "Show positions"
+    std::vector<std::string> shown;  // the clock label, a second apart
+    std::string damage;              // what the box says of it; empty: no box
+};
+
+TEST_F(ReplayDialog, ADayWhoseClockJumpedPlaysEveryFrameItsClockWrote)
+{
+    const std::vector<JumpCase> cases{
+        {"one frame at 23:59 among the morning's",
+         {598, 599, 1439, 600, 601},
+         QTime(9, 58),
+         {"12.06.05  09:58", "12.06.05  09:59", "12.06.05  10:00", "12.06.05  10:01"},
+         "damaged from record 5 (byte 80), after 09:59"},
+        {"the clock set back from 23:00 to 10:00, shown from 10:00",
+         {1380, 1381, 600, 601},
+         QTime(10, 0),
+         {"12.06.05  10:00", "12.06.05  10:01"},
+         ""},
+        {"the clock set back from 23:00 to 10:00, shown from 23:00",
+         {1380, 1381, 600, 601},
+         QTime(23, 0),
+         {"12.06.05  23:00", "12.06.05  23:01", "12.06.05  10:00", "12.06.05  10:01"},
+         ""},
+    };
+    form->btnReplay->SetDown(true);
+    form->btnReplayClick(nullptr);
+    ASSERT_NE(ReplayDlg, nullptr);
+    for (const JumpCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string day;
+        for (size_t i = 0; i < c.minutes.size(); ++i)
+            day += Record(c.minutes[i], ReplayOwnShipId, 10.5 + i * 0.01, 59.5) + Record(c.minutes[i], 257000001, 10.6, 59.6);
+        std::ofstream(ReplayFolder / "050612.rpl", std::ios::binary | std::ios::trunc) << day;
+        boxes.boxes.clear();
+
+        EXPECT_EQ(PlayDay(c.from), c.shown);
+        EXPECT_FALSE(ReplayFileOpen()) << "the day ends";
+        EXPECT_NEAR(NavRecord.Longitude, 10.5 + (c.minutes.size() - 1) * 0.01, 1e-6) << "the day's last frame";
+        if (c.damage.empty()) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_NE(boxes.boxes[0].text.find(c.damage), std::string::npos) << boxes.boxes[0].text;
+        }
+    }
 }
 
 }  // namespace
