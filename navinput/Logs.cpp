@@ -226,7 +226,11 @@ void ComputeNextLogTime()
 
 bool OwnShipLogStep()
 {
-    if (!SetupImage.Params.LogActive || !ChartReady || NowSeconds < NextLogTime) return false;
+    if (!SetupImage.Params.LogActive || !ChartReady) return false;
+    // A clock set back (by the GPS) leaves the next log time more than an interval ahead: the log
+    // goes on at the next boundary of the time set, not only when the clock has caught up.
+    if (NextLogTime - NowSeconds > LogIntervalSeconds + 1) ComputeNextLogTime();
+    if (NowSeconds < NextLogTime) return false;
     double distance = 0.0;
     InvPosComputation(&LastLogPosition, &OwnShipPos, &distance, nullptr, 0);
     bool written = false;

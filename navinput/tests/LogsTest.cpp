@@ -34,6 +34,7 @@ protected:
         RecordingFolders::SetUp();
         SetClockTo(2005, 6, 12, 14, 30);
         TargetsEnabled = 1;
+        NextLogTime = 0;  // no log time of an earlier test's clock
     }
     void TearDown() override
     {
@@ -192,6 +193,25 @@ TEST_F(Logs, LinesAtEachLogTimeOnlyAfterTheShipMovedMoreThanHalfAMile)
     const std::string log = Log("050612.txt");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
     EXPECT_EQ(log.substr(7, 4), "1100");
+}
+
+TEST_F(Logs, AClockSetBackLogsOnFromTheTimeSet)
+{
+    SetupImage.Params.LogActive = 1;
+    LogIntervalSeconds = 1200;
+    ComputeNextLogTime();  // 14:30: the next line at 14:40:01
+    // The GPS sets the clock back to 10:05; the ship makes a mile a minute.
+    SetClockTo(2005, 6, 12, 10, 5);
+    const std::time_t set = NowSeconds;
+    std::vector<std::string> times;
+    for (std::time_t t = set; t <= set + 40 * 60; ++t) {
+        SetClockTo(t);
+        OwnShipPos = {deg2nrm(10.0), deg2nrm(59.0 + (t - set) / 3600.0)};
+        char hhmmss[16];
+        std::snprintf(hhmmss, sizeof hhmmss, "%02d:%02d:%02d", LocalTime.tm_hour, LocalTime.tm_min, LocalTime.tm_sec);
+        if (OwnShipLogStep()) times.emplace_back(hhmmss);
+    }
+    EXPECT_EQ(times, (std::vector<std::string>{"10:20:01", "10:40:01"}));
 }
 
 TEST_F(Logs, NoLineWhileTheLogIsOffOrTheChartNotReady)
