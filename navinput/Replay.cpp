@@ -363,7 +363,7 @@ bool OpenReplayFile(const fs::path& path, uint16_t minute)
             TellDamage();
             return true;
         }
-        if (ReplayBuffer.Minute > minute && !later)
+        if (ReplayBuffer.Minute > minute && !later && ReplayFile)
             later = Place{::ftello(ReplayFile), ReplayBuffer, BufferRecordNumber, FrameMinute, Damage};
     }
     if (!later || later->offset < 0 || !ReplayFile || ::fseeko(ReplayFile, later->offset, SEEK_SET) != 0) {
