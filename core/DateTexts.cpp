@@ -33,6 +33,8 @@ std::string ShortTimeText(const std::tm& t)
     return text;
 }
 
+std::string ReportTimeText(const std::tm& t) { return LongDateText(t) + "  " + ShortTimeText(t); }
+
 std::optional<std::time_t> LocalTimeToTimeT(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm tm{};

@@ -10,6 +10,9 @@
 std::string LongDateText(const std::tm& t);
 // Hours and minutes, "14:30".
 std::string ShortTimeText(const std::tm& t);
+// The first line of a report file (the route report, the line's point listing): the long date, two
+// blanks and the short time.
+std::string ReportTimeText(const std::tm& t);
 
 // The time_t of a local calendar time; whether summer time applies is left to the system's rules
 // for that date (never a fixed offset). Fields outside their ranges are normalised as mktime does.

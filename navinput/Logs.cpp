@@ -349,7 +349,7 @@ bool WriteRouteReport()
     if (RouteId == 0 || RouteMode != kRouteModeFollowing) return false;
     TextFile file;
     const TSetupParams& p = SetupImage.Params;
-    file.Put(LongDateText(LocalTime) + "  " + ShortTimeText(LocalTime));
+    file.Put(ReportTimeText(LocalTime));
     if (!RouteName.empty() || !AppendedRouteName.empty()) file.Print("\n\n%s", RouteName.c_str());
     if (!AppendedRouteName.empty()) file.Print(" /--/ %s", AppendedRouteName.c_str());
     if (TargetsEnabled) {

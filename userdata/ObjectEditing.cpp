@@ -381,8 +381,9 @@ int32_t SplitObject(uint32_t now)
     const TObjectPointRecord cut = *picked;
     const uint16_t cutSequence = cut.Sequence;
 
+    const std::vector<TObjectPointRecord> points = ReadObjectPoints(id);
     std::vector<TObjectPointRecord> moving;
-    for (const TObjectPointRecord& p : ReadObjectPoints(id))
+    for (const TObjectPointRecord& p : points)
         if (p.Sequence >= cutSequence) moving.push_back(p);
     if (moving.size() > kLastSequence) return 0;
 
@@ -406,7 +407,10 @@ int32_t SplitObject(uint32_t now)
         p.Sequence = static_cast<uint16_t>(i + 1);
         moved = AddPoint(p) == kIsamOk;
     }
-    for (size_t i = 0; i < moving.size() && moved; ++i)
+    // The cut point stays in the old track as well, so that both parts are drawn whole and meet
+    // there; a cut at the first point moves every point, a lone point would draw nothing.
+    const bool keepCut = moving.size() < points.size();
+    for (size_t i = keepCut ? 1 : 0; i < moving.size() && moved; ++i)
         moved = ReadPoint(id, moving[i].Sequence, nullptr) == kIsamOk && CtreeStd().DeleteRecord(kPointDataFile) == kIsamOk;
     if (!moved) return 0;  // rolled back: the old track keeps every point, the new one goes
 

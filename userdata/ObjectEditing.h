@@ -79,8 +79,9 @@ struct TEventMark {
 int AddEventMark(const TEventMark& mark, uint32_t now);
 
 // Cuts the track in PickedObjectRecord at the point the walk picked (QueryWaypointIndex, in key
-// order, whatever its stored sequence): that point and every
-// later one go to a new track (numbered 1, 2, 3 ...), the old track ends at the cut. The new track's
+// order, whatever its stored sequence): that point and every later one go to a new track (numbered
+// 1, 2, 3 ...), the old track ends at the cut and keeps the cut point too (a cut at the first
+// point moves every point). The new track's
 // points are written before the old ones are removed, in one transaction; when the new track cannot
 // be stored nothing changes. The new track's id, 0 when nothing was cut.
 int32_t SplitObject(uint32_t now);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "chart/ChartMouseModes.h"
+#include "core/DateTexts.h"
 #include "core/NavHelpers.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
@@ -16,6 +17,7 @@
 #include "navinput/ByteOrder.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/MessageBox.h"
+#include "userdata/ObjectQuery.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/WaypointTable.h"
@@ -166,6 +168,18 @@ std::string ListLineOf(const TObjectIdRecord& r)
     return text;
 }
 
+// The waypoint in memory that stored point `sequence` of route `id` became; -1 when the route or
+// the point is not in memory.
+int32_t WaypointOfStoredPoint(int32_t id, uint16_t sequence)
+{
+    const int32_t count = std::clamp<int32_t>(WaypointCount, 0, kWaypointTableSize);
+    for (int32_t i = 0; i < count; ++i) {
+        const TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        if (w.ObjectId == id && id != 0 && w.PointSequence == sequence) return i;
+    }
+    return -1;
+}
+
 // A point loaded into the route in memory.
 TWaypoint WaypointOf(const TObjectPointRecord& p, GeoPoint pos, ScreenPoint screen, int32_t id)
 {
@@ -197,7 +211,7 @@ public:
 private:
     void SetPen();
     void ReadPoint(const TObjectPointRecord& p, int index);
-    void PointHit(int index, int distance);
+    void PointHit(int index, int distance, uint16_t sequence);
     void LoadPoint(const TObjectPointRecord& p, GeoPoint pos, ScreenPoint screen);
     void ReverseBatch();
     void Splice();
@@ -232,10 +246,11 @@ private:
     bool previousWasLoaded_ = false;
     double length_ = 0.0;
 
-    // The batch's drawn points: screen point, label value and point index.
+    // The batch's drawn points: screen point, label value, point index and stored sequence.
     std::vector<ScreenPoint> screen_;
     std::vector<float> values_;
     std::vector<int> indices_;
+    std::vector<uint16_t> sequences_;
     bool haveLast_ = false;  // the last drawn point of the previous batch
     ScreenPoint lastOfBatch_{};
     ScreenPoint lastScreen_{};
@@ -263,7 +278,8 @@ void TObjectDraw::SetPen()
     }
 }
 
-void TObjectDraw::PointHit(int index, int distance)
+// `index` is the point's place in key order, `sequence` its stored sequence.
+void TObjectDraw::PointHit(int index, int distance, uint16_t sequence)
 {
     if (hitDone_ && mode_ <= 400) return;
     if (distance >= bestDistance_) return;
@@ -303,11 +319,17 @@ void TObjectDraw::PointHit(int index, int distance)
             ObjectHitFlag = 1;
             PickedObjectRecord = record_;
             QueryWaypointIndex = index;
-            // A route picked at one of the waypoints in memory: that waypoint (its table index) is
-            // the one asked about, and the walk goes on.
-            if (mode_ == 402 && FindWaypointAt(view_.cursor.x, view_.cursor.y) != 0) {
-                hitDone_ = true;
-                return;
+            if (mode_ == 402) {
+                // The note is kept under the stored point's sequence.
+                QueryPointNumber = sequence;
+                // A route picked at one of the waypoints in memory: that waypoint (its table index)
+                // is the one asked about, and the walk goes on.
+                if (FindWaypointAt(view_.cursor.x, view_.cursor.y) != 0) {
+                    hitDone_ = true;
+                    return;
+                }
+                // Otherwise the waypoint the point became; none when the route is not in memory.
+                QueryWaypointIndex = WaypointOfStoredPoint(id_, sequence);
             }
         }
         break;
@@ -383,11 +405,12 @@ void TObjectDraw::ReadPoint(const TObjectPointRecord& p, int index)
         screen_.push_back(s);
         values_.push_back(p.Words[pwDepth2] > 0 ? p.Words[pwDepth] * 0.1f : p.Words[pwDepth] * 0.01f);
         indices_.push_back(index);
+        sequences_.push_back(p.Sequence);
     }
 
     if (mode_ > 200 && onScreen && !hitDone_) {
         const int distance = std::max(std::abs(s.x - view_.cursor.x), std::abs(s.y - view_.cursor.y));
-        PointHit(index, distance);
+        PointHit(index, distance, p.Sequence);
     }
 
     if (view_.canvas && !stopDrawing_) {
@@ -518,11 +541,15 @@ void TObjectDraw::SegmentHits()
         if (std::abs(std::trunc(std::sin(turn) * distance)) > kSegmentHitPixels || distance >= length ||
             std::abs(turn) >= kSegmentHitAngle)
             continue;
-        int index = indices_[i];
-        if (mode_ == 402 && index != 0 && index < WaypointCount && WaypointTable[static_cast<size_t>(index)].Direction)
-            --index;
+        size_t start = i;
+        // A query asks about the waypoint the leg leaves in sailing order: on a route taken back
+        // that is the later stored point.
+        if (mode_ == 402) {
+            const int32_t w = WaypointOfStoredPoint(id_, sequences_[i]);
+            if (w >= 0 && WaypointTable[static_cast<size_t>(w)].Direction == 0) start = i + 1;
+        }
         bestDistance_ = 1024;
-        PointHit(index, 0);
+        PointHit(indices_[start], 0, sequences_[start]);
         if (mode_ == 202 || mode_ == 203) HitInsertFlag = 1;
     }
 }
@@ -618,6 +645,7 @@ TDrawResult TObjectDraw::Run()
         screen_.clear();
         values_.clear();
         indices_.clear();
+        sequences_.clear();
         if (pointIndex_ == 0) area_ = points.front().Words[pwDefaultSpeed] == kAreaMark;
         for (const TObjectPointRecord& p : points) {
             ReadPoint(p, pointIndex_);
@@ -836,6 +864,7 @@ TWalkResult ForEachObject(int code, const TObjectWalkView& view)
         if (ObjectWalkStop) stop = true;
 
         // Broken counts and lengths are put right after the walk, from complete reads only.
+        TObjectIdRecord listed = r;
         if (counted && part < 200 && type < 4 && drawn.complete && r.Id != RecordingTrackId && DrawPointCount == 0 &&
             (drawn.points != r.PointCount || r.PointCount == 0 || r.Value == 0)) {
             TRepair repair{r.Id, r.Type, drawn.points < 2, SaturateU16(drawn.points), r.Value, false};
@@ -844,10 +873,12 @@ TWalkResult ForEachObject(int code, const TObjectWalkView& view)
                 repair.writeValue = true;
             }
             if (repair.remove || repair.count != r.PointCount || repair.writeValue) repairs.push_back(repair);
+            // The list shows the length being stored, not the 0 of an object never measured.
+            listed.Value = repair.value;
         }
         if (ListObjectType == type) {
             const std::string name = ObjectName(r);
-            TObjectListLine line{ListLineOf(r), r.Id, name.empty() ? "id:" + std::to_string(r.Id) : name};
+            TObjectListLine line{ListLineOf(listed), r.Id, name.empty() ? "id:" + std::to_string(r.Id) : name};
             ObjectListLines.push_back(line);
         }
         if (stop) break;
@@ -967,12 +998,8 @@ bool WritePointListing(const std::string& file)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char header[64];
-    std::strftime(header, sizeof header, "%d.%m.%y  %H:%M:%S", &tm);
-    out << header << "\n\nWP    Lat.          Lon.\n";
+    // A text file of the program: Windows-1252 with CR LF line ends, as the route report.
+    out << ReportTimeText(LocalTime) << "\r\n\r\nWP    Lat.          Lon.\r\n";
     if (LineId == 0) return static_cast<bool>(out);
     TPointBatches batches(LineId);
     std::vector<TObjectPointRecord> points;
@@ -987,7 +1014,7 @@ bool WritePointListing(const std::string& file)
             };
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "%03d: ", ++number);
-            out << prefix << trimmed(FormatLatLon(p.Lat, false)) << "  " << trimmed(FormatLatLon(p.Lon, true)) << "\n";
+            out << prefix << trimmed(FormatLatLon(p.Lat, false)) << "  " << trimmed(FormatLatLon(p.Lon, true)) << "\r\n";
         }
     }
     return static_cast<bool>(out);

@@ -71,6 +71,9 @@ extern uint8_t TrackDeletePending;
 extern uint8_t LineDeletePending;
 extern int32_t HitSegmentIndex;      // point (or segment start) index of the hit, in key order
 extern uint8_t HitInsertFlag;        // the hit lies on a segment: a point is to be inserted there
+// The point a pick (4xx) hit: a track's or line's point in key order; for a route (402) the index
+// of its waypoint in memory (the one a hit leg leaves in sailing order), -1 when that route is not
+// in memory. A route pick also sets QueryPointNumber to the point's stored sequence.
 extern int32_t QueryWaypointIndex;
 extern int32_t WalkedPointCount;     // points of the object being walked; -1 not counted
 extern float TrackLengthSum;         // Nm, of the object being walked

@@ -722,7 +722,12 @@ void TForm1::EnableToolButtons()
         if (QWidget* inspector = FindForm("CM93Inspector")) inspector->hide();
         QuerySelectKind = 0;
     }
-    if (TrackCutMode && chartPointer_ != TChartPointer::Cut) TrackCutMode = 0;
+    if (TrackCutMode) {
+        // The pointer as the modes choose it now, not as the main tick last set it: a cut armed
+        // since then is not taken for one that another mode overrode.
+        SetChartPointer();
+        if (chartPointer_ != TChartPointer::Cut) TrackCutMode = 0;
+    }
 
     // A route appended to the one in memory can be neither deleted nor changed as one route.
     const bool routeMerged = RouteAppendMode != 0;

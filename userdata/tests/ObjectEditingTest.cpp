@@ -290,10 +290,11 @@ TEST_F(Editing, InsertingIntoAnEditedRouteOpensItsWaypoint)
 
 TEST_F(Editing, CuttingATrackMovesTheRestToANewTrack)
 {
+    // The cut point stays in the old track too, unless the cut is at its first point.
     struct Case {
         int32_t pickedIndex;  // the hit point in key order
         size_t kept, moved;
-    } const cases[] = {{0, 0, 6}, {2, 2, 4}, {5, 5, 1}};
+    } const cases[] = {{0, 0, 6}, {1, 2, 5}, {2, 3, 4}, {5, 6, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pickedIndex);
         DeleteObject(otTrack, 1001);
@@ -308,6 +309,7 @@ TEST_F(Editing, CuttingATrackMovesTheRestToANewTrack)
         EXPECT_EQ(Sequences(part), Contiguous(static_cast<int>(c.moved)));
         EXPECT_EQ(PointsOf(part).front().Lon, LonOf(c.pickedIndex + 1));
         EXPECT_EQ(PointsOf(part).back().Lon, LonOf(6));
+        if (c.kept > 0) EXPECT_EQ(PointsOf(1001).back().Lon, LonOf(c.pickedIndex + 1)) << "both parts meet at the cut";
         const auto old = ReadObjectRecord(otTrack, 1001);
         const auto added = ReadObjectRecord(otTrack, part);
         ASSERT_TRUE(old && added);

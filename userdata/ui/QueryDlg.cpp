@@ -328,6 +328,8 @@ void TQueryDlg::FileBtnClick()
 
 void TQueryDlg::WpBtnClick()
 {
+    // What was typed belongs to the point shown until now: stored before the dialog shows point 1.
+    if (TrackPointIndex < 0) SaveObjectEdits();
     QueryPointNumber = 1;
     FormShow();
 }

@@ -9,10 +9,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+
 #include "chart/ui/CM93Inspector.h"
 #include "core/ui/Controls.h"
+#include "core/NavHelpers.h"
 #include "navinput/TargetTable.h"
+#include "platform/os/TextCodec.h"
+#include "userdata/ObjectStore.h"
 #include "userdata/RouteMonitor.h"
+#include "userdata/ui/SymbDlg.h"
 
 using namespace objects_window;
 
@@ -40,11 +50,12 @@ public:
         for (const GeoPoint& p : route) ASSERT_TRUE(InView(OnChart(p)));
     }
 
-    // The route stored above, followed as the route bar's pick leaves it.
-    void FollowRoute()
+    // The route stored above, followed as the route bar's pick leaves it: as stored (direction 1) or
+    // taken back (0, the list's Retour).
+    void FollowRoute(uint8_t direction = 1)
     {
         RouteId = kRoute;
-        RouteDirection = 1;
+        RouteDirection = direction;
         RouteLoadRequest = RouteStartRequest = 1;
         form->Timer1Timer();
         ASSERT_TRUE(RouteIsFollowed());
@@ -136,7 +147,8 @@ const PickCase kPickCases[] = {
      [](UserObjectsOnChart& t) {
          const auto tracks = t.Tracks();
          ASSERT_EQ(tracks.size(), 2u) << "the track is cut in two";
-         EXPECT_EQ(PointsOf(tracks[0].Id).size() + PointsOf(tracks[1].Id).size(), 4u) << "no point lost";
+         EXPECT_EQ(PointsOf(tracks[0].Id).size() + PointsOf(tracks[1].Id).size(), 5u)
+             << "no point lost, the cut point in both parts";
          EXPECT_LT(PointsOf(UserObjectsOnChart::kTrack).size(), 4u);
      }},
     {"ATrackPickedToBecomeARoute",
@@ -216,6 +228,7 @@ TEST_P(TrackPoints, TheTrackDialogsCutFallsOnThePointClicked)
     ASSERT_TRUE(TrackDlg != nullptr && TrackDlg->isVisible());
     TrackDlg->btnCut->click();
     Click(OnChart(points[1]));
+    Second();  // the chart drawn again with both parts
 
     int32_t part = 0;
     for (const TObjectIdRecord& r : Tracks())
@@ -223,17 +236,65 @@ TEST_P(TrackPoints, TheTrackDialogsCutFallsOnThePointClicked)
     ASSERT_NE(part, 0) << "the track is cut in two";
     const auto first = ReadObjectRecord(otTrack, kSouth);
     const auto second = ReadObjectRecord(otTrack, part);
-    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first && second) << "both parts kept";
     EXPECT_EQ(first->Lat2, RecordLat(points[1])) << "the first part ends at the point clicked";
     EXPECT_EQ(first->Lon2, RecordLon(points[1]));
-    ASSERT_EQ(PointsOf(kSouth).size(), 1u);
-    EXPECT_EQ(PointsOf(kSouth).front().Lon, RecordLon(points[0]));
+    const auto kept = PointsOf(kSouth);
+    ASSERT_EQ(kept.size(), 2u) << "the first part keeps its leg up to the cut";
+    EXPECT_EQ(kept.front().Lon, RecordLon(points[0]));
+    EXPECT_EQ(kept.back().Lat, RecordLat(points[1]));
+    EXPECT_EQ(kept.back().Lon, RecordLon(points[1]));
     EXPECT_EQ(second->Lon, RecordLon(points[1])) << "the second part begins at the point clicked";
     const auto moved = PointsOf(part);
     ASSERT_EQ(moved.size(), 3u);
     EXPECT_EQ(moved.front().Lat, RecordLat(points[1]));
     EXPECT_EQ(moved.front().Lon, RecordLon(points[1]));
     EXPECT_EQ(moved.back().Lon, RecordLon(points[3]));
+
+    // Every leg is still on the chart, the one that ends at the cut too.
+    const QImage shown = Shown();
+    for (int leg = 0; leg < 3; ++leg) {
+        SCOPED_TRACE(leg);
+        const ScreenPoint a = OnChart(points[leg]), b = OnChart(points[leg + 1]);
+        const QRect across((a.x + b.x) / 2 - 1, (a.y + b.y) / 2 - 3, 3, 7);
+        EXPECT_GT(Count(shown, ObjectRgb(2), across), 0);
+    }
+}
+
+// When the user arms the cut and which tick of the program comes before the click.
+TEST_F(UserObjectsOnChart, ATrackCutStaysArmedWhicheverTickComesFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // after "Cut", before the click
+        bool cut;
+    } const cases[] = {
+        {"no tick", [] {}, true},
+        {"the main tick", [this] { form->Timer1Timer(); }, true},
+        {"the housekeeping tick", [this] { form->Timer2Timer(); }, true},
+        {"the housekeeping tick, then the main tick", [this] { Second(); }, true},
+        {"a query started, then the housekeeping tick",
+         [this] {
+             form->QueryBtn->click();
+             form->Timer2Timer();
+             form->QueryBtn->click();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TObjectIdRecord& r : Tracks()) DeleteObject(otTrack, r.Id);
+        Store(otTrack, kTrack, "Morning run", track);
+        form->TrackBtn->click();
+        ASSERT_TRUE(TrackDlg != nullptr && TrackDlg->isVisible());
+        TrackDlg->btnCut->click();
+        c.between();
+        Click(OnChart(track[1]));
+        EXPECT_EQ(Tracks().size(), c.cut ? 2u : 1u);
+        form->TrackBtn->click();  // ends the cut
+        if (TrackDlg) TrackDlg->hide();
+        form->Timer1Timer();  // the chart's pointer as before the case
+    }
 }
 
 TEST_P(TrackPoints, TheQueryShowsThePointClicked)
@@ -249,6 +310,139 @@ TEST_P(TrackPoints, TheQueryShowsThePointClicked)
 
 INSTANTIATE_TEST_SUITE_P(EveryNumbering, TrackPoints, ::testing::ValuesIn(kNumberings),
                          [](const ::testing::TestParamInfo<TrackNumbering>& info) { return std::string(info.param.name); });
+
+// --- a query on a followed route ------------------------------------------------------------------
+
+// A leg of the followed route, numbered in sailing order, and how the route is taken.
+struct LegCase {
+    const char* name;
+    uint8_t direction;  // 1 as stored, 0 taken back (Retour)
+    int leg;            // 1 from the first waypoint to the second, ...
+};
+
+const LegCase kLegs[] = {
+    {"FirstLegAsStored", 1, 1}, {"MiddleLegAsStored", 1, 2}, {"LastLegAsStored", 1, 3},
+    {"FirstLegTakenBack", 0, 1}, {"MiddleLegTakenBack", 0, 2}, {"LastLegTakenBack", 0, 3},
+};
+
+void PrintTo(const LegCase& c, std::ostream* os) { *os << c.name; }
+
+class RouteLegQuery : public UserObjectsOnChart, public ::testing::WithParamInterface<LegCase> {};
+
+TEST_P(RouteLegQuery, ShowsTheWaypointTheLegLeavesAndKeepsANoteTypedThereOnIt)
+{
+    const LegCase& c = GetParam();
+    FollowRoute(c.direction);
+    // Waypoint k (1-based, sailing order): its stored sequence and position.
+    const auto sequenceOf = [&](int k) { return static_cast<uint16_t>(c.direction ? k : 5 - k); };
+    const auto waypoint = [&](int k) { return route[sequenceOf(k) - 1u]; };
+    const std::map<uint16_t, std::string> notes{{2, "Green buoy"}, {3, "Red buoy"}};
+
+    form->QueryBtn->click();
+    const ScreenPoint a = OnChart(waypoint(c.leg)), b = OnChart(waypoint(c.leg + 1));
+    ASSERT_GT(std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)), 20) << "a click mid-leg is on no waypoint";
+    Click({(a.x + b.x) / 2, (a.y + b.y) / 2});
+
+    ASSERT_TRUE(QueryDlg != nullptr && QueryDlg->isVisible());
+    EXPECT_TRUE(QueryDlg->windowTitle().startsWith("ROUTE")) << QueryDlg->windowTitle().toStdString();
+    const QString shown = QueryDlg->ObjData->toPlainText();
+    EXPECT_TRUE(shown.contains(QString(" Point: %1\n").arg(c.leg))) << shown.toStdString();
+    const GeoPoint start = waypoint(c.leg);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(Cp1252ToUtf8(FormatLatLon(RecordLat(start), false)))))
+        << shown.toStdString();
+    const uint16_t sequence = sequenceOf(c.leg);
+    const auto before = notes.find(sequence);
+    EXPECT_EQ(QueryDlg->ObjInfo->toPlainText().toStdString(), before == notes.end() ? "" : before->second);
+
+    QueryDlg->ObjInfo->setPlainText("Anchor ball up");
+    QueryDlg->OKBtn->click();
+    for (uint16_t s = 1; s <= 4; ++s) {
+        SCOPED_TRACE(s);
+        const auto note = notes.find(s);
+        if (s == sequence) EXPECT_EQ(ReadObjectNote(kRoute, s), "Anchor ball up");
+        else if (note != notes.end()) EXPECT_EQ(ReadObjectNote(kRoute, s), note->second);
+        else EXPECT_FALSE(ReadObjectNote(kRoute, s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLegEitherWay, RouteLegQuery, ::testing::ValuesIn(kLegs),
+                         [](const ::testing::TestParamInfo<LegCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UserObjectsOnChart, InfoWp1StoresWhatWasTypedForTheWaypointShownBefore)
+{
+    FollowRoute();
+    form->QueryBtn->click();
+    Click(OnChart(route[2]));
+    ASSERT_TRUE(QueryDlg != nullptr && QueryDlg->isVisible());
+    ASSERT_EQ(QueryDlg->ObjInfo->toPlainText(), "Red buoy");
+    QueryDlg->Text->selectAll();
+    for (const QChar ch : QString("Inner passage")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(QueryDlg->Text, &press);
+    }
+    QueryDlg->ObjInfo->setPlainText("Red buoy, unlit");
+
+    QueryDlg->WpBtn->click();
+    EXPECT_EQ(QueryDlg->ObjInfo->toPlainText(), "") << "the first waypoint has no note";
+    EXPECT_EQ(ReadObjectNote(kRoute, 3), "Red buoy, unlit");
+    EXPECT_EQ(ObjectName(*ReadObjectRecord(otRoute, kRoute)), "Inner passage");
+    QueryDlg->OKBtn->click();
+    EXPECT_EQ(ReadObjectNote(kRoute, 3), "Red buoy, unlit");
+    EXPECT_FALSE(ReadObjectNote(kRoute, 1));
+}
+
+TEST_F(UserObjectsOnChart, ARouteMadeOfATrackIsListedWithItsLength)
+{
+    form->TrackBtn->SetDown(true);
+    form->ckTrack2Route->setChecked(true);
+    form->RouteBtn->click();
+    form->btnPickRt->click();
+    Click(OnChart(track[0]));
+    const int32_t made = RouteId;
+    ASSERT_NE(made, 0);
+    ASSERT_NE(made, kRoute);
+    Second();
+    ASSERT_TRUE(RouteIsFollowed());
+
+    form->StopRouteMonitoring();
+    form->btnPickRt->click();
+    Second();
+    Second();
+    QString listed;
+    for (int i = 0; i < DbObj->lbListObj->count(); ++i)
+        if (DbObj->lbListObj->itemText(i).contains(QString("id:%1 ").arg(made))) listed = DbObj->lbListObj->itemText(i);
+    ASSERT_FALSE(listed.isEmpty());
+    // The track runs 0.3 Nm straight east; the list shows tenths cut off.
+    const QString length = listed.section('(', 1).section(')', 0, 0);
+    EXPECT_NEAR(length.toDouble(), 0.3, 0.11) << listed.toStdString();
+}
+
+TEST_F(UserObjectsOnChart, TheLinesPointListBeginsWithTheDateAndTimeOfTheRouteReport)
+{
+    const auto text = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    LogFolder = ProgramFolder / "Log";  // as the start-up makes it
+    std::filesystem::create_directories(LogFolder);
+    FollowRoute();
+    form->RouteBtn->click();
+    form->btnPrintRt->click();
+    const std::string report = text(LogFolder / "route.txt");
+    const std::string dated = report.substr(0, report.find('\n') + 1);
+    EXPECT_TRUE(std::regex_match(dated, std::regex("[A-Za-z]+ [0-9]{2} [A-Za-z]+ [0-9]{4}  [0-9]{2}:[0-9]{2}\r\n")))
+        << report;
+
+    LineId = kLine;  // the line in memory, as a pick from the list leaves it
+    form->SymbolBtn->click();
+    ASSERT_TRUE(SymbDlg != nullptr && SymbDlg->isVisible());
+    ASSERT_TRUE(SymbDlg->btnPrint->isEnabled());
+    SymbDlg->btnPrint->click();
+    const std::string listing = text(LogFolder / "line.txt");
+    const std::string head = dated + "\r\nWP    Lat.          Lon.\r\n";
+    EXPECT_EQ(listing.substr(0, head.size()), head) << listing;
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3 + 4) << "a line per point";
+}
 
 // --- the route picked from the list ------------------------------------------------------------------
 
