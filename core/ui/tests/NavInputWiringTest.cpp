@@ -8,6 +8,7 @@
 #include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/EventLoopWait.h"
 #include "core/ui/tests/ProgramProcess.h"
+#include "core/ui/tests/ProgramScreen.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "core/ui/tests/WindowTicks.h"
 #include "navinput/tests/AisTestPayload.h"
@@ -38,6 +39,7 @@
 #include "core/Language.h"
 #include "core/ProgramClock.h"
 #include "core/StartupState.h"
+#include "core/ToolPalettes.h"
 #include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "navinput/AisDecode.h"
@@ -457,6 +459,27 @@ TEST_F(NavWindow, ThePositionDialogTakesTheFocusWhenShown)
     QApplication::setActiveWindow(form);
     ChartInputHooks.focusPositionDialog();
     EXPECT_EQ(QApplication::activeWindow(), form) << "a hidden dialog takes nothing";
+}
+
+// The red cross of the position dialog stands at the entered position exactly while the dialog is
+// open: it comes with the dialog and goes with it, without waiting for the chart to move.
+TEST_F(NavWindow, ThePositionCrossComesAndGoesWithTheDialog)
+{
+    ASSERT_TRUE(OpenDemoChart(*form, 7));
+    ASSERT_TRUE(SetObjectColourTable(0));  // the day palette's object colours: the cross is red
+    TPositionDlg positionDlg(form);  // as the program entry makes it
+    Tick(3);
+    const QPoint centre(form->ChartCentrePoint.x, form->ChartCentrePoint.y);
+    const auto red = [&] { return CountPixels(form->ScreenBitmap, centre, 22, IsOverlayRed); };
+    const int before = red();
+    form->btnPositionClick(form->btnPosition);
+    ASSERT_TRUE(positionDlg.isVisible());
+    Tick(3);
+    EXPECT_GT(red(), before + 60) << "the cross shows with the dialog";
+    form->btnPositionClick(form->btnPosition);
+    ASSERT_FALSE(positionDlg.isVisible());
+    Tick(3);
+    EXPECT_EQ(red(), before) << "the cross goes with the dialog";
 }
 
 // --- the vessel browser ----------------------------------------------------------------------------
