@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,6 +56,9 @@
 #include "navinput/ui/AisDbDlg.h"
 #include "navinput/ui/ArpaDlg.h"
 #include "navinput/ui/PositionDlg.h"
+#include "navinput/ui/SimDlg.h"
+#include "navinput/TargetTexts.h"
+#include "platform/os/TextCodec.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/Clock.h"
 #include "platform/os/MessageBox.h"
@@ -261,6 +265,43 @@ TEST_F(NavWindow, ASimulatedTargetStartedInThePastIsDrawnWhereItsRunPutsIt)
         EXPECT_EQ(t.ScreenPos, OnMainChart(*form, t.Pos));
         EXPECT_GT(t.ScreenPos.y, form->ChartCentrePoint.y + 100) << "well south of the chart centre";
     }
+}
+
+// The target dialog shows a simulated target as it is: where its run has taken it each second, the
+// course and speed just given in the simulated-target dialog, and nothing once the target is gone.
+TEST_F(NavWindow, TheTargetDialogFollowsTheSimulatedTarget)
+{
+    ASSERT_TRUE(OpenDemoChart(*form, 12));
+    FixesArrive();
+    form->Arpa1Btn->SetDown(true);
+    TArpaDlg arpaDlg;  // as the program entry makes them
+    TSimDlg simDlg;
+    const int slot = PlaceSimTarget(-1, {90, 30.0f, 0, 0}, MainMapView->Centre, NowSeconds);
+    ASSERT_GE(slot, 0);
+    TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+    SelectedTarget = slot;
+    arpaDlg.ShowSelectedTarget();
+    ASSERT_TRUE(simDlg.isVisible());
+    const auto shown = [](const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); };
+    const QString startLon = arpaDlg.txArpaLon->text();
+
+    Second(30);  // a quarter of a mile east
+    EXPECT_NE(arpaDlg.txArpaLon->text(), startLon) << "it has moved";
+    EXPECT_EQ(arpaDlg.txArpaLon->text(), shown(KinematicsTexts(t).lon));
+    EXPECT_EQ(arpaDlg.txArpaLat->text(), shown(KinematicsTexts(t).lat));
+
+    simDlg.edCourse->setText("180");
+    simDlg.edSpeed->setText("12.5");
+    simDlg.OKBtnClick();
+    ASSERT_EQ(t.Course, 180.0f);
+    EXPECT_EQ(arpaDlg.txArpaHdg->text(), shown(KinematicsTexts(t).course));
+    EXPECT_EQ(arpaDlg.txArpaSog->text(), "12.5");
+
+    t.Age = 172800;  // two days old: freed at the next second
+    Second();
+    EXPECT_EQ(t.TargetId, -1);
+    EXPECT_FALSE(arpaDlg.isVisible()) << "the dialog of a target that is gone closes";
+    EXPECT_FALSE(simDlg.isVisible());
 }
 
 // --- dead reckoning --------------------------------------------------------------------------------
