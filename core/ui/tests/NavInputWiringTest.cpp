@@ -550,6 +550,36 @@ TEST_F(NavWindow, TheVesselBrowserShowsTheWholeRecordingDate)
     CtreeStd().CloseISAM();
 }
 
+// A stored MMSI or IMO number of ten digits (the fields carry 30 bits) shows whole, and the next step
+// goes on from that vessel, not from a number cut short.
+TEST_F(NavWindow, TheVesselBrowserShowsTenDigitNumbersWhole)
+{
+    ReplayFolder = ProgramFolder / "Replay";
+    fs::create_directories(ReplayFolder);
+    ASSERT_EQ(CtreeStd().InitISAM(18, 15, 8), kIsamOk);
+    ASSERT_EQ(CtreeStd().CreateFileSet(AisInfoFileDef(ReplayFolder, false)), kIsamOk);
+    for (const uint32_t mmsi : {257000001u, 1000000005u, 1073741823u}) {
+        TAisInfoRecord r;
+        r.Static.Mmsi = mmsi;
+        r.Static.Imo = mmsi == 1000000005u ? 1073741823u : 0u;
+        std::snprintf(r.Static.Name, sizeof r.Static.Name, "V%u", mmsi);
+        const auto bytes = EncodeAisInfoRecord(r);
+        ASSERT_EQ(CtreeStd().AddRecord(kAisInfoDataFile, bytes.data(), bytes.size()), kIsamOk);
+    }
+    TAisDbDlg* d = AisDbDlgForm();
+    d->show();
+    d->edMmsiClick();  // stepping in MMSI order
+    d->udSeekChangingEx(TUpDown::Up);
+    EXPECT_EQ(d->edMmsi->text(), "257000001");
+    d->udSeekChangingEx(TUpDown::Up);
+    EXPECT_EQ(d->edMmsi->text(), "1000000005");
+    EXPECT_EQ(d->edImo->text(), "1073741823");
+    d->udSeekChangingEx(TUpDown::Up);
+    EXPECT_EQ(d->edMmsi->text(), "1073741823") << "the next vessel after the one shown";
+    d->hide();
+    CtreeStd().CloseISAM();
+}
+
 // --- the TCP feed of a fresh installation ----------------------------------------------------------
 
 // A fresh installation whose MarivoV3.ini names a TCP feed connects to it at its first start.
