@@ -88,7 +88,7 @@ TAisDbShown AisDbLookup(const TAisDbQuery& q)
     shown.name = FieldText(s.Name);
     shown.mmsi = std::to_string(s.Mmsi);
     char imo[16];
-    std::snprintf(imo, sizeof imo, "%09d", static_cast<int>(s.Imo));
+    std::snprintf(imo, sizeof imo, "%09u", static_cast<unsigned>(s.Imo));
     shown.imo = imo;
     shown.callSign = FieldText(s.CallSign);
     return shown;

@@ -834,8 +834,17 @@ void TForm1::AgeTargetsStep()
     const bool keepLost = SetupImage.Params.KeepLostArpa != 0 && (Arpa1Btn->Down() || Arpa2Btn->Down());
     const TAgeingOutcome r = AgeTargetsOneSecond(frozen, keepLost);
     if (r.showSelectedTarget && TheNavInputHooks.showSelectedTarget) TheNavInputHooks.showSelectedTarget();
-    if (r.hideTargetDialog) {
-        if (QWidget* dialog = FindForm("ArpaDlg")) dialog->hide();
+    // The target dialog follows its target: a simulated one has moved on; one freed meanwhile (a
+    // simulated target's two days are up) is gone, and the dialog with it.
+    bool hideDialog = r.hideTargetDialog;
+    if (SelectedTarget >= 0 && SelectedTarget < kTargetSlotCount && FormShown("ArpaDlg")) {
+        const TTargetRecord& t = TargetTable[static_cast<size_t>(SelectedTarget)];
+        if (t.TargetId == -1) hideDialog = true;
+        else if (t.Kind == tkSimulated && TheNavInputHooks.selectedTargetChanged) TheNavInputHooks.selectedTargetChanged();
+    }
+    if (hideDialog) {
+        for (const char* name : {"SimDlg", "ArpaDlg"})
+            if (QWidget* dialog = FindForm(name)) dialog->hide();
     }
     // An expired target's trail goes from the chart with it.
     if (r.repaintTrails) RepaintChart(TChartRepaint::Overlay);

@@ -62,10 +62,11 @@ TAisDbDlg::TAisDbDlg(QWidget* parent) : QDialog(parent)
     edName->setValidator(new UpperCase(edName));
     SetHint(edName, "Target info text");
     MakeLabel("MMSI", this, "lbMmsi", QRect(6, 36, 40, 16));
-    edMmsi = edit("edMmsi", QRect(48, 34, 86, 22), 9);
-    edMmsi->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edMmsi));
+    // MMSI and IMO fields carry 30 bits: a stored number may have ten digits.
+    edMmsi = edit("edMmsi", QRect(48, 34, 86, 22), 10);
+    edMmsi->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), edMmsi));
     MakeLabel("IMO", this, "lbImo", QRect(142, 36, 30, 16));
-    edImo = edit("edImo", QRect(174, 34, 86, 22), 9);
+    edImo = edit("edImo", QRect(174, 34, 86, 22), 10);
     edImo->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), edImo));
     MakeLabel("CALL:", this, "lbCall", QRect(6, 64, 40, 16));
     edCall = edit("edCall", QRect(48, 62, 86, 22), 7);

@@ -167,10 +167,19 @@ std::array<QWidget*, 8> TPositionDlg::Fields() const
     return {edLatDeg, edLatMin, edLatDes, edNS, edLonDeg, edLonMin, edLonDes, edEW};
 }
 
+// The chart's static overlay carries the cross at the entered position while the dialog is open: it
+// is drawn again when the dialog comes and when it goes.
 void TPositionDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow(this);
+    if (Form1 != nullptr) Form1->RepaintChart(TChartRepaint::Overlay);
+}
+
+void TPositionDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (Form1 != nullptr) Form1->RepaintChart(TChartRepaint::Overlay);
 }
 
 void TPositionDlg::SetState(int32_t state)
@@ -302,6 +311,7 @@ void TPositionDlg::OKBtnClick(QObject*)
         EnteredPosition = *point;
         if (form != nullptr && MainMapView != nullptr) {
             if (MainMapView->SetCenter(&EnteredPosition)) form->RedrawChart(true);
+            else form->RepaintChart(TChartRepaint::Overlay);  // the cross moves though the chart stays
             if (form->CM93 != nullptr)
                 QCursor::setPos(form->CM93->mapToGlobal(QPoint(form->ChartCentrePoint.x, form->ChartCentrePoint.y)));
         }

@@ -168,8 +168,11 @@ void TSimDlg::OKBtnClick()
     GeoPoint centre{};
     if (ChartCentre) centre = ChartCentre();
     else if (MainMapView) centre = MainMapView->Centre;
-    if (PlaceSimTarget(EditedSlot(), values, centre, NowSeconds) >= 0 && Form1 && Form1->Arpa1Btn &&
-        Form1->Arpa1Btn->isHidden()) {
+    const int edited = EditedSlot();
+    const int slot = PlaceSimTarget(edited, values, centre, NowSeconds);
+    // The target dialog shows the course and speed just given, not those the target had.
+    if (edited >= 0 && slot == edited) ArpaDlg->Update();
+    if (slot >= 0 && Form1 && Form1->Arpa1Btn && Form1->Arpa1Btn->isHidden()) {
         // The ARPA button makes simulated targets visible like radar targets.
         ++Form1->ToolBarButtonCount;
         Form1->Arpa1Btn->show();

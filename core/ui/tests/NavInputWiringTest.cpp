@@ -8,6 +8,7 @@
 #include "core/ui/tests/DemoChartWindow.h"
 #include "core/ui/tests/EventLoopWait.h"
 #include "core/ui/tests/ProgramProcess.h"
+#include "core/ui/tests/ProgramScreen.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "core/ui/tests/WindowTicks.h"
 #include "navinput/tests/AisTestPayload.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +40,7 @@
 #include "core/Language.h"
 #include "core/ProgramClock.h"
 #include "core/StartupState.h"
+#include "core/ToolPalettes.h"
 #include "core/ui/ChartInputHooks.h"
 #include "core/ui/Controls.h"
 #include "navinput/AisDecode.h"
@@ -53,6 +56,9 @@
 #include "navinput/ui/AisDbDlg.h"
 #include "navinput/ui/ArpaDlg.h"
 #include "navinput/ui/PositionDlg.h"
+#include "navinput/ui/SimDlg.h"
+#include "navinput/TargetTexts.h"
+#include "platform/os/TextCodec.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/Clock.h"
 #include "platform/os/MessageBox.h"
@@ -261,6 +267,43 @@ TEST_F(NavWindow, ASimulatedTargetStartedInThePastIsDrawnWhereItsRunPutsIt)
     }
 }
 
+// The target dialog shows a simulated target as it is: where its run has taken it each second, the
+// course and speed just given in the simulated-target dialog, and nothing once the target is gone.
+TEST_F(NavWindow, TheTargetDialogFollowsTheSimulatedTarget)
+{
+    ASSERT_TRUE(OpenDemoChart(*form, 12));
+    FixesArrive();
+    form->Arpa1Btn->SetDown(true);
+    TArpaDlg arpaDlg;  // as the program entry makes them
+    TSimDlg simDlg;
+    const int slot = PlaceSimTarget(-1, {90, 30.0f, 0, 0}, MainMapView->Centre, NowSeconds);
+    ASSERT_GE(slot, 0);
+    TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+    SelectedTarget = slot;
+    arpaDlg.ShowSelectedTarget();
+    ASSERT_TRUE(simDlg.isVisible());
+    const auto shown = [](const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); };
+    const QString startLon = arpaDlg.txArpaLon->text();
+
+    Second(30);  // a quarter of a mile east
+    EXPECT_NE(arpaDlg.txArpaLon->text(), startLon) << "it has moved";
+    EXPECT_EQ(arpaDlg.txArpaLon->text(), shown(KinematicsTexts(t).lon));
+    EXPECT_EQ(arpaDlg.txArpaLat->text(), shown(KinematicsTexts(t).lat));
+
+    simDlg.edCourse->setText("180");
+    simDlg.edSpeed->setText("12.5");
+    simDlg.OKBtnClick();
+    ASSERT_EQ(t.Course, 180.0f);
+    EXPECT_EQ(arpaDlg.txArpaHdg->text(), shown(KinematicsTexts(t).course));
+    EXPECT_EQ(arpaDlg.txArpaSog->text(), "12.5");
+
+    t.Age = 172800;  // two days old: freed at the next second
+    Second();
+    EXPECT_EQ(t.TargetId, -1);
+    EXPECT_FALSE(arpaDlg.isVisible()) << "the dialog of a target that is gone closes";
+    EXPECT_FALSE(simDlg.isVisible());
+}
+
 // --- dead reckoning --------------------------------------------------------------------------------
 
 struct DeadReckoningCase {
@@ -459,6 +502,27 @@ TEST_F(NavWindow, ThePositionDialogTakesTheFocusWhenShown)
     EXPECT_EQ(QApplication::activeWindow(), form) << "a hidden dialog takes nothing";
 }
 
+// The red cross of the position dialog stands at the entered position exactly while the dialog is
+// open: it comes with the dialog and goes with it, without waiting for the chart to move.
+TEST_F(NavWindow, ThePositionCrossComesAndGoesWithTheDialog)
+{
+    ASSERT_TRUE(OpenDemoChart(*form, 7));
+    ASSERT_TRUE(SetObjectColourTable(0));  // the day palette's object colours: the cross is red
+    TPositionDlg positionDlg(form);  // as the program entry makes it
+    Tick(3);
+    const QPoint centre(form->ChartCentrePoint.x, form->ChartCentrePoint.y);
+    const auto red = [&] { return CountPixels(form->ScreenBitmap, centre, 22, IsOverlayRed); };
+    const int before = red();
+    form->btnPositionClick(form->btnPosition);
+    ASSERT_TRUE(positionDlg.isVisible());
+    Tick(3);
+    EXPECT_GT(red(), before + 60) << "the cross shows with the dialog";
+    form->btnPositionClick(form->btnPosition);
+    ASSERT_FALSE(positionDlg.isVisible());
+    Tick(3);
+    EXPECT_EQ(red(), before) << "the cross goes with the dialog";
+}
+
 // --- the vessel browser ----------------------------------------------------------------------------
 
 // The recording time on the "Show" button is a long date: the whole of it shows.
@@ -482,6 +546,36 @@ TEST_F(NavWindow, TheVesselBrowserShowsTheWholeRecordingDate)
     EXPECT_TRUE(text.contains("Wednesday") && text.contains("September") && text.endsWith("23:59")) << text.toStdString();
     EXPECT_LE(d->btnShow->fontMetrics().horizontalAdvance(text) + 8, d->btnShow->width()) << text.toStdString();
     EXPECT_LE(d->btnShow->geometry().right(), d->width()) << "the button lies inside the dialog";
+    d->hide();
+    CtreeStd().CloseISAM();
+}
+
+// A stored MMSI or IMO number of ten digits (the fields carry 30 bits) shows whole, and the next step
+// goes on from that vessel, not from a number cut short.
+TEST_F(NavWindow, TheVesselBrowserShowsTenDigitNumbersWhole)
+{
+    ReplayFolder = ProgramFolder / "Replay";
+    fs::create_directories(ReplayFolder);
+    ASSERT_EQ(CtreeStd().InitISAM(18, 15, 8), kIsamOk);
+    ASSERT_EQ(CtreeStd().CreateFileSet(AisInfoFileDef(ReplayFolder, false)), kIsamOk);
+    for (const uint32_t mmsi : {257000001u, 1000000005u, 1073741823u}) {
+        TAisInfoRecord r;
+        r.Static.Mmsi = mmsi;
+        r.Static.Imo = mmsi == 1000000005u ? 1073741823u : 0u;
+        std::snprintf(r.Static.Name, sizeof r.Static.Name, "V%u", mmsi);
+        const auto bytes = EncodeAisInfoRecord(r);
+        ASSERT_EQ(CtreeStd().AddRecord(kAisInfoDataFile, bytes.data(), bytes.size()), kIsamOk);
+    }
+    TAisDbDlg* d = AisDbDlgForm();
+    d->show();
+    d->edMmsiClick();  // stepping in MMSI order
+    d->udSeekChangingEx(TUpDown::Up);
+    EXPECT_EQ(d->edMmsi->text(), "257000001");
+    d->udSeekChangingEx(TUpDown::Up);
+    EXPECT_EQ(d->edMmsi->text(), "1000000005");
+    EXPECT_EQ(d->edImo->text(), "1073741823");
+    d->udSeekChangingEx(TUpDown::Up);
+    EXPECT_EQ(d->edMmsi->text(), "1073741823") << "the next vessel after the one shown";
     d->hide();
     CtreeStd().CloseISAM();
 }
