@@ -960,7 +960,6 @@ TEST_F(ChartOnScreen, LightTextsOfTheChartAndOfTheProgramNeverCoverEachOther)
         const QImage bare = chartWith(false, false, false);
         const QImage chartTexts = chartWith(true, c.chartDescriptions, false);
         const QImage both = chartWith(true, c.chartDescriptions, true);
-        both.save(QString::fromStdString((kOutput / (std::string("light-texts-") + std::to_string(c.zoomLevel) + ".png")).string()));
         std::set<std::pair<int, int>> chartInk, programInk;
         for (const QPoint& p : Differing(bare, chartTexts)) chartInk.insert({p.x(), p.y()});
         for (const QPoint& p : Differing(chartTexts, both)) programInk.insert({p.x(), p.y()});
@@ -968,8 +967,8 @@ TEST_F(ChartOnScreen, LightTextsOfTheChartAndOfTheProgramNeverCoverEachOther)
         for (const auto& p : programInk) covered += chartInk.count(p) != 0;
         EXPECT_EQ(covered, 0) << "pixels of the chart's texts under the program's";
 
-        // Where the program writes a light's characteristic and name (beside the light, the name
-        // above), each box either stands whole or is not there, and no two stand over each other.
+        // The program writes a light's characteristic beside it and its name above that; no two of
+        // these boxes stand over each other.
         QImage scratch(1, 1, QImage::Format_RGB32);
         QPainter measure(&scratch);
         measure.setFont(ChartTextFont(SetupImage.Params.ChartResolution));
@@ -993,10 +992,12 @@ TEST_F(ChartOnScreen, LightTextsOfTheChartAndOfTheProgramNeverCoverEachOther)
             const QRect box = at ? TextBoxRect(measure, at->x + 8, (*TheMapManager->LightLabelNames)[static_cast<size_t>(i)], at->y - h + 1) : QRect();
             if (at && QRect(0, 0, 800, 600).contains(box)) boxes.push_back(box);
         }
-        int drawn = 0;
+        int astray = 0;
+        for (const auto& [x, y] : programInk)
+            astray += std::none_of(boxes.begin(), boxes.end(), [&, x = x, y = y](const QRect& b) { return b.contains(x, y); });
+        EXPECT_EQ(astray, 0) << "the program writes its light texts where they belong";
         for (size_t i = 0; i < boxes.size(); ++i) {
             const double share = ShareIn(boxes[i], programInk);
-            drawn += share > 0.8;
             for (size_t j = 0; j < i; ++j) {
                 const QRect common = boxes[i] & boxes[j];
                 if (common.width() > 1 && common.height() > 1)
@@ -1011,5 +1012,7 @@ TEST_F(ChartOnScreen, LightTextsOfTheChartAndOfTheProgramNeverCoverEachOther)
         } else {
             EXPECT_GT(ShareIn(light, programInk), 0.8) << "the characteristic stands where the chart has none";
         }
+        if (HasFailure())
+            both.save(QString::fromStdString((kOutput / ("light-texts-" + std::to_string(c.zoomLevel) + ".png")).string()));
     }
 }
