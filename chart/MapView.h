@@ -21,6 +21,7 @@
 #include "core/ScreenPoint.h"
 #include "platform/chartengine/ChartObject.h"
 #include "platform/chartengine/ChartTypes.h"
+#include "platform/chartengine/Declutter.h"
 #include "platform/chartengine/DisplayCategory.h"
 #include "platform/chartengine/Presentation.h"
 #include "platform/chartengine/Projection.h"
@@ -138,6 +139,9 @@ public:
     ObjectId SelectedObject;
     GeoPoint Centre;
     GeoRect DrawnExtent;
+    // Where the last Draw's texts, symbols and soundings stand (device pixels): what is written
+    // over the chart afterwards takes the room they leave.
+    DrawnPlaces ChartPlaces;
     PixelRect DeviceRect;
     std::array<int32_t, 2> PresentationSize{3500, 3500};
     int32_t Scale = kDefaultViewScale;

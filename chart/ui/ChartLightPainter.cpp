@@ -17,6 +17,7 @@
 #include "chart/RedrawState.h"
 #include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
+#include "platform/chartengine/Declutter.h"
 #include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/RedrawRequests.h"
@@ -80,21 +81,87 @@ private:
     QRect dirty_;
 };
 
-void PaintLabelLine(TForm1* form, QPainter& canvas, const TChartLight& light, bool highlighted, int line)
+// Where a light's label line stands: in a box from the light's x, or as plain text a little to
+// its right, `line` lines above the light.
+QRect LabelLineRect(const QPainter& canvas, const TChartLight& light, bool highlighted, int line)
 {
-    if (light.ScreenX == kNoLightScreen) return;
     const std::string text = LightLabelText(light);
     const QFontMetrics metrics(canvas.font());
     const int h = metrics.height() + 4;
     const int y = light.ScreenY - 6 - h - line * h;
+    if (highlighted) return TextBoxRect(canvas, light.ScreenX, text, y);
+    return {light.ScreenX + 3, y, metrics.horizontalAdvance(QString::fromStdString(text)) + 8, h};
+}
+
+void PaintLabelLine(TForm1* form, QPainter& canvas, const TChartLight& light, bool highlighted, int line)
+{
+    if (light.ScreenX == kNoLightScreen) return;
+    const std::string text = LightLabelText(light);
+    const QRect box = LabelLineRect(canvas, light, highlighted, line);
     if (highlighted) {
-        PaintTextBox(form, canvas, light.ScreenX, text, RefOf(WindowColour()), y);
+        PaintTextBox(form, canvas, box.x(), text, RefOf(WindowColour()), box.y());
     } else {
         canvas.setPen(WindowTextColour());
-        canvas.drawText(QRect(light.ScreenX + 3, y, metrics.horizontalAdvance(QString::fromStdString(text)) + 8, h),
-                        Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text));
+        canvas.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(text));
     }
 }
+
+// The room the chart's picture leaves for the light texts, kept in the view's device pixels. A
+// light text covers none of the chart's texts, no symbol or sounding but those at its own point
+// (its light's flare, the mark the light stands on), and no light text placed before it. Where
+// the chart writes a light's description itself ("Fl WR 5s", every colour of its sectors in one),
+// the light's own characteristic would only say the same again without the colours.
+class TLightTextPlaces {
+public:
+    TLightTextPlaces() = default;
+    TLightTextPlaces(const DrawnPlaces& chart, const PixelRect& chartRect) : centre_(ViewCentre(chartRect))
+    {
+        for (const DeclutterBox& mark : chart.marks) marks_.Add(mark);
+        for (const DrawnText& text : chart.texts) {
+            if (text.kind == TextKind::LightDescription && text.box.anchor) descriptions_.push_back(*text.box.anchor);
+            taken_.Add({text.box.x0, text.box.y0, text.box.x1, text.box.y1, std::nullopt});
+        }
+    }
+
+    bool ChartDescribes(GeoPoint at) const
+    {
+        const std::optional<DlPoint> p = DevicePoint(at);
+        return p && std::any_of(descriptions_.begin(), descriptions_.end(), [&](const DlPoint& d) {
+                   return std::fabs(d.x - p->x) < 1 && std::fabs(d.y - p->y) < 1;
+               });
+    }
+
+    // Takes the room of a text's rectangle on the chart box beside the point `at`; false (nothing
+    // taken) when it would cover something there. Boxes may share a frame line.
+    bool Take(const QRect& box, GeoPoint at)
+    {
+        const auto cx = static_cast<float>(centre_.x), cy = static_cast<float>(centre_.y);
+        const DeclutterBox device{static_cast<float>(box.left()) - cx + 0.5f, cy - static_cast<float>(box.bottom() + 1) + 0.5f,
+                                  static_cast<float>(box.right() + 1) - cx - 0.5f, cy - static_cast<float>(box.top()) - 0.5f,
+                                  DevicePoint(at)};
+        if (taken_.Meets(device) || marks_.Meets(device)) return false;
+        taken_.Add({device.x0, device.y0, device.x1, device.y1, std::nullopt});
+        return true;
+    }
+
+private:
+    // The point as the view places it, to the fraction of a pixel the chart's own places have.
+    static std::optional<DlPoint> DevicePoint(GeoPoint at)
+    {
+        if (MainMapView == nullptr || !MainMapView->Projection || !MainMapView->DeviceTransform) return std::nullopt;
+        const ProjPointF p = MainMapView->DeviceTransform->ProjectionToDeviceF(MainMapView->Projection->MapToProjectionF(at));
+        return DlPoint{static_cast<float>(p.x), static_cast<float>(p.y)};
+    }
+
+    ScreenPoint centre_{};
+    TakenPlaces taken_;   // texts: nothing covers them
+    TakenPlaces marks_;   // symbols and soundings: a text may stand by its own point's
+    std::vector<DlPoint> descriptions_;
+};
+
+// The room as the light texts of the last full redraw left it; the static overlay's labels go
+// into what remains.
+TLightTextPlaces LightTextPlaces;
 
 // The layers the overlay painters draw through their hooks.
 void PaintStaticLights(TForm1* form, QPainter& chart)
@@ -107,6 +174,8 @@ void PaintStaticLights(TForm1* form, QPainter& chart)
     for (TChartLight& l : LightList) l.Lit = 0;
     const PixelRect rect{0, 0, ChartWidth(form), ChartHeight(form)};
     const bool blinking = Ticked(form, 14), sectors = Ticked(form, 15), names = Ticked(form, 12);
+    // Each paint places the labels anew in the room the full redraw left: the same ones each time.
+    TLightTextPlaces room = LightTextPlaces;
     for (size_t i = 0; i < LightList.size(); ++i) {
         const TChartLight& l = LightList[i];
         const bool fixed = l.Character == kLitFixed;
@@ -115,7 +184,8 @@ void PaintStaticLights(TForm1* form, QPainter& chart)
         } else if (sectors && !blinking && (l.InSector || !l.HasSector())) {
             PaintLight(form, chart, true, rect, static_cast<int>(i));
         } else if (blinking && !names && l.PeriodClass == kNoBlinkClass && !fixed) {
-            PaintLightLabel(form, chart, static_cast<int>(i), false);
+            if (l.ScreenX == kNoLightScreen || room.ChartDescribes(l.Position)) continue;
+            if (room.Take(LabelLineRect(chart, l, false, 0), l.Position)) PaintLightLabel(form, chart, static_cast<int>(i), false);
         }
     }
 }
@@ -365,28 +435,35 @@ void PaintLightPicks(TForm1* form, QPainter& overlay)
 
 void BuildLightCharacterText(TForm1* form, QPainter& canvas)
 {
-    if (form == nullptr || form->ZoomLevel >= 13 || BaseShown(form)) return;
+    if (form == nullptr) return;
+    // The chart's texts and marks keep their places; the characteristics, which tell the lights
+    // apart, take theirs before the names.
+    LightTextPlaces = MainMapView != nullptr ? TLightTextPlaces(MainMapView->ChartPlaces, form->ChartRect) : TLightTextPlaces();
+    if (form->ZoomLevel >= 13 || BaseShown(form)) return;
     const uint32_t fill = RefOf(WindowColour());
+    if (Ticked(form, 13)) {
+        int32_t previousX = kNoLightScreen - 1;
+        for (const TChartLight& l : LightList) {
+            const bool skip = l.ScreenX == previousX;
+            previousX = l.ScreenX;
+            if (skip || !InView(form, l.ScreenX, l.ScreenY) || LightTextPlaces.ChartDescribes(l.Position)) continue;
+            const std::string text = LightCharacterText(l);
+            if (!text.empty() && LightTextPlaces.Take(TextBoxRect(canvas, l.ScreenX + 8, text, l.ScreenY), l.Position))
+                PaintTextBox(form, canvas, l.ScreenX + 8, text, fill, l.ScreenY);
+        }
+    }
     if (Ticked(form, 12) && TheMapManager != nullptr && TheMapManager->LightLabelPoints &&
         TheMapManager->LightLabelNames) {
         const int h = QFontMetrics(canvas.font()).height();
         const auto& names = *TheMapManager->LightLabelNames;
         const int count = std::min<int>(TheMapManager->LightLabelCount, static_cast<int>(names.size()));
         for (int i = 0; i < std::min(count, kLightLabelCapacity); ++i) {
-            if (names[static_cast<size_t>(i)].empty()) continue;
-            const std::optional<ScreenPoint> at = GeoToChart(form, (*TheMapManager->LightLabelPoints)[static_cast<size_t>(i)]);
-            if (!at) continue;
-            PaintTextBox(form, canvas, at->x + 8, names[static_cast<size_t>(i)], fill, at->y - h + 1);
-        }
-    }
-    if (Ticked(form, 13)) {
-        int32_t previousX = kNoLightScreen - 1;
-        for (const TChartLight& l : LightList) {
-            const bool skip = l.ScreenX == previousX;
-            previousX = l.ScreenX;
-            if (skip || !InView(form, l.ScreenX, l.ScreenY)) continue;
-            const std::string text = LightCharacterText(l);
-            if (!text.empty()) PaintTextBox(form, canvas, l.ScreenX + 8, text, fill, l.ScreenY);
+            const std::string& name = names[static_cast<size_t>(i)];
+            const GeoPoint point = (*TheMapManager->LightLabelPoints)[static_cast<size_t>(i)];
+            if (name.empty()) continue;
+            const std::optional<ScreenPoint> at = GeoToChart(form, point);
+            if (at && LightTextPlaces.Take(TextBoxRect(canvas, at->x + 8, name, at->y - h + 1), point))
+                PaintTextBox(form, canvas, at->x + 8, name, fill, at->y - h + 1);
         }
     }
 }

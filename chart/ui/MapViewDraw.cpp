@@ -150,6 +150,7 @@ void DrawScaleMarks(QPainter& dc, const MapView& view, const GeoQuery& query, in
 
 void MapView::Draw(QPainter& dc, const PixelRect& rect)
 {
+    ChartPlaces = {};
     if (!Initialised || Manager == nullptr || !Manager->Initialised || !Projection || !DeviceTransform ||
         !Presentation_)
         return;
@@ -208,6 +209,9 @@ void MapView::Draw(QPainter& dc, const PixelRect& rect)
         GeoCover__clear(&region);
     }
     if (OverlayDrawer_) {
+        ChartPlaces = PaintedPlaces(OverlayDrawer_->Pending(), dc.worldTransform());
+        if (OverlayDrawer_->Pending().notForNavigation)
+            ChartPlaces.texts.push_back({BannerBox(context.deviceRect), TextKind::Banner});
         DrawOverlay(*OverlayDrawer_, context, parameters);
         OverlayDrawer_->End();
     }

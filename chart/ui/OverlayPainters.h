@@ -23,6 +23,7 @@
 
 class QFont;
 class QPainter;
+class QRect;
 class TForm1;
 
 // Layers that other components draw over the chart. Each hook is empty until its component is
@@ -145,6 +146,8 @@ void PrefetchTextBoxMemo(const TTextBoxMemo& memo);
 void PrefetchTextBox(const TTextBoxMemo& memo, const QImage& image, int x, int y);
 // A text in a rounded box filled with `fill` at (x, y); returns the text width in pixels.
 int PaintTextBox(TForm1* form, QPainter& canvas, int x, std::string_view text, uint32_t fill, int y, TTextBoxMemo* memo = nullptr);
+// The part of the canvas PaintTextBox would cover with that text at (x, y).
+QRect TextBoxRect(const QPainter& canvas, int x, std::string_view text, int y);
 // User symbol k of the symbol strip in colour c centred on (x, y); pixels outside its mask keep
 // what lay under them.
 void PaintSymbolCell(TForm1* form, QPainter& canvas, int symbol, int colour, int x, int y);

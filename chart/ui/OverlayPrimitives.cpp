@@ -507,6 +507,15 @@ struct TTextHash {
 };
 using TTextBoxPictures = std::unordered_map<std::string, TTextBoxPicture, TTextHash, std::equal_to<>>;
 
+// The picture of a box: the box round the text as measured, or the text as drawn where that is
+// wider or taller.
+QSize TextBoxPictureSize(const QString& text, const QFont& measure, const QFont& font)
+{
+    const QFontMetrics metrics(measure), inkMetrics(font);
+    return {std::max(metrics.horizontalAdvance(text) + 4, inkMetrics.horizontalAdvance(text) + 2),
+            std::max(metrics.height(), inkMetrics.height())};
+}
+
 TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFont& font, const QColor& frame, const QColor& fill,
                             const QColor& ink)
 {
@@ -516,8 +525,7 @@ TTextBoxPicture MakeTextBox(const QString& text, const QFont& measure, const QFo
     const int h = metrics.height();
     box.height = h;
     const QFontMetrics inkMetrics(font);
-    box.image = QImage(std::max(box.width + 4, inkMetrics.horizontalAdvance(text) + 2), std::max(h, inkMetrics.height()),
-                       QImage::Format_ARGB32_Premultiplied);
+    box.image = QImage(TextBoxPictureSize(text, measure, font), QImage::Format_ARGB32_Premultiplied);
     box.image.fill(Qt::transparent);
     QPainter p(&box.image);
     p.setPen(OverlayPen(frame, 1));
@@ -593,6 +601,12 @@ int PaintTextBox(TForm1*, QPainter& canvas, int x, std::string_view text, uint32
     // Setting a font makes the painter a new one: only when it is another.
     if (!(canvas.font() == font)) canvas.setFont(font);
     return width;
+}
+
+QRect TextBoxRect(const QPainter& canvas, int x, std::string_view text, int y)
+{
+    const QString shown = QString::fromStdString(Cp1252ToUtf8(text));
+    return {QPoint(x, y), TextBoxPictureSize(shown, canvas.font(), ChartTextFont(SetupImage.Params.ChartResolution))};
 }
 
 void PrefetchTextBoxMemo(const TTextBoxMemo& memo)

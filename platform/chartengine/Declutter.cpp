@@ -33,19 +33,6 @@ void ForCells(const DeclutterBox& c, Visit&& visit)
             visit(i * 1000003 + j);
 }
 
-// What a symbol covers: marks (buoys, beacons, topmarks) stand above their point, other symbols
-// lie round it. Sizes are the painter's design sizes.
-DeclutterBox SymbolBox(const DlSymbol& s)
-{
-    const float k = s.size > 0 ? s.size : 1;
-    const auto id = static_cast<uint16_t>(s.symbol);
-    const bool mark = (id >= static_cast<uint16_t>(SymbolId::BuoyConical) && id <= static_cast<uint16_t>(SymbolId::BeaconTower)) ||
-                      (id >= static_cast<uint16_t>(SymbolId::TopmarkConeUp) && id <= static_cast<uint16_t>(SymbolId::DaymarkTriangleDown));
-    if (mark)
-        return {s.at.x - 6 * k, s.at.y - 1 * k, s.at.x + 6 * k, s.at.y + 16 * k, s.at};
-    return {s.at.x - 6 * k, s.at.y - 6 * k, s.at.x + 6 * k, s.at.y + 6 * k, s.at};
-}
-
 // Characters of a text (UTF-8 or a single-byte code page alike: continuation bytes not counted).
 size_t Characters(const std::string& text)
 {
@@ -65,13 +52,26 @@ DeclutterBox TextBox(const DlText& t, const std::string& text, float sizeFactor)
     return {left, y - 0.45f * px, left + width, y + 0.45f * px, t.at};
 }
 
+}  // namespace
+
+// What a symbol covers: marks (buoys, beacons, topmarks) stand above their point, other symbols
+// lie round it. Sizes are the painter's design sizes.
+DeclutterBox SymbolBox(const DlSymbol& s)
+{
+    const float k = s.size > 0 ? s.size : 1;
+    const auto id = static_cast<uint16_t>(s.symbol);
+    const bool mark = (id >= static_cast<uint16_t>(SymbolId::BuoyConical) && id <= static_cast<uint16_t>(SymbolId::BeaconTower)) ||
+                      (id >= static_cast<uint16_t>(SymbolId::TopmarkConeUp) && id <= static_cast<uint16_t>(SymbolId::DaymarkTriangleDown));
+    if (mark)
+        return {s.at.x - 6 * k, s.at.y - 1 * k, s.at.x + 6 * k, s.at.y + 16 * k, s.at};
+    return {s.at.x - 6 * k, s.at.y - 6 * k, s.at.x + 6 * k, s.at.y + 6 * k, s.at};
+}
+
 DeclutterBox SoundingBox(const DlSounding& s, float sizeFactor)
 {
     const float k = sizeFactor > 0 ? sizeFactor : 1;
     return {s.at.x - 7 * k, s.at.y - 5 * k, s.at.x + 7 * k, s.at.y + 5 * k, s.at};
 }
-
-}  // namespace
 
 bool TakenPlaces::Meets(const DeclutterBox& c) const
 {

@@ -34,3 +34,19 @@ private:
 // Symbols and texts that stand at the same point (a buoy, its topmark, its light, their texts)
 // belong together and never push each other out.
 void DeclutterDisplayList(DisplayList& list);
+
+// What a symbol and a sounding cover, in device pixels, as the declutter takes them.
+DeclutterBox SymbolBox(const DlSymbol& symbol);
+DeclutterBox SoundingBox(const DlSounding& sounding, float sizeFactor);
+
+// Where a drawn list's symbols, soundings and texts stand (boxes anchored at their points), for
+// texts written over its picture afterwards: they are placed in the room these leave. The
+// painter measures its texts (ui/ChartPainter.h).
+struct DrawnText {
+    DeclutterBox box;
+    TextKind kind = TextKind::Name;
+};
+struct DrawnPlaces {
+    std::vector<DeclutterBox> marks;  // symbols and soundings
+    std::vector<DrawnText> texts;
+};

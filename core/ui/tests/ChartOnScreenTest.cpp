@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QPushButton>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <tuple>
 #include <set>
@@ -39,6 +41,7 @@
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "chart/ui/OverlayPainters.h"
+#include "chart/ui/OverlaySupport.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/tests/DemoChartWindow.h"
@@ -898,4 +901,118 @@ TEST_F(ChartOnScreen, TheWeatherLayerIsLaidOnceOverTheOverlayAtEveryPaint)
 
     OverlayHooks.drawWeather = savedHook;
     weatherDialog.hide();
+}
+
+// The pixels where two pictures differ.
+std::vector<QPoint> Differing(const QImage& a, const QImage& b)
+{
+    std::vector<QPoint> out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) out.push_back({x, y});
+    return out;
+}
+
+// The share of a rectangle's pixels that are in a set.
+double ShareIn(const QRect& r, const std::set<std::pair<int, int>>& pixels)
+{
+    int in = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) in += pixels.count({x, y}) != 0;
+    return static_cast<double>(in) / (r.width() * r.height());
+}
+
+// The light texts of the chart and of the program (the characteristics in boxes, the names) take
+// their places in one declutter: none covers another, and where both describe one light only
+// the chart's description stands, with the colours of its sectors ("Oc(2) WRG 6s", where the
+// characteristic box said "Oc (2) 6s" over it).
+TEST_F(ChartOnScreen, LightTextsOfTheChartAndOfTheProgramNeverCoverEachOther)
+{
+    struct Case {
+        const char* what;
+        LonLat centre;
+        int zoomLevel;
+        bool chartDescriptions;  // layer item 2
+    } const cases[] = {
+        {"the sectored tower at 1:10 000", DemoPlaces().sectorLight, 4, true},
+        {"the sectored tower at 1:7500", DemoPlaces().sectorLight, 3, true},
+        {"the harbour at 1:15 000 without the chart's descriptions", DemoPlaces().sectorLight, 5, false},
+        {"the fairway buoy at 1:100 000", DemoPlaces().centre, 10, true},
+        {"the fairway buoy at 1:150 000", DemoPlaces().centre, 11, true},
+    };
+    fs::create_directories(kOutput);
+    // The chart with the chart's texts (names, light descriptions, contour labels: items 0, 2, 6)
+    // and the program's light texts (names 12, characteristics 13) shown or not.
+    auto chartWith = [&](bool names, bool descriptions, bool lightTexts) {
+        for (const auto& [item, on] : {std::pair{0, names}, {2, descriptions}, {6, names}, {12, lightTexts}, {13, lightTexts}})
+            form->cklChart->SetChecked(item, on);
+        form->cklChartClick(form->cklChart);
+        form->ApplyChartSettings();
+        form->RedrawChart(true);
+        return form->ChartBitmap.copy();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GeoPoint centre = Map(c.centre);
+        MainMapView->SetCenter(&centre);
+        form->ZoomLevel = c.zoomLevel;
+        form->ApplyChartScale();
+        const QImage bare = chartWith(false, false, false);
+        const QImage chartTexts = chartWith(true, c.chartDescriptions, false);
+        const QImage both = chartWith(true, c.chartDescriptions, true);
+        std::set<std::pair<int, int>> chartInk, programInk;
+        for (const QPoint& p : Differing(bare, chartTexts)) chartInk.insert({p.x(), p.y()});
+        for (const QPoint& p : Differing(chartTexts, both)) programInk.insert({p.x(), p.y()});
+        int covered = 0;
+        for (const auto& p : programInk) covered += chartInk.count(p) != 0;
+        EXPECT_EQ(covered, 0) << "pixels of the chart's texts under the program's";
+
+        // The program writes a light's characteristic beside it and its name above that; no two of
+        // these boxes stand over each other.
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        QPainter measure(&scratch);
+        measure.setFont(ChartTextFont(SetupImage.Params.ChartResolution));
+        std::vector<QRect> boxes;
+        QRect light;  // the characteristic of the light nearest the centre
+        int nearest = INT_MAX;
+        for (const TChartLight& l : LightList) {
+            const QRect box = TextBoxRect(measure, l.ScreenX + 8, LightCharacterText(l), l.ScreenY);
+            if (!QRect(0, 0, 800, 600).contains(box)) continue;
+            // Lights of one place share one box.
+            if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()) boxes.push_back(box);
+            const int distance = std::abs(l.ScreenX - 400) + std::abs(l.ScreenY - 300);
+            if (distance < nearest) {
+                nearest = distance;
+                light = box;
+            }
+        }
+        const int h = QFontMetrics(measure.font()).height();
+        for (int i = 0; i < TheMapManager->LightLabelCount; ++i) {
+            const std::optional<ScreenPoint> at = GeoToChart(form.get(), (*TheMapManager->LightLabelPoints)[static_cast<size_t>(i)]);
+            const QRect box = at ? TextBoxRect(measure, at->x + 8, (*TheMapManager->LightLabelNames)[static_cast<size_t>(i)], at->y - h + 1) : QRect();
+            if (at && QRect(0, 0, 800, 600).contains(box)) boxes.push_back(box);
+        }
+        int astray = 0;
+        for (const auto& [x, y] : programInk)
+            astray += std::none_of(boxes.begin(), boxes.end(), [&, x = x, y = y](const QRect& b) { return b.contains(x, y); });
+        EXPECT_EQ(astray, 0) << "the program writes its light texts where they belong";
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const double share = ShareIn(boxes[i], programInk);
+            for (size_t j = 0; j < i; ++j) {
+                const QRect common = boxes[i] & boxes[j];
+                if (common.width() > 1 && common.height() > 1)
+                    EXPECT_FALSE(share > 0.8 && ShareIn(boxes[j], programInk) > 0.8) << "boxes " << i << " and " << j << " overlap";
+            }
+        }
+        ASSERT_FALSE(light.isNull()) << "the case's light is on the chart";
+        if (c.chartDescriptions) {
+            // The chart describes the light just below and right of its point; the program adds nothing.
+            EXPECT_GT(ShareIn(light.translated(8, 6), chartInk), 0.05) << "the chart's description is there";
+            EXPECT_EQ(ShareIn(light, programInk), 0.0);
+        } else {
+            EXPECT_GT(ShareIn(light, programInk), 0.8) << "the characteristic stands where the chart has none";
+        }
+        if (HasFailure())
+            both.save(QString::fromStdString((kOutput / ("light-texts-" + std::to_string(c.zoomLevel) + ".png")).string()));
+    }
 }

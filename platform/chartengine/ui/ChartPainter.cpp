@@ -31,6 +31,9 @@ QFont ChartFont(double pixels, bool bold = false)
     return f;
 }
 
+QFont BannerFont() { return ChartFont(14, true); }
+QString BannerText() { return QStringLiteral("NOT FOR NAVIGATION"); }
+
 QPainterPath PathOf(const DisplayList& list, uint32_t firstPart, uint32_t partCount, bool closed)
 {
     QPainterPath path;
@@ -617,29 +620,72 @@ void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presenta
         PaintTexts(painter, list, presentation, palette);
 }
 
+namespace {
+
+// How a text of the list is written: its font, and where its baseline begins on the screen.
+struct PlacedText {
+    QFont font;
+    QString text;
+    QPointF baseline;
+};
+
+PlacedText PlaceText(const DisplayList& list, const DlText& t, const QTransform& toScreen)
+{
+    const double size = list.sizeFactor > 0 ? list.sizeFactor : 1.0;
+    PlacedText placed{ChartFont(TextPixels(t.kind, static_cast<float>(size)), false), QString::fromStdString(list.strings[t.text]), {}};
+    const QPointF at = toScreen.map(QPointF(t.at.x, t.at.y)) + QPointF(t.dx * size, t.dy * size);
+    const QFontMetricsF m(placed.font);
+    // Names of areas centre on their point; names of points start beside them.
+    const double x = t.dx == 0 ? at.x() - m.horizontalAdvance(placed.text) / 2 : at.x();
+    placed.baseline = QPointF(x, at.y() + m.ascent() / 2);
+    return placed;
+}
+
+}  // namespace
+
 void PaintTexts(QPainter& painter, const DisplayList& list, const Presentation& presentation, const QRgb* palette)
 {
     if (list.textsOff)
         return;
     const QTransform toScreen = painter.worldTransform();
-    const double size = list.sizeFactor > 0 ? list.sizeFactor : 1.0;
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const DlText& t : list.texts) {
         if (t.text >= list.strings.size())
             continue;
-        const QFont f = ChartFont(TextPixels(t.kind, static_cast<float>(size)), false);
-        painter.setFont(f);
+        const PlacedText placed = PlaceText(list, t, toScreen);
+        painter.setFont(placed.font);
         painter.setPen(QColor::fromRgb(ResolveColour(presentation, palette, t.colour)));
-        const QString text = QString::fromStdString(list.strings[t.text]);
-        const QPointF at = toScreen.map(QPointF(t.at.x, t.at.y)) + QPointF(t.dx * size, t.dy * size);
-        const QFontMetricsF m(f);
-        // Names of areas centre on their point; names of points start beside them.
-        const double x = t.dx == 0 ? at.x() - m.horizontalAdvance(text) / 2 : at.x();
-        painter.drawText(QPointF(x, at.y() + m.ascent() / 2), text);
+        painter.drawText(placed.baseline, placed.text);
     }
     painter.restore();
+}
+
+DrawnPlaces PaintedPlaces(const DisplayList& list, const QTransform& toScreen)
+{
+    DrawnPlaces places;
+    for (const DisplayLayer& layer : list.layers) {
+        for (const DlSymbol& s : layer.symbols)
+            places.marks.push_back(SymbolBox(s));
+        for (const DlSounding& s : layer.soundings)
+            places.marks.push_back(SoundingBox(s, list.sizeFactor));
+    }
+    if (list.textsOff)
+        return places;
+    const QTransform toDevice = toScreen.inverted();
+    for (const DlText& t : list.texts) {
+        if (t.text >= list.strings.size())
+            continue;
+        const PlacedText placed = PlaceText(list, t, toScreen);
+        // The ink, and the half pixel its smoothed edges reach.
+        const QRectF ink = QFontMetricsF(placed.font).tightBoundingRect(placed.text).translated(placed.baseline).adjusted(-0.5, -0.5, 0.5, 0.5);
+        const QRectF device = toDevice.mapRect(ink);
+        places.texts.push_back({{static_cast<float>(device.left()), static_cast<float>(device.top()), static_cast<float>(device.right()),
+                                 static_cast<float>(device.bottom()), t.at},
+                                t.kind});
+    }
+    return places;
 }
 
 HRESULT DrawPresentation(const Presentation& presentation, const GeoQuery& query, DrawContext& context,
@@ -671,16 +717,12 @@ HRESULT DrawOverlay(OverlayDrawer& overlay, DrawContext& context, const DisplayP
     PaintTexts(*context.painter, list, presentation, context.palette);
     if (list.notForNavigation) {
         QPainter& p = *context.painter;
-        const QTransform toScreen = p.worldTransform();
-        const ProjRect& r = context.deviceRect;
-        const QPointF topMiddle = toScreen.map(QPointF((r.left + r.right) / 2.0, std::max(r.top, r.bottom)));
+        const DeclutterBox b = BannerBox(context.deviceRect);
+        const QRectF box = p.worldTransform().mapRect(QRectF(QPointF(b.x0, b.y0), QPointF(b.x1, b.y1)));
         p.save();
         p.resetTransform();
-        const QFont f = ChartFont(14, true);
-        const QString text = QStringLiteral("NOT FOR NAVIGATION");
-        const QFontMetricsF m(f);
-        const QRectF box(topMiddle.x() - m.horizontalAdvance(text) / 2 - 10, topMiddle.y() + 6,
-                         m.horizontalAdvance(text) + 20, m.height() + 8);
+        const QFont f = BannerFont();
+        const QString text = BannerText();
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(QPen(QColor::fromRgb(ResolveColour(presentation, context.palette, kColourBannerText)), 2));
         p.setBrush(QColor::fromRgb(ResolveColour(presentation, context.palette, kColourBanner)));
@@ -690,4 +732,14 @@ HRESULT DrawOverlay(OverlayDrawer& overlay, DrawContext& context, const DisplayP
         p.restore();
     }
     return S_OK;
+}
+
+DeclutterBox BannerBox(const ProjRect& deviceRect)
+{
+    const QFontMetricsF m(BannerFont());
+    const double width = m.horizontalAdvance(BannerText()) + 20, height = m.height() + 8;
+    const double middle = (deviceRect.left + deviceRect.right) / 2.0;
+    const double top = std::max(deviceRect.top, deviceRect.bottom) - 6;  // 6 pixels below the top edge
+    return {static_cast<float>(middle - width / 2), static_cast<float>(top - height), static_cast<float>(middle + width / 2),
+            static_cast<float>(top), std::nullopt};
 }

@@ -5,6 +5,7 @@
 // -> the caller's 256-entry palette.
 #pragma once
 
+#include "platform/chartengine/Declutter.h"
 #include "platform/chartengine/DisplayList.h"
 #include "platform/chartengine/EngineResult.h"
 #include "platform/chartengine/Projection.h"
@@ -12,6 +13,7 @@
 #include <QRgb>
 
 class QImage;
+class QTransform;
 class QPainter;
 class GeoQuery;
 class Presentation;
@@ -41,6 +43,8 @@ HRESULT DrawPresentation(const Presentation& presentation, const GeoQuery& query
 // Draws the overlay drawer's texts and, when a synthetic cell was drawn, the
 // "NOT FOR NAVIGATION" banner.
 HRESULT DrawOverlay(OverlayDrawer& overlay, DrawContext& context, const DisplayParameters& params);
+// Where DrawOverlay puts the banner over a device rectangle (device coordinates, y up).
+DeclutterBox BannerBox(const ProjRect& deviceRect);
 
 // The colour of presentation colour index i through the map and palette (or the fallback
 // colours when palette is null).
@@ -50,3 +54,6 @@ QRgb ResolveColour(const Presentation& presentation, const QRgb* palette, int in
 void PaintDisplayList(QPainter& painter, const DisplayList& list, const Presentation& presentation,
                       const QRgb* palette, bool withTexts, const QImage* cellUnderlay = nullptr);
 void PaintTexts(QPainter& painter, const DisplayList& list, const Presentation& presentation, const QRgb* palette);
+// Where PaintTexts writes the list's texts (their ink, measured) and where its symbols and
+// soundings stand, in device coordinates; `toScreen` is the painter's transform of the device.
+DrawnPlaces PaintedPlaces(const DisplayList& list, const QTransform& toScreen);
