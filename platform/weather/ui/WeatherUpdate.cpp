@@ -212,10 +212,12 @@ private:
             const QString newest = NewestForecastFile();
             if (newest.isEmpty()) return Finish(type);
             // Its first time from the checker: the file is not read here.
-            checker_.Start(newest.toStdString(), settings_.maxDownloadBytes, [this, type, newest](const TGribCheckResult& check) {
-                if (!check.ok)
-                    return Failed(type, QStringLiteral("The forecast %1 in the update folder ").arg(QFileInfo(newest).fileName()) +
-                                            QString::fromStdString(check.reason));
+            const QString refused = QStringLiteral("The forecast %1 in the update folder ").arg(QFileInfo(newest).fileName());
+            std::string why;
+            auto file = TGribSnapshot::Take(newest.toStdString(), settings_.maxDownloadBytes, &why);
+            if (!file) return Failed(type, refused + QString::fromStdString(why));
+            checker_.Start(file, settings_.maxDownloadBytes, [this, type, refused](const TGribCheckResult& check) {
+                if (!check.ok) return Failed(type, refused + QString::fromStdString(check.reason));
                 gribDate_ = check.start;
                 Finish(type);
             });
@@ -403,12 +405,14 @@ private:
         StopDeadline();
         ReleaseReply(false);
         if (!download_->flush()) return Failed(type, QStringLiteral("The forecast cannot be written."));
-        const std::string part = download_->fileName().toStdString();
+        std::string why;
+        auto file = TGribSnapshot::Take(download_->fileName().toStdString(), settings_.maxDownloadBytes, &why);
+        if (!file) return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(why));
         std::weak_ptr<void> alive = reading_;
-        checker_.Start(part, settings_.maxDownloadBytes, [this, type, part, alive](const TGribCheckResult& check) {
+        checker_.Start(file, settings_.maxDownloadBytes, [this, type, file, alive](const TGribCheckResult& check) {
             if (alive.expired()) return;
             if (!check.ok) return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(check.reason));
-            DecodeForecastAway(part, Limits(), alive,
+            DecodeForecastAway(file, Limits(), alive,
                                [this, type](std::shared_ptr<const TGribForecast> forecast, const std::string& why) {
                                    if (!forecast)
                                        return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(why));

@@ -227,6 +227,41 @@ TEST_F(WeatherSafetyTest, ADamagedForecastIsRefusedWithItsReasonAndTheLastGoodOn
     }
 }
 
+// The file the checker took is the one decoded, whatever happens to its path in between: a forecast
+// copied in under the same name, or a file that breaks the reader, renamed or written over it.
+TEST_F(WeatherSafetyTest, TheForecastDecodedIsTheOneCheckedThoughItsFileChangesMeanwhile)
+{
+    TGribMessageFields p0, p12;
+    p12.stepHours = 12;
+    ASSERT_EQ(WriteGribFile("other.grb", {p0, p12}), "");  // 25 forecast times against 13
+    {
+        // One bit of the Lambert grid's section flipped: ecCodes frees a block twice and aborts.
+        std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
+        std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
+        ASSERT_GT(flipped.size(), 51u);
+        flipped[51] = static_cast<char>(flipped[51] ^ 1);
+        std::ofstream("flipped.grb", std::ios::binary) << flipped;
+    }
+    struct Case {
+        const char* name;
+        const char* change;  // what happens to gribdata.grb once the real checker has taken it
+    } cases[] = {
+        {"another forecast renamed over it", "cp other.grb new.tmp && mv new.tmp gribdata.grb"},
+        {"a breaking file renamed over it", "cp flipped.grb new.tmp && mv new.tmp gribdata.grb"},
+        {"a breaking file written over it", "cat flipped.grb > gribdata.grb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file("good.grb", "gribdata.grb", fs::copy_options::overwrite_existing);
+        TWeatherSourceSettings settings = KitSettings();
+        settings.checker = Script("swap.sh", "cd '" + dir_.string() + "'\n'" + settings.checker +
+                                                 "' \"$@\"\nstatus=$?\n" + c.change + "\nexit $status");
+        auto tool = ReadTool("gribdata.grb", settings);
+        EXPECT_EQ(LastError(*tool), "");
+        EXPECT_EQ(Predictions(*tool), 13);
+    }
+}
+
 // A large forecast is read while the window's thread runs on; a download's forecast is read once
 // and is the tool's as the download ends.
 TEST_F(WeatherSafetyTest, AForecastIsReadAwayFromTheWindowThreadAndOnceAfterADownload)
