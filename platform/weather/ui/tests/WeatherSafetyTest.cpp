@@ -140,6 +140,17 @@ std::string WriteBomb(const std::string& path, int copies)
     return one.size() < 1000 ? "" : "the constant grid is not small";
 }
 
+// A small forecast with one bit of its Lambert grid's section flipped: ecCodes frees a block twice
+// and aborts reading it.
+bool WriteFlipped(const std::string& path)
+{
+    std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
+    std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
+    if (flipped.size() <= 51) return false;
+    flipped[51] = static_cast<char>(flipped[51] ^ 1);
+    return static_cast<bool>(std::ofstream(path, std::ios::binary) << flipped);
+}
+
 }  // namespace
 
 TEST_F(WeatherSafetyTest, TheReaderRefusesAMemoryBombBeforeDecodingIt)
@@ -167,13 +178,8 @@ TEST_F(WeatherSafetyTest, ADamagedForecastIsRefusedWithItsReasonAndTheLastGoodOn
         std::ifstream in("good.grb", std::ios::binary);
         const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream("truncated.grb", std::ios::binary) << all.substr(0, all.size() * 2 / 3);
-        // One bit of the Lambert grid's section flipped: ecCodes frees a block twice and aborts.
-        std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
-        std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
-        ASSERT_GT(flipped.size(), 51u);
-        flipped[51] = static_cast<char>(flipped[51] ^ 1);
-        std::ofstream("flipped.grb", std::ios::binary) << flipped;
     }
+    ASSERT_TRUE(WriteFlipped("flipped.grb"));
     struct Case {
         const char* name;
         std::string file;
@@ -234,14 +240,7 @@ TEST_F(WeatherSafetyTest, TheForecastDecodedIsTheOneCheckedThoughItsFileChangesM
     TGribMessageFields p0, p12;
     p12.stepHours = 12;
     ASSERT_EQ(WriteGribFile("other.grb", {p0, p12}), "");  // 25 forecast times against 13
-    {
-        // One bit of the Lambert grid's section flipped: ecCodes frees a block twice and aborts.
-        std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
-        std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
-        ASSERT_GT(flipped.size(), 51u);
-        flipped[51] = static_cast<char>(flipped[51] ^ 1);
-        std::ofstream("flipped.grb", std::ios::binary) << flipped;
-    }
+    ASSERT_TRUE(WriteFlipped("flipped.grb"));
     struct Case {
         const char* name;
         const char* change;  // what happens to gribdata.grb once the real checker has taken it
