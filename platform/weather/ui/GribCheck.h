@@ -25,9 +25,10 @@ struct TGribCheckResult {
 // nor any other can change while it lasts.
 class TGribSnapshot {
 public:
-    // A copy of the file, of at most maxBytes + 1 bytes (one more than a forecast may have: a file
-    // grown since it was found too large is still refused so); null and why not (as the end of "The
-    // forecast file <path> ...") when it is missing, empty, too large or cannot be read.
+    // A copy of the file, of at most maxBytes + 1 bytes (one more than a forecast may have, so that a
+    // file that grew after its size was looked at is still refused as too large); null and why not
+    // (as the end of "The forecast file <path> ...") when it is missing, empty, too large or cannot
+    // be read.
     static std::shared_ptr<const TGribSnapshot> Take(const std::string& path, uint64_t maxBytes, std::string* why);
     ~TGribSnapshot();
     TGribSnapshot(const TGribSnapshot&) = delete;
