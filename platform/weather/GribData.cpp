@@ -109,6 +109,8 @@ private:
     using TCut = std::array<TSpan, 8>;  // sections 0 to 7 of one field; length 0: none
     std::string Cut(const unsigned char* bytes, size_t size);
     std::string HeaderDamage();
+    std::string LargeGrib1(long at, const unsigned char* header, size_t got, uint64_t left, uint64_t* length,
+                           uint64_t* least);
 
     FILE* file_;
     THandle whole_;          // the message whose fields are being given
@@ -163,9 +165,10 @@ std::string TFieldReader::Cut(const unsigned char* bytes, size_t size)
 }
 
 // The length in section 0 of the next message, checked before ecCodes reads it: its reader takes
-// the length as it stands, allocates that much and copies the header into it, so a length shorter
-// than the header writes past its buffer and a vast one asks for terabytes. Why not, or empty (also
-// when no further message starts: ecCodes says so itself). The file is left where it was.
+// the length as it stands, allocates that much and copies the header it has read into it, so a
+// length shorter than that header writes past its buffer and a vast one asks for terabytes. Why
+// not, or empty (also when no further message starts: ecCodes says so itself). The file is left
+// where it was.
 std::string TFieldReader::HeaderDamage()
 {
     const long start = std::ftell(file_);
@@ -183,28 +186,65 @@ std::string TFieldReader::HeaderDamage()
         std::memcpy(header, "GRIB", 4);
         const size_t got = std::fread(header + 4, 1, 12, file_);
         const uint64_t left = static_cast<uint64_t>(info.st_size - at);
-        uint64_t length = 0, least = 0, slack = 0;
+        uint64_t length = 0, least = 0;
         if (got >= 4 && header[7] == 1) {
             length = Octets(header + 4, 3);
-            if (length & 0x800000) {  // a GRIB 1 message over 8 MB gives its length in units of 120 bytes
-                length = (length & 0x7fffff) * 120;
-                slack = 120;
-            }
             least = 8 + 4;
+            if (length & 0x800000) why = LargeGrib1(at, header, got, left, &length, &least);
         } else if (got == 12 && header[7] == 2) {
             length = Octets(header + 8, 8);
             least = 16 + 4;
         } else {
             break;  // ecCodes refuses any other edition, and a header cut short, in words of its own
         }
-        if (length < least)
+        if (why.empty() && length < least)
             why = "its length (" + std::to_string(length) + " bytes) is shorter than its own header";
-        else if (length > left + slack)
+        else if (why.empty() && length > left)
             why = "it is longer (" + std::to_string(length) + " bytes) than the rest of the file";
         break;
     }
     std::fseek(file_, start, SEEK_SET);
     return why;
+}
+
+// A GRIB 1 length with its top bit set. Writers give a message of 8 to 16 MB its length as it
+// stands; one over 16 MB gives it in units of 120 bytes, marked by a section 4 length below 120: the
+// message is then units x 120 - that length + 4 bytes long (ecCodes' rule, which its writer keeps).
+// ecCodes reads the sections up to section 4's length to tell, and copies all it has read into the
+// message's buffer: each of those lengths must cover its own octets and lie in the file, and the
+// message must hold them. Why not, or empty with the message's length and the least it may be.
+std::string TFieldReader::LargeGrib1(long at, const unsigned char* header, size_t got, uint64_t left, uint64_t* length,
+                                     uint64_t* least)
+{
+    if (got < 12) return "it ends inside its own header";
+    // Section 1 from octet 9: ecCodes has read 8 of its octets, the flags of sections 2 and 3 last.
+    const uint64_t section1 = Octets(header + 8, 3);
+    if (section1 < 8) return "its section 1 is shorter than its own header";
+    const int flags = header[15];
+    uint64_t next = 8 + section1;
+    auto lengthAt = [&](uint64_t offset, uint64_t* value) {
+        unsigned char octets[3];
+        if (offset + 3 > left || std::fseek(file_, at + static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fread(octets, 1, 3, file_) != 3)
+            return false;
+        *value = Octets(octets, 3);
+        return true;
+    };
+    for (const auto& [flag, number] : {std::pair{0x80, 2}, std::pair{0x40, 3}}) {
+        if (!(flags & flag)) continue;
+        uint64_t section = 0;
+        if (!lengthAt(next, &section)) return "its sections run past the end of the file";
+        if (section < 3) return "its section " + std::to_string(number) + " is shorter than its own length";
+        next += section;
+    }
+    uint64_t section4 = 0;
+    if (!lengthAt(next, &section4)) return "its sections run past the end of the file";
+    if (section4 < 120) {
+        const int64_t units = static_cast<int64_t>(*length & 0x7fffff);
+        *length = static_cast<uint64_t>(std::max<int64_t>(0, units * 120 - static_cast<int64_t>(section4) + 4));
+    }
+    *least = next + 3 + 4;
+    return {};
 }
 
 THandle TFieldReader::Next()
@@ -340,8 +380,9 @@ constexpr long kMostGaussianParallels = 8000;
 // A message whose grid or sections contradict themselves. ecCodes' point iterator and its
 // unpacking trust these keys and read or write past their arrays when they do not hold (Ni 0 on
 // a reduced grid, one latitude for a grid's first and last rows, a bitmap shorter than the grid),
-// so they are checked before it runs: a file that passes cannot make it fault. Why not, as the
-// end of "has a damaged message N: ...", or empty.
+// so they are checked before it runs. That is not every fault of it: about one in 200 randomly
+// damaged files that pass still trips one of its own assertions, which is why a file from outside
+// is first read in the checker's process. Why not, as the end of "has a damaged message N: ...", or empty.
 std::string GridDamage(codes_handle* h, size_t count)
 {
     long ni = 0, nj = 0;
@@ -368,8 +409,9 @@ std::string GridDamage(codes_handle* h, size_t count)
         if (!hasNi || !hasNj || ni <= 0 || nj <= 0) return "its grid has no rows or no points in a row";
         if (ni > points || nj > points || ni * nj != points) return "its values do not fill its grid";
     }
-    // A Gaussian grid's iterator first works out all 2N latitudes from pole to pole.
-    if (GetString(h, "gridType").find("_gg") != std::string::npos) {
+    // A Gaussian grid's iterator first works out all 2N latitudes from pole to pole. A damaged flag
+    // can make ecCodes name a reduced one "unknown_PLPresent" while its iterator stays Gaussian.
+    if (GetString(h, "gridType").find("_gg") != std::string::npos || (rows > 0 && codes_is_defined(h, "N"))) {
         long n = 0;
         if (!GetLong(h, "N", &n) || n < 1 || n > kMostGaussianParallels || 2 * n < nj)
             return "its Gaussian grid has " + std::to_string(n) + " latitudes between a pole and the equator";
@@ -657,7 +699,9 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
     std::map<std::string, std::string> unusable;  // grid -> why not
     std::string firstSkipped;                     // the first field passed over for its grid
     std::set<std::string> otherNames;             // fields the chart does not show
-    std::vector<std::pair<int, double>> alongGrid;  // vector components given along the grid's axes
+    // Vector components given along the grid's axes, by field and time: as the last message for
+    // that time gives them, for it is the one kept.
+    std::set<std::pair<int, double>> alongGrid;
     std::vector<TGribStep> windWaves;             // wave heights of the wind waves alone
     int32_t messages = 0;  // fields, each counted as a message of its own
     TFieldReader reader(file.f);
@@ -762,7 +806,10 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         const bool component = field == static_cast<int>(TGribField::WindU) || field == static_cast<int>(TGribField::WindV) ||
                                field == static_cast<int>(TGribField::CurrentU) ||
                                field == static_cast<int>(TGribField::CurrentV);
-        if (component && GetLong(h, "uvRelativeToGrid", &relative) && relative) alongGrid.emplace_back(field, step.time);
+        if (component) {
+            if (GetLong(h, "uvRelativeToGrid", &relative) && relative) alongGrid.insert({field, step.time});
+            else alongGrid.erase({field, step.time});
+        }
         auto& steps = WindWavesOnly(shortName) ? windWaves : fields_[field];
         auto at = std::lower_bound(steps.begin(), steps.end(), step.time,
                                    [](const TGribStep& s, double t) { return s.time < t; });
@@ -792,8 +839,7 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         if (field != static_cast<int>(TGribField::WindU) && field != static_cast<int>(TGribField::CurrentU)) continue;
         TGribStep* u = stepAt(field, time);
         TGribStep* v = stepAt(field + 1, time);
-        const bool paired = u && v && u->grid.geometry == v->grid.geometry &&
-                            std::find(alongGrid.begin(), alongGrid.end(), std::make_pair(field + 1, time)) != alongGrid.end();
+        const bool paired = u && v && u->grid.geometry == v->grid.geometry && alongGrid.count({field + 1, time});
         if (!paired) {
             dropped.insert({field, time});
             dropped.insert({field + 1, time});
@@ -817,8 +863,7 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
     }
     for (const auto& [field, time] : alongGrid)
         if (field == static_cast<int>(TGribField::WindV) || field == static_cast<int>(TGribField::CurrentV))
-            if (std::find(alongGrid.begin(), alongGrid.end(), std::make_pair(field - 1, time)) == alongGrid.end())
-                dropped.insert({field, time});
+            if (!alongGrid.count({field - 1, time})) dropped.insert({field, time});
     // Given east and north too, a component without its partner at its time cannot be drawn.
     for (const int u : {static_cast<int>(TGribField::WindU), static_cast<int>(TGribField::CurrentU)})
         for (const auto& [own, partner] : {std::pair{u, u + 1}, std::pair{u + 1, u}})

@@ -39,6 +39,7 @@
 #include "core/ui/ProgramWindows.h"
 #include "core/ui/Unit1.h"
 #include "core/ui/tests/ProgramProcess.h"
+#include "core/ui/tests/ProgramWindowFixture.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "navinput/ComPorts.h"
 #include "navinput/Logs.h"
@@ -222,57 +223,15 @@ void ClearHooks()
     RadarEventPoster = nullptr;
 }
 
-// The main window and its dialogs as the program makes them, in a program folder of the test's own
-// with the run folder's data, after the first tick (the start-up) has run.
-class ProgramWindow : public ::testing::Test {
+// The program's window, with no hook left from an earlier window of the same process.
+class ProgramWindow : public ProgramWindowFixture {
 protected:
+    ProgramWindow() : ProgramWindowFixture("window") {}
     void SetUp() override
     {
-        TestApplication();
         ClearHooks();
-        folder.LinkRunData();
-        folder.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
-        ::setenv("MARIVO_SHLINK_NAME", folder.LinkName("shlink").c_str(), 1);
-        ::setenv("MARIVO_NAVPUB_NAME", folder.LinkName("navpub").c_str(), 1);
-        ::setenv("MARIVO_PLCLINK_NAME", folder.LinkName("plclink").c_str(), 1);
-        // The start-up takes the current folder as the program folder.
-        kept = fs::current_path();
-        fs::current_path(folder.Folder());
-        windows = std::make_unique<TProgramWindows>();
-        windows->Start();
-        ASSERT_TRUE(RunUntil([] { return ChartReady == 1 && StartupPending == 1; })) << "the first tick did not end";
-        ASSERT_EQ(FatalError, 0);
+        StartProgram();
     }
-    void TearDown() override
-    {
-        windows.reset();
-        CloseUserDatabase();
-        OpenDataFolder = 0;
-        ChartReady = 0;
-        StartupPending = 0;
-        std::error_code ec;
-        fs::current_path(kept, ec);
-    }
-
-    // Runs the event loop until `done` holds; false after 20 s.
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done() || FatalError) loop.quit();
-        });
-        poll.start(20);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return done();
-    }
-
-    TForm1& Form() { return windows->Form(); }
-
-    ProgramProcess folder{"window"};
-    fs::path kept;
-    std::unique_ptr<TProgramWindows> windows;
 };
 
 // A left click on the chart at a pixel of it.

@@ -1,6 +1,8 @@
 // marv3_gribcheck: reads a forecast file with the chart program's own reader, in a process of its
 // own, so that a file that crashes, hangs or swells the reader cannot reach the chart program.
 //   marv3_gribcheck <file> [<largest file in bytes>]
+// The chart program names "/dev/stdin": its standard input is the copy of the file that the
+// program decodes once the check has passed.
 // One line on standard output: "ok <first time> <last time>" (days since 30 December 1899) and
 // exit status 0, or "refused <why>" and exit status 1. Any other end (a signal, a kill by the
 // program after its time) is the program's to name.

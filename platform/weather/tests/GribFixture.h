@@ -18,6 +18,7 @@ struct TGribMessageFields {
     double south = 50, west = 0, north = 60, east = 10;  // degrees, west to east
     long ni = 11, nj = 11;
     bool northToSouth = true;  // rows as most models write them
+    long bitsPerValue = 24;    // enough that the test's values come back as written
     // The value at a grid point; NaN writes a missing value.
     std::function<double(double lat, double lon)> value = [](double, double) { return 101300.0; };
 };
@@ -86,8 +87,7 @@ inline std::string WriteGribFile(const std::string& path, const std::vector<TGri
             setLong("bitmapPresent", 1);
             setDouble("missingValue", 9999);
         }
-        // Enough bits that the test's values come back as written.
-        setLong("bitsPerValue", 24);
+        setLong("bitsPerValue", message.bitsPerValue);
         if (codes_set_double_array(h, "values", values.data(), values.size()) != 0 && error.empty())
             error = "set values";
         const void* buffer = nullptr;

@@ -544,6 +544,10 @@ TEST_F(GribForecastTest, AGridOrSectionsThatContradictThemselvesAreRefusedBefore
          "has a damaged message 1: its Gaussian grid has 3103784992 latitudes between a pole and the equator."},
         {"Gaussian grid with fewer latitudes than rows", Damaged(reduced, 3, 0, 68, {0, 0, 0, 16}),
          "has a damaged message 1: its Gaussian grid has 16 latitudes between a pole and the equator."},
+        // A flag of the grid section set: ecCodes calls the grid "unknown_PLPresent", its iterator
+        // still Gaussian.
+        {"Gaussian grid under another name with a vast N", Damaged(Damaged(reduced, 3, 0, 55, {0x20}), 3, 0, 68, {0, 0, 0x23, 0x28}),
+         "has a damaged message 1: its Gaussian grid has 9000 latitudes between a pole and the equator."},
         {"a first latitude past the pole", Damaged(reduced, 3, 0, 47, {0x52, 0xb6, 0, 0}),
          "has a damaged message 1: a corner of its grid lies at a latitude that cannot be."},
         {"a last longitude past every longitude", Damaged(reduced, 3, 0, 60, {0x52, 0xb6, 0, 0}),
@@ -565,5 +569,128 @@ TEST_F(GribForecastTest, AGridOrSectionsThatContradictThemselvesAreRefusedBefore
         TGribForecast forecast;
         EXPECT_FALSE(forecast.Load(Path("damaged.grb")));
         EXPECT_EQ(forecast.Reason(), c.reason);
+    }
+}
+
+namespace {
+
+// The wind messages of a file, given along the grid's axes or east and north as `alongGrid` says.
+std::string WindMessages(const std::string& path, bool alongGrid)
+{
+    std::string out;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return out;
+    int err = 0;
+    while (codes_handle* h = codes_handle_new_from_file(nullptr, in, PRODUCT_GRIB, &err)) {
+        char name[32] = {};
+        size_t length = sizeof name;
+        const void* data = nullptr;
+        size_t size = 0;
+        if (codes_get_string(h, "shortName", name, &length) == 0 && (std::string(name) == "10u" || std::string(name) == "10v") &&
+            codes_set_long(h, "uvRelativeToGrid", alongGrid ? 1 : 0) == 0 && codes_get_message(h, &data, &size) == 0)
+            out.append(static_cast<const char*>(data), size);
+        codes_handle_delete(h);
+    }
+    std::fclose(in);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GribForecastTest, AWindGivenAgainForItsTimeIsTurnedAsItsLastMessageGivesIt)
+{
+    // 10 m/s along the Lambert grid's x axis; given east and north instead, 10 m/s towards east.
+    const std::string along = WindMessages(GribTestFile("lambert.grb"), true),
+                      east = WindMessages(GribTestFile("lambert.grb"), false);
+    ASSERT_FALSE(along.empty() || east.empty());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool turned;
+    } cases[] = {
+        {"along the grid", along, true},
+        {"along the grid twice", along + along, true},
+        {"along the grid, then east and north", along + east, false},
+        {"east and north, then along the grid", east + along, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Path("wind.grb"), std::ios::binary) << c.bytes;
+        TGribForecast forecast;
+        ASSERT_TRUE(forecast.Load(Path("wind.grb"))) << forecast.Error();
+        ASSERT_EQ(forecast.Steps(TGribField::WindU).size(), 1u);
+        for (double lon : {1.0, 5.0, 9.0}) {
+            SCOPED_TRACE(lon);
+            const double turn = c.turned ? -std::sin(55 * M_PI / 180) * (lon - 5) * M_PI / 180 : 0;
+            EXPECT_NEAR(forecast.ValueAt(TGribField::WindU, forecast.StartDate(), 53.5, lon), 10 * std::cos(turn), 0.02);
+            EXPECT_NEAR(forecast.ValueAt(TGribField::WindV, forecast.StartDate(), 53.5, lon), 10 * std::sin(turn), 0.02);
+        }
+    }
+}
+
+// GRIB 1 gives a message's length in three octets, their top bit set over 8 MB. A writer gives a
+// message of up to 16 MB its length as it stands, a larger one in units of 120 bytes, marked by a
+// section 4 length below 120 (ecCodes' rule; its own writer keeps it).
+TEST_F(GribForecastTest, AGrib1MessageOver8MbIsReadByTheLengthItsWriterGaveIt)
+{
+    struct Case {
+        const char* name;
+        long bits;   // of each of 1501 x 1501 values
+        bool units;  // its length in units of 120 bytes
+    } cases[] = {{"13.5 MB, its length as it stands", 48, false}, {"16.9 MB, its length in units of 120", 60, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGribMessageFields big;
+        // Every 0.01°: GRIB 1 gives the spacing in thousandths of a degree.
+        big.ni = big.nj = 1501;
+        big.south = 45, big.north = 60, big.west = 0, big.east = 15;
+        big.bitsPerValue = c.bits;
+        big.value = Linear;
+        ASSERT_EQ(WriteGribFile(Path("big.grb"), {big}, 1), "");
+        const std::string bytes = Bytes(Path("big.grb"));
+        ASSERT_GT(bytes.size(), 8u << 20);
+        ASSERT_TRUE(Octets(bytes, 4, 3) & 0x800000);
+        // Sections 1 and 2, then section 4: the message has no bitmap.
+        const size_t section2 = 8 + Octets(bytes, 8, 3), section4 = section2 + Octets(bytes, section2, 3);
+        ASSERT_EQ(Octets(bytes, section4, 3) < 120, c.units);
+        TGribForecast forecast;
+        ASSERT_TRUE(forecast.Load(Path("big.grb"))) << forecast.Error();
+        EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, forecast.StartDate(), 55.5, 4.25), Linear(55.5, 4.25), 0.01);
+        // Cut short, it is refused for the length it has.
+        std::ofstream(Path("cut.grb"), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 100));
+        EXPECT_FALSE(forecast.Load(Path("cut.grb")));
+        EXPECT_EQ(forecast.Reason(), "has a damaged message (number 1): it is longer (" + std::to_string(bytes.size()) +
+                                         " bytes) than the rest of the file.");
+    }
+
+    // With the top bit set ecCodes reads the sections up to section 4's length to tell, and copies
+    // all it has read into the message's buffer: lengths that do not hold are refused before it runs.
+    ASSERT_EQ(WriteGribFile(Path("small.grb"), {TGribMessageFields{}}, 1), "");
+    const std::string small = Bytes(Path("small.grb"));
+    const size_t section2 = 8 + Octets(small, 8, 3), section4 = section2 + Octets(small, section2, 3);
+    const auto with = [&](std::vector<std::pair<size_t, uint64_t>> lengths) {
+        std::string file = small;
+        for (const auto& [at, length] : lengths) PutOctets(&file, at, 3, length);
+        return file;
+    };
+    const uint64_t plain = 0x800000 | small.size();
+    struct Damage {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } damages[] = {
+        {"in units, shorter than what ecCodes has read", with({{4, 0x800001}, {section4, 100}}),
+         "its length (24 bytes) is shorter than its own header."},
+        {"section 1 shorter than its first octets", with({{4, plain}, {8, 4}}), "its section 1 is shorter than its own header."},
+        {"section 2 shorter than its length", with({{4, plain}, {section2, 2}}), "its section 2 is shorter than its own length."},
+        {"sections past the end of the file", with({{4, plain}, {section2, 0xFFFFFF}}),
+         "its sections run past the end of the file."},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::ofstream(Path("damaged.grb"), std::ios::binary) << d.bytes;
+        TGribForecast forecast;
+        EXPECT_FALSE(forecast.Load(Path("damaged.grb")));
+        EXPECT_EQ(forecast.Reason(), std::string("has a damaged message (number 1): ") + d.reason);
     }
 }

@@ -809,16 +809,18 @@ private:
     bool Load(const std::string& path)
     {
         Stop();
-        if (const std::string why = TGribForecast::FileProblem(path, limits_); !why.empty()) {
+        std::string why;
+        auto file = TGribSnapshot::Take(path, limits_.maxFileBytes, &why);
+        if (!file) {
             lastError_ = "The forecast file " + path + " " + why;
             return false;
         }
         const uint64_t reading = ++reading_;
         std::weak_ptr<TWeatherToolImpl> self = weak_from_this();
-        checker_.Start(path, limits_.maxFileBytes, [this, self, path, reading](const TGribCheckResult& check) {
+        checker_.Start(file, limits_.maxFileBytes, [this, self, path, reading, file](const TGribCheckResult& check) {
             if (reading != reading_) return;
             if (!check.ok) return Loaded(nullptr, "The forecast file " + path + " " + check.reason);
-            DecodeForecastAway(path, limits_, self,
+            DecodeForecastAway(file, limits_, self,
                                [this, path, reading](std::shared_ptr<const TGribForecast> forecast, const std::string& why) {
                                    if (reading != reading_) return;
                                    const std::string error = forecast ? std::string() : "The forecast file " + path + " " + why;

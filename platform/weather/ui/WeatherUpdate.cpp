@@ -1,7 +1,8 @@
 // The update object: status, zones and forecast downloads from a folder or an HTTP(S) source.
 //
-// A folder source offers the newest "*.grb" file in it (its first forecast time is the status
-// date), "cyclone.xml" when present, and one world zone. An HTTP(S) source answers
+// A folder source offers the newest forecast file in it, by any of the names forecasts come under
+// (see kForecastNames; its first forecast time is the status date), "cyclone.xml" when present,
+// and one world zone; a folder without a forecast is an error that says so. An HTTP(S) source answers
 //   <base>/status.txt      lines "forecast=<ISO time>", "cyclone=<ISO time>",
 //                          "zone=<name>;<south>;<west>;<north>;<east>;<expiry ISO time>"
 //   <base>/gribdata.grb?south=..&west=..&north=..&east=..&from=..&to=..&step=..&params=..
@@ -32,6 +33,8 @@ constexpr qint64 kMaxStatusBytes = 64 * 1024;
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 constexpr qint64 kCopyChunkBytes = 1 << 20;
 constexpr double kFarFuture = 2958465.0;  // 31 December 9999
+// The endings forecast files are published under, in any case.
+constexpr const char* kForecastNames[] = {".grb", ".grib", ".grb2", ".grib2", ".grb1", ".grib1"};
 
 double IsoDate(const QString& text)
 {
@@ -198,10 +201,19 @@ private:
     // --- folder ---
     QString NewestForecastFile() const
     {
-        QDir dir(QString::fromStdString(settings_.source));
-        const auto files = dir.entryInfoList({QStringLiteral("*.grb"), QStringLiteral("*.grib"), QStringLiteral("*.grb2")},
-                                             QDir::Files, QDir::Time);
+        QStringList patterns;
+        for (const char* ending : kForecastNames) patterns << QLatin1Char('*') + QLatin1String(ending);
+        // The patterns match in any case: QDir is not told QDir::CaseSensitive.
+        const auto files = QDir(QString::fromStdString(settings_.source)).entryInfoList(patterns, QDir::Files, QDir::Time);
         return files.isEmpty() ? QString() : files.first().absoluteFilePath();
+    }
+    void NoForecast(int32_t type)
+    {
+        QStringList endings;
+        for (const char* ending : kForecastNames) endings << QLatin1String(ending);
+        const QString last = endings.takeLast();
+        Failed(type, QStringLiteral("The update folder %1 holds no forecast: no file in it ends in %2 or %3.")
+                         .arg(QString::fromStdString(settings_.source), endings.join(QStringLiteral(", ")), last));
     }
     void RunFolder(int32_t type)
     {
@@ -210,12 +222,14 @@ private:
         if (type == WEATHER_UPDATE_REQUEST_STATUS) {
             gribDate_ = 0;
             const QString newest = NewestForecastFile();
-            if (newest.isEmpty()) return Finish(type);
+            if (newest.isEmpty()) return NoForecast(type);
             // Its first time from the checker: the file is not read here.
-            checker_.Start(newest.toStdString(), settings_.maxDownloadBytes, [this, type, newest](const TGribCheckResult& check) {
-                if (!check.ok)
-                    return Failed(type, QStringLiteral("The forecast %1 in the update folder ").arg(QFileInfo(newest).fileName()) +
-                                            QString::fromStdString(check.reason));
+            const QString refused = QStringLiteral("The forecast %1 in the update folder ").arg(QFileInfo(newest).fileName());
+            std::string why;
+            auto file = TGribSnapshot::Take(newest.toStdString(), settings_.maxDownloadBytes, &why);
+            if (!file) return Failed(type, refused + QString::fromStdString(why));
+            checker_.Start(file, settings_.maxDownloadBytes, [this, type, refused](const TGribCheckResult& check) {
+                if (!check.ok) return Failed(type, refused + QString::fromStdString(check.reason));
                 gribDate_ = check.start;
                 Finish(type);
             });
@@ -234,7 +248,7 @@ private:
             return Finish(type);
         }
         const QString newest = NewestForecastFile();
-        if (newest.isEmpty()) return Failed(type, QStringLiteral("The update folder holds no forecast file."));
+        if (newest.isEmpty()) return NoForecast(type);
         QFile in(newest);
         if (!in.open(QIODevice::ReadOnly)) return Failed(type, QStringLiteral("The forecast file cannot be read."));
         if (static_cast<uint64_t>(in.size()) > settings_.maxDownloadBytes)
@@ -403,12 +417,14 @@ private:
         StopDeadline();
         ReleaseReply(false);
         if (!download_->flush()) return Failed(type, QStringLiteral("The forecast cannot be written."));
-        const std::string part = download_->fileName().toStdString();
+        std::string why;
+        auto file = TGribSnapshot::Take(download_->fileName().toStdString(), settings_.maxDownloadBytes, &why);
+        if (!file) return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(why));
         std::weak_ptr<void> alive = reading_;
-        checker_.Start(part, settings_.maxDownloadBytes, [this, type, part, alive](const TGribCheckResult& check) {
+        checker_.Start(file, settings_.maxDownloadBytes, [this, type, file, alive](const TGribCheckResult& check) {
             if (alive.expired()) return;
             if (!check.ok) return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(check.reason));
-            DecodeForecastAway(part, Limits(), alive,
+            DecodeForecastAway(file, Limits(), alive,
                                [this, type](std::shared_ptr<const TGribForecast> forecast, const std::string& why) {
                                    if (!forecast)
                                        return Failed(type, QStringLiteral("The downloaded forecast ") + QString::fromStdString(why));

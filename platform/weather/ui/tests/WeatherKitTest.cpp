@@ -188,6 +188,52 @@ TEST_F(WeatherKitTest, AFolderSourceOffersItsNewestFileAndADownloadReplacesTheFo
     EXPECT_EQ(update->Unadvise(cookie), S_OK);
 }
 
+// Forecasts come named .grb, .grib, .grb2, .grib2 and .grb1 or .grib1, in either case; a folder
+// without one says so, for the status and for a download alike.
+TEST_F(WeatherKitTest, AFolderSourceOffersAForecastByEveryUsualNameAndSaysWhenItHoldsNone)
+{
+    const fs::path folder = dir_ / "updates";
+    struct Case {
+        const char* name;  // of the forecast in the folder; empty: none
+    } cases[] = {{"forecast.grb"}, {"forecast.grib"}, {"gfs.grb2"},     {"gfs.grib2"},
+                 {"GFS.GRIB2"},    {"ecmwf.grb1"},    {"ecmwf.Grib1"}, {""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / "readme.txt") << "forecasts from the ship's satellite link";
+        if (*c.name) fs::copy_file(dir_ / "source" / "gribdata.grb", folder / c.name);
+        fs::remove("gribdata.grb");
+        auto update = CreateWeatherUpdate(KitSettings(folder.string()));
+        TEvents events;
+        uint32_t cookie = 0;
+        ASSERT_EQ(update->Advise(&events, &cookie), S_OK);
+        update->put_Property(WEATHER_UPDATE_PROPERTY_Grib_FileName, std::string("gribdata.grb"));
+        for (const int32_t type : {WEATHER_UPDATE_REQUEST_STATUS, WEATHER_UPDATE_REQUEST_GRIB}) {
+            SCOPED_TRACE(type);
+            events.words.clear();
+            ASSERT_EQ(update->Request(type), S_OK);
+            WaitFor(events, 10000);
+            ASSERT_TRUE(events.Ended());
+            TWeatherVariant text;
+            update->get_Property(WEATHER_UPDATE_PROPERTY_ErrorText, &text);
+            if (*c.name) {
+                EXPECT_EQ(events.words.back() & kWeatherUpdateErrorBit, 0u) << std::get<std::string>(text);
+            } else {
+                EXPECT_NE(events.words.back() & kWeatherUpdateErrorBit, 0u);
+                EXPECT_EQ(std::get<std::string>(text), "The update folder " + folder.string() +
+                                                           " holds no forecast: no file in it ends in .grb, .grib, "
+                                                           ".grb2, .grib2, .grb1 or .grib1.");
+            }
+        }
+        TWeatherVariant date;
+        update->get_Property(WEATHER_UPDATE_PROPERTY_Status_GribStartDate, &date);
+        EXPECT_NEAR(std::get<double>(date), *c.name ? OleDate(2026, 12, 17, 0, 0) : 36494.0, 1e-9);  // 36494: none
+        EXPECT_EQ(fs::exists("gribdata.grb"), *c.name != 0);
+        update->Unadvise(cookie);
+    }
+}
+
 TEST_F(WeatherKitTest, AnHttpSourceGivesStatusAndDownloadsAndRefusesBadAnswers)
 {
     const std::string base = StartServer();

@@ -140,6 +140,17 @@ std::string WriteBomb(const std::string& path, int copies)
     return one.size() < 1000 ? "" : "the constant grid is not small";
 }
 
+// A small forecast with one bit of its Lambert grid's section flipped: ecCodes frees a block twice
+// and aborts reading it.
+bool WriteFlipped(const std::string& path)
+{
+    std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
+    std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
+    if (flipped.size() <= 51) return false;
+    flipped[51] = static_cast<char>(flipped[51] ^ 1);
+    return static_cast<bool>(std::ofstream(path, std::ios::binary) << flipped);
+}
+
 }  // namespace
 
 TEST_F(WeatherSafetyTest, TheReaderRefusesAMemoryBombBeforeDecodingIt)
@@ -167,13 +178,8 @@ TEST_F(WeatherSafetyTest, ADamagedForecastIsRefusedWithItsReasonAndTheLastGoodOn
         std::ifstream in("good.grb", std::ios::binary);
         const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream("truncated.grb", std::ios::binary) << all.substr(0, all.size() * 2 / 3);
-        // One bit of the Lambert grid's section flipped: ecCodes frees a block twice and aborts.
-        std::ifstream lambert(GribTestFile("lambert-fine.grb"), std::ios::binary);
-        std::string flipped((std::istreambuf_iterator<char>(lambert)), std::istreambuf_iterator<char>());
-        ASSERT_GT(flipped.size(), 51u);
-        flipped[51] = static_cast<char>(flipped[51] ^ 1);
-        std::ofstream("flipped.grb", std::ios::binary) << flipped;
     }
+    ASSERT_TRUE(WriteFlipped("flipped.grb"));
     struct Case {
         const char* name;
         std::string file;
@@ -224,6 +230,34 @@ TEST_F(WeatherSafetyTest, ADamagedForecastIsRefusedWithItsReasonAndTheLastGoodOn
         EXPECT_EQ(fs::file_size("gribdata.grb"), fs::file_size("good.grb"));
         for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_NE(entry.path().extension(), ".part");
         update->Unadvise(cookie);
+    }
+}
+
+// The file the checker took is the one decoded, whatever happens to its path in between: a forecast
+// copied in under the same name, or a file that breaks the reader, renamed or written over it.
+TEST_F(WeatherSafetyTest, TheForecastDecodedIsTheOneCheckedThoughItsFileChangesMeanwhile)
+{
+    TGribMessageFields p0, p12;
+    p12.stepHours = 12;
+    ASSERT_EQ(WriteGribFile("other.grb", {p0, p12}), "");  // 25 forecast times against 13
+    ASSERT_TRUE(WriteFlipped("flipped.grb"));
+    struct Case {
+        const char* name;
+        const char* change;  // what happens to gribdata.grb once the real checker has taken it
+    } cases[] = {
+        {"another forecast renamed over it", "cp other.grb new.tmp && mv new.tmp gribdata.grb"},
+        {"a breaking file renamed over it", "cp flipped.grb new.tmp && mv new.tmp gribdata.grb"},
+        {"a breaking file written over it", "cat flipped.grb > gribdata.grb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file("good.grb", "gribdata.grb", fs::copy_options::overwrite_existing);
+        TWeatherSourceSettings settings = KitSettings();
+        settings.checker = Script("swap.sh", "cd '" + dir_.string() + "'\n'" + settings.checker +
+                                                 "' \"$@\"\nstatus=$?\n" + c.change + "\nexit $status");
+        auto tool = ReadTool("gribdata.grb", settings);
+        EXPECT_EQ(LastError(*tool), "");
+        EXPECT_EQ(Predictions(*tool), 13);
     }
 }
 

@@ -1,0 +1,63 @@
+// Get Update in the weather window of the program as it starts, over the update folder that
+// "Startup.ini" names (section "Weather", key "Source") or, without it, "WeatherUpdates" beside the
+// program: a forecast there is taken whatever usual name it has, and a folder without one says so.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <string>
+
+#include "chart/WeatherManager.h"
+#include "chart/ui/WeatherDlg.h"
+#include "core/ui/Controls.h"
+#include "core/ui/Unit1.h"
+#include "core/ui/tests/ProgramWindowFixture.h"
+#include "platform/weather/tests/GribFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WeatherFolder : public ProgramWindowFixture {
+protected:
+    WeatherFolder() : ProgramWindowFixture("weather-folder") {}
+
+    // Get Update for the pressure, as the user asks for it; what the weather window then says.
+    std::string GetUpdate()
+    {
+        if (!TheWeatherManager) return "no weather";
+        Form().WeatherBtn->click();
+        if (!WeatherDlg || !WeatherDlg->isVisible()) return "no weather window";
+        WeatherDlg->btnUpdate->click();
+        WeatherDlg->cklItem->SetChecked(3, true);
+        WeatherDlg->btnGetUpdate->click();
+        RunUntil([] { return !TheWeatherManager->WeatherRequestPending && !TheWeatherManager->StatusRequestPending; });
+        return WeatherDlg->txInfo->toolTip().toStdString();
+    }
+};
+
+TEST_F(WeatherFolder, AForecastNamedGrib2InTheDefaultFolderIsTakenAndShown)
+{
+    fs::create_directories(folder.Folder() / "WeatherUpdates");
+    ASSERT_EQ(WriteGribFile((folder.Folder() / "WeatherUpdates" / "gfs.t00z.pgrb2.0p25.GRIB2").string(), {TGribMessageFields{}}), "");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    EXPECT_EQ(TheWeatherManager->GetPredictionsCount(), 0);
+    EXPECT_EQ(GetUpdate(), "Model used: 17 Dec 26  00:00");
+    EXPECT_EQ(TheWeatherManager->GetPredictionsCount(), 1);
+    EXPECT_TRUE(fs::exists(folder.Folder() / "gribdata.grb"));
+}
+
+TEST_F(WeatherFolder, AFolderWithoutAForecastSaysSoInTheWeatherWindow)
+{
+    const fs::path updates = folder.Folder() / "satellite";
+    fs::create_directories(updates);
+    folder.Write("satellite/forecast.nc", "CDF\x01");
+    ASSERT_NO_FATAL_FAILURE(StartProgram("[Weather]\r\nSource=" + updates.string() + "\r\n"));
+    EXPECT_EQ(GetUpdate(), "Update error occurred. The update folder " + updates.string() +
+                               " holds no forecast: no file in it ends in .grb, .grib, .grb2, .grib2, .grb1 or .grib1.");
+    EXPECT_EQ(TheWeatherManager->GetPredictionsCount(), 0);
+}
+
+}  // namespace
