@@ -442,6 +442,9 @@ void ClampCog()
     if (cog < 0.0f || cog > 360.0f) NavRecord.Cog = 0.0f;
 }
 
+// A speed over ground below 0 is no speed: read as 0, as a course outside the circle is.
+float SpeedOverGround(float knots) { return knots < 0.0f ? 0.0f : knots; }
+
 }  // namespace
 
 TNmeaChunkResult ParseNmeaInput(int port)
@@ -558,7 +561,7 @@ int HandleVTG(int port, const char* sentence)
     if (!FromPositionSource(port) || !(GgaSeen || GllSeen)) return kNmeaNoResult;
     float sog = NavRecord.Sog;
     ScanNmeaFields(sentence, "%*6s%f%*1s%f%*1s%f", {&NmeaFieldValue[0], &NmeaFieldValue[1], &sog});
-    NavRecord.Sog = sog;
+    NavRecord.Sog = SpeedOverGround(sog);
     const float trueCourse = NmeaFieldValue[0];
     const float fromMagnetic = MagneticToTrue(NmeaFieldValue[1], false);
     if (trueCourse > 0.0f) {
@@ -584,7 +587,7 @@ int HandleRMC(int port, const char* sentence)
                                        {&f.hour, &f.minute, &NmeaFieldValue[0], NmeaStatusLetter, &f.latDegrees,
                                         &f.latMinutes, NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter,
                                         &sog, &cog, &day, &month, &year});
-    NavRecord.Sog = sog;
+    NavRecord.Sog = SpeedOverGround(sog);
     NavRecord.Cog = cog;
     int result = kNmeaNoResult;
     // Status V: the receiver calls its position invalid; speed and course are still taken.

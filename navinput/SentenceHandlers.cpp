@@ -62,6 +62,9 @@ int32_t TruncToInt(double value) {
     return value >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+// A bearing or course as a sentence may carry it: 0 to 360 degrees.
+bool IsDirection(float degrees) { return degrees >= 0.0f && degrees <= 360.0f; }
+
 // Degrees into 0 (included) .. 360 (excluded).
 double Normalised(double degrees) {
     double d = std::fmod(degrees, 360.0);
@@ -69,7 +72,7 @@ double Normalised(double degrees) {
 }
 
 void AcceptHeading(float heading) {
-    if (!(heading >= 0.0f && heading <= 360.0f)) {
+    if (!IsDirection(heading)) {
         return;  // no heading at all
     }
     NavRecord.Heading = heading;
@@ -101,6 +104,12 @@ void SetTargetBlock(int32_t number, float distance, float bearing, float speed, 
     NavRecord.TargetStatus = status;
     std::memset(NavRecord.TargetName, 0, sizeof NavRecord.TargetName);
     std::memcpy(NavRecord.TargetName, name, strnlen(name, sizeof NavRecord.TargetName - 1));
+}
+
+// A target report whose bearing or course is no direction, or whose speed is below 0, describes
+// no place and no motion: it is dropped rather than drawn and dead-reckoned.
+bool TargetMotionReadable(float bearing, float speed, float course) {
+    return IsDirection(bearing) && IsDirection(course) && speed >= 0.0f;
 }
 
 // The values of the last WPL, kept for StoreReceivedWaypoint.
@@ -138,7 +147,8 @@ int SonarDepth(const char* sentence) {
 
 int SonarTarget(int port, const char* sentence) {
     float a = 0.0f, b = 0.0f, c = 0.0f;
-    if (!TargetsEnabled || ScanNmeaFields(Fields(sentence), "%*5s%*5s  %f      %f     %f", {&a, &b, &c}) < 3) {
+    if (!TargetsEnabled || ScanNmeaFields(Fields(sentence), "%*5s%*5s  %f      %f     %f", {&a, &b, &c}) < 3 ||
+        !TargetMotionReadable(c, SonarTargetSpeed, SonarTargetCourse)) {
         return kNmeaNoResult;
     }
     SetTargetBlock(0, a * 0.00054f, c, SonarTargetSpeed, SonarTargetCourse, b, 0.0f, 'T', 'T', 'T', "SONAR TARGET");
@@ -303,6 +313,9 @@ int HandleMWV(int, const char* sentence) {
     if (ScanNmeaFields(Fields(sentence), "%*6s%f%1s%f%1s", {&angle, reference, &speed, unit}) < 4) {
         return kNmeaNoResult;
     }
+    if (!IsDirection(angle) || speed < 0.0f) {
+        return kNmeaNoResult;  // no wind a sensor can measure
+    }
     WindAngle = angle;
     if (Is(unit, "M")) {
         WindSpeedIn = speed;
@@ -320,6 +333,9 @@ int HandleVWR(int, const char* sentence) {
     Letter side = {};
     if (ScanNmeaFields(Fields(sentence), "%*6s%f%1s%*f%*1s%f", {&angle, side, &speed}) < 3) {
         return kNmeaNoResult;
+    }
+    if (!(angle >= 0.0f && angle <= 180.0f) || speed < 0.0f) {
+        return kNmeaNoResult;  // an angle off the bow is 0 to 180 degrees to either side
     }
     WindAngle = Is(side, "R") ? angle : 360.0f - angle;
     WindSpeedIn = speed;
@@ -445,7 +461,7 @@ int HandleTTM(int port, const char* sentence) {
     const int stored = ScanNmeaFields(Fields(sentence), "%*6s%d    %f     %f     %1s %f     %f     %s  %f     %f     %*1s %s %1s",
                                       {&number, &distance, &bearing, bearingRef, &speed, &course, courseRef, &cpa,
                                        &tcpa, name, status});
-    if (stored < 9) {
+    if (stored < 9 || !TargetMotionReadable(bearing, speed, course)) {
         return kNmeaNoResult;
     }
     SetTargetBlock(number, distance, bearing, speed, course, cpa, tcpa, bearingRef[0], courseRef[0], status[0], name);
@@ -459,7 +475,8 @@ int HandleTGT(int port, const char* sentence) {
     int32_t number = 0;
     float distance = 0.0f, bearing = 0.0f, speed = 0.0f, course = 0.0f, cpa = 0.0f, tcpa = 0.0f;
     if (ScanNmeaFields(Fields(sentence), "%*6s%*s%d%*s%*s%f%f    %f  %f    %f  %f",
-                       {&number, &distance, &bearing, &speed, &course, &cpa, &tcpa}) < 3) {
+                       {&number, &distance, &bearing, &speed, &course, &cpa, &tcpa}) < 3 ||
+        !TargetMotionReadable(bearing, speed, course)) {
         return kNmeaNoResult;
     }
     SetTargetBlock(number, distance, bearing, speed, course, cpa, tcpa, 'T', 'T', 'T', "");

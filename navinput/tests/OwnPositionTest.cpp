@@ -186,6 +186,21 @@ TEST_F(OwnPosition, MagneticCourseIsTurnedTrueWithTheVariation)
     EXPECT_FLOAT_EQ(MagneticToTrue(123.0f, true), 123.0f);
 }
 
+// A speed over ground below 0 reads as 0, as a course outside the circle reads as 0: neither the
+// read-out, the vectors nor the RMC sent on show a speed the receiver cannot mean.
+TEST_F(OwnPosition, ASpeedBelowZeroReadsAsZero)
+{
+    FeedEach(0, {Gga(kA), Vtg("054.7", "034.4", "-005.5")});
+    EXPECT_FLOAT_EQ(NavRecord.Sog, 0.0f);
+    FeedEach(0, {Gga(kA), Vtg("054.7", "034.4", "005.5")});
+    EXPECT_FLOAT_EQ(NavRecord.Sog, 5.5f);
+    SetUp();
+    FeedEach(0, {Rmc(kA, "A", "123519", "230394", "-022.4")});
+    EXPECT_FLOAT_EQ(NavRecord.Sog, 0.0f);
+    FeedEach(0, {Rmc(kA, "A", "123519", "230394", "022.4")});
+    EXPECT_FLOAT_EQ(NavRecord.Sog, 22.4f);
+}
+
 TEST_F(OwnPosition, ABetterGpsOnAnotherPortAsksToBecomeTheSource)
 {
     for (int other : {3, 10, 11, kTcpInputPort}) {

@@ -235,6 +235,51 @@ TEST_F(HandlerTest, WindSentences)
     EXPECT_FLOAT_EQ(WindAngle, 20.0f);
 }
 
+// A wind or target sentence whose angle is no direction, or whose speed is below 0, is dropped whole:
+// the read-outs and the target table keep what the last good sentence gave them.
+TEST_F(HandlerTest, DirectionsAndSpeedsOutsideTheirRangeAreDropped)
+{
+    struct Case {
+        const char* what;
+        std::string sentence;
+    } wind[] = {
+        {"MWV angle above a circle", "WIMWV,400.0,T,9.0,M,A"},
+        {"MWV angle below 0", "WIMWV,-20.0,T,9.0,M,A"},
+        {"MWV speed below 0", "WIMWV,45.0,T,-9.0,M,A"},
+        {"VWR angle beyond the stern", "WIVWR,200.0,L,9.7,N,9.0,M,18.0,K"},
+        {"VWR speed below 0", "WIVWR,30.0,L,9.7,N,-9.0,M,18.0,K"},
+    };
+    for (const Case& c : wind) {
+        SetUp();
+        OwnHeading = 10.0f;
+        Send("WIMWV,45.0,T,5.0,M,A");
+        Send(c.sentence);
+        EXPECT_FLOAT_EQ(NavRecord.WindSpeed, 5.0f) << c.what;
+        EXPECT_FLOAT_EQ(NavRecord.WindDirection, 55.0f) << c.what;
+        EXPECT_FLOAT_EQ(WindAngle, 55.0f) << c.what;
+    }
+    Case targets[] = {
+        {"TTM bearing above a circle", "RATTM,11,1.5,400.0,T,5.0,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM course below 0", "RATTM,11,1.5,10.0,T,5.0,-20.0,T,0.5,12.0,N,X,T"},
+        {"TTM speed below 0", "RATTM,11,1.5,10.0,T,-5.0,20.0,T,0.5,12.0,N,X,T"},
+        {"TGT bearing above a circle", "RATGT,X,11,X,X,1.5,400.0,5.0,20.0,0.5,12.0"},
+        {"TGT course above a circle", "RATGT,X,11,X,X,1.5,10.0,5.0,720.0,0.5,12.0"},
+        {"sonar target bearing below 0", "PFEC,SStlm,2000.0,1.0,-10.0"},
+    };
+    for (const Case& c : targets) {
+        SetUp();
+        Send(c.sentence);
+        EXPECT_EQ(SlotsInUseNow(), 0) << c.what;
+    }
+    // The same reports in range are taken.
+    SetUp();
+    Send("RATTM,11,1.5,360.0,T,5.0,0.0,T,0.5,12.0,N,X,T");
+    Send("RATGT,X,12,X,X,1.5,10.0,5.0,20.0,0.5,12.0");
+    ASSERT_NE(Target(11), nullptr);
+    ASSERT_NE(Target(12), nullptr);
+    EXPECT_FLOAT_EQ(Target(12)->Bearing, 10.0f);
+}
+
 // --- radar and direction finder ------------------------------------------------------------------
 
 TEST_F(HandlerTest, RadarSystemData)
