@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "chart/RadarManager2.h"
 #include "core/SetupImage.h"
@@ -241,7 +242,10 @@ void TRadarCtrl::ApplyRange()
     if (TheRadarManager == nullptr || !TheRadarManager->m_bRunning) return;
     const int item = lbRange->currentRow();
     double metres = 0;
-    if (item == 1 && RsdSeen) {
+    // An RSD without a usable range scale leaves "Radar" meaning the chart's range, as the
+    // radar-following chart scale does; the radar refuses a range of 0 or below.
+    const bool radarRangeKnown = RsdSeen && RadarRangeScale > 0.0f && std::isfinite(RadarRangeScale);
+    if (item == 1 && radarRangeKnown) {
         metres = RadarRangeScale * 1851.8518 * 1.5;
     } else if (item >= 2) {
         const size_t i = static_cast<size_t>(item - 2);

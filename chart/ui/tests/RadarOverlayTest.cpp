@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,13 @@ TEST_F(RadarOverlay, StripRangeChoicesReachTheRadar)
     RsdSeen = 1;
     RadarRangeScale = 1.5f;
     EXPECT_NEAR(pick(1), 4166.67, 0.01);
+    for (const float scale : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        RadarRangeScale = scale;
+        TheRadarManager->m_strLastError.clear();
+        EXPECT_NEAR(pick(1), 2660, 1e-6) << "an RSD without a range scale leaves the chart's range, scale " << scale;
+        EXPECT_EQ(TheRadarManager->m_strLastError, "") << scale;
+    }
+    RadarRangeScale = 1.5f;
     EXPECT_EQ(RadarCtrl->btRange->text(), QStringLiteral("- - -")) << "the list was built before radar data came";
     FollowRadarOrientation = 1;
     RadarCtrl->ApplyRange();
