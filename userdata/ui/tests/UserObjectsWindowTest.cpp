@@ -3,10 +3,19 @@
 // event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
 // box opening its tide window, the route bar's buttons around an appended route, the route panel
 // while a route is followed, the own track recorded while the ship runs with its button in sight,
-// and the query dialog that names a new track.
+// the query dialog that names a new track, and the depth editor of a stored sounding.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
 #include "userdata/ui/tests/UserObjectsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "navinput/DepthGrid.h"
+#include "userdata/DepthTile.h"
+#include "userdata/DepthTileFile.h"
 
 using namespace objects_window;
 using namespace userdb_test;
@@ -336,6 +345,49 @@ TEST_F(UserObjectsWindow, WithTheKeyboardANewTrackIsNamedInTheQueryDialog)
     EXPECT_TRUE(QueryDlg->isVisible());
     EXPECT_EQ(PickedObjectRecord.Type, otTrack);
     EXPECT_NE(PickedObjectRecord.Id, 0);
+}
+
+// --- the sounding editor ---------------------------------------------------------------------------
+
+// A click on a stored sounding with the query button down, over the relief with its soundings shown,
+// opens the depth editor at the sounding; OK pressed without a change leaves the sounding as it was,
+// however deep, in metres and in feet.
+TEST_F(UserObjectsWindow, OkInTheSoundingEditorLeavesADeepSoundingAsItWas)
+{
+    struct Case {
+        uint16_t decimetres;
+        float depthFactor;
+    } cases[] = {{123, 1.0f}, {15000, 1.0f}, {5000, 3.2808f}};
+    const GeoPoint centre = MainMapView->Centre;
+    const auto row = static_cast<int16_t>(centre.y / DepthTileSize);
+    const auto column = static_cast<int16_t>(centre.x / (DepthTileSize * DepthCellLatFactor(row, true)));
+    form->Show2DBtn->SetDown(true);
+    form->ck3DMark->setChecked(true);
+    form->QueryBtn->SetDown(true);
+    for (const Case& c : cases) {
+        SetupImage.Params.DepthFactor = c.depthFactor;
+        auto tile = std::make_unique<TDepthTile>();
+        tile->Row = row;
+        tile->Column = column;
+        tile->Cells[128][128] = {128, 128, c.decimetres, 1, 0};
+        WriteStoredDepthTile(*tile);
+        const ScreenPoint at = OnChart(DepthCellPosition(row, column, 128, 128));
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!editor) editor = qobject_cast<QDialog*>(QApplication::activePopupWidget());
+            if (!editor) return;
+            if (auto* box = editor->findChild<QSpinBox*>("csDpt")) shown = box->text();
+            if (auto* ok = editor->findChild<QPushButton*>("btnOK")) ok->click();
+        });
+        Click(at);
+        const auto expectedShown = static_cast<int>(c.decimetres * 0.1 * c.depthFactor);
+        EXPECT_EQ(shown, QString::number(expectedShown)) << c.decimetres;
+        auto stored = std::make_unique<TDepthTile>();
+        ASSERT_TRUE(ReadStoredDepthTile(row, column, *stored));
+        EXPECT_EQ(stored->Cells[128][128].Depth, c.decimetres) << c.decimetres << " dm, factor " << c.depthFactor;
+    }
+    SetupImage.Params.DepthFactor = 1.0f;
 }
 
 }  // namespace
