@@ -217,6 +217,53 @@ TEST_F(UserObjectsWindow, EachSelectButtonOpensTheListOfItsObjects)
 
 // --- tide stations -----------------------------------------------------------------------------------
 
+// A track or line looked for where none is stored: the list stays empty, and its OK leaves the route
+// being followed as it was.
+TEST_F(UserObjectsWindow, AnEmptyListOfTracksOrLinesLeavesTheFollowedRouteAlone)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 1.0), c = Moved(b, 0.0, 1.0);
+    Store(otRoute, 7, "Harbour approach", {a, b, c});
+    Fix(Moved(a, 90.0, 0.5), 90.0, 6.0);
+    RouteId = 7;
+    RouteDirection = 1;
+    RouteLoadRequest = RouteStartRequest = 1;
+    form->Timer1Timer();
+    ASSERT_TRUE(RouteIsFollowed());
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    } const cases[] = {
+        {"the track dialog's Select",
+         [&] {
+             form->TrackBtn->click();
+             ASSERT_NE(TrackDlg, nullptr);
+             TrackDlg->btnSelect->click();
+         }},
+        {"the symbol dialog's Select",
+         [&] {
+             form->SymbolBtn->click();
+             ASSERT_NE(SymbDlg, nullptr);
+             SymbDlg->btnSelect->click();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.open();
+        ASSERT_NE(DbObj, nullptr);
+        Second();
+        Second();
+        EXPECT_EQ(DbObj->lbListObj->count(), 0);
+        DbObj->OK->click();
+        Fix(Moved(a, 90.0, 0.55), 90.0, 6.0);
+        Second();
+        EXPECT_EQ(RouteId, 7);
+        EXPECT_TRUE(RouteIsFollowed());
+        EXPECT_EQ(WaypointCount, 3);
+        EXPECT_TRUE(form->WpPanel->isVisible());
+    }
+}
+
 TEST_F(UserObjectsWindow, AClickOnATideStationsBoxOpensItsTideWindow)
 {
     const GeoPoint station = Moved(DemoCentre(), 45.0, 0.2);
