@@ -64,7 +64,9 @@ void SelectListedObject(const TObjectListLine* line, bool forward)
         default:
             break;
         }
-    } else {
+    } else if (ListObjectType % 100 != otTrack && ListObjectType % 100 != otLine) {
+        // Nothing picked for the route bar: the route in memory before the pick comes back. A list
+        // of tracks or lines leaves the route alone.
         RouteLoadRequest = 0;
         RouteId = SavedRouteId;
         RouteMode = SavedRouteId != 0 ? kRouteModeFollowing : kRouteModeNone;

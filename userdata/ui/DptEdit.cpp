@@ -14,6 +14,12 @@
 
 TDptEdit* DptEdit = nullptr;
 
+namespace {
+
+constexpr int kDepthBoxMaximum = 999;
+
+}  // namespace
+
 TDptEdit::TDptEdit(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName("DptEdit");
@@ -24,7 +30,7 @@ TDptEdit::TDptEdit(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::FramelessW
     csDpt = new QSpinBox(panel);
     csDpt->setObjectName("csDpt");
     // Whole displayed depth units; the box takes no value outside them.
-    csDpt->setRange(0, 999);
+    csDpt->setRange(0, kDepthBoxMaximum);
     csDpt->setGeometry(2, 2, 50, 20);
     btnOK = new QPushButton("OK", panel);
     btnOK->setObjectName("btnOK");
@@ -44,13 +50,19 @@ TDptEdit::~TDptEdit()
     if (DptEdit == this) DptEdit = nullptr;
 }
 
-void TDptEdit::SetDepth(int depth) { csDpt->setValue(std::clamp(depth, 0, 999)); }
+void TDptEdit::SetDepth(int depth)
+{
+    // A sounding deeper than the box's usual range is shown as it stands, so that OK without a
+    // change leaves it as it was.
+    csDpt->setMaximum(std::max(kDepthBoxMaximum, depth));
+    csDpt->setValue(std::clamp(depth, 0, csDpt->maximum()));
+}
 
 void TDptEdit::btnOKClick()
 {
     // A value typed but not yet taken by the box is read as the box reads it, within its range.
     csDpt->interpretText();
-    EditedDepth = std::clamp(csDpt->value(), 0, 999);
+    EditedDepth = std::clamp(csDpt->value(), 0, csDpt->maximum());
     accept();
     if (Form1 && Form1->CM93)
         QCursor::setPos(Form1->CM93->mapToGlobal(QPoint(CursorScreenPoint.x, CursorScreenPoint.y + 29)));

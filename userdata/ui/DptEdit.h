@@ -1,5 +1,5 @@
 // The small depth-sounding editor the depth walk shows at a sounding: a depth in whole displayed
-// units (0..999), "OK" or "Del". The answer is left in EditedDepth.
+// units (0..999, or up to the sounding's own depth when it is deeper), "OK" or "Del". The answer is left in EditedDepth.
 #pragma once
 
 #include <QDialog>
@@ -19,7 +19,8 @@ public:
 
     void btnOKClick();
     void btnDelClick();
-    // Sets the spin edit from EditedDepth (clamped to 0..999) before the dialog is shown.
+    // Sets the spin edit to the sounding's depth before the dialog is shown: 0..999, and a deeper
+    // sounding as it stands.
     void SetDepth(int depth);
 
     QSpinBox* csDpt = nullptr;

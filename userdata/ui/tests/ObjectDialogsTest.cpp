@@ -421,8 +421,9 @@ TEST_F(Dialogs, SoundingEditorAnswersWithinItsRange)
         bool del;
         int answer;
     } cases[] = {
-        {12, nullptr, false, 12}, {12, nullptr, true, 0}, {5000, nullptr, false, 999},
+        {12, nullptr, false, 12}, {12, nullptr, true, 0}, {5000, nullptr, false, 5000},
         {-4, nullptr, false, 0},  {7, "45", false, 45},   {7, "1234", false, 123},
+        {5000, "1234", false, 1234}, {12, "5000", false, 500},
     };
     for (const Case& c : cases) {
         EditedDepth = -1;

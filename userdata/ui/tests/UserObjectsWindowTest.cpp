@@ -3,10 +3,19 @@
 // event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
 // box opening its tide window, the route bar's buttons around an appended route, the route panel
 // while a route is followed, the own track recorded while the ship runs with its button in sight,
-// and the query dialog that names a new track.
+// the query dialog that names a new track, and the depth editor of a stored sounding.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
 #include "userdata/ui/tests/UserObjectsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "navinput/DepthGrid.h"
+#include "userdata/DepthTile.h"
+#include "userdata/DepthTileFile.h"
 
 using namespace objects_window;
 using namespace userdb_test;
@@ -208,6 +217,53 @@ TEST_F(UserObjectsWindow, EachSelectButtonOpensTheListOfItsObjects)
 
 // --- tide stations -----------------------------------------------------------------------------------
 
+// A track or line looked for where none is stored: the list stays empty, and its OK leaves the route
+// being followed as it was.
+TEST_F(UserObjectsWindow, AnEmptyListOfTracksOrLinesLeavesTheFollowedRouteAlone)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 1.0), c = Moved(b, 0.0, 1.0);
+    Store(otRoute, 7, "Harbour approach", {a, b, c});
+    Fix(Moved(a, 90.0, 0.5), 90.0, 6.0);
+    RouteId = 7;
+    RouteDirection = 1;
+    RouteLoadRequest = RouteStartRequest = 1;
+    form->Timer1Timer();
+    ASSERT_TRUE(RouteIsFollowed());
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    } const cases[] = {
+        {"the track dialog's Select",
+         [&] {
+             form->TrackBtn->click();
+             ASSERT_NE(TrackDlg, nullptr);
+             TrackDlg->btnSelect->click();
+         }},
+        {"the symbol dialog's Select",
+         [&] {
+             form->SymbolBtn->click();
+             ASSERT_NE(SymbDlg, nullptr);
+             SymbDlg->btnSelect->click();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.open();
+        ASSERT_NE(DbObj, nullptr);
+        Second();
+        Second();
+        EXPECT_EQ(DbObj->lbListObj->count(), 0);
+        DbObj->OK->click();
+        Fix(Moved(a, 90.0, 0.55), 90.0, 6.0);
+        Second();
+        EXPECT_EQ(RouteId, 7);
+        EXPECT_TRUE(RouteIsFollowed());
+        EXPECT_EQ(WaypointCount, 3);
+        EXPECT_TRUE(form->WpPanel->isVisible());
+    }
+}
+
 TEST_F(UserObjectsWindow, AClickOnATideStationsBoxOpensItsTideWindow)
 {
     const GeoPoint station = Moved(DemoCentre(), 45.0, 0.2);
@@ -336,6 +392,49 @@ TEST_F(UserObjectsWindow, WithTheKeyboardANewTrackIsNamedInTheQueryDialog)
     EXPECT_TRUE(QueryDlg->isVisible());
     EXPECT_EQ(PickedObjectRecord.Type, otTrack);
     EXPECT_NE(PickedObjectRecord.Id, 0);
+}
+
+// --- the sounding editor ---------------------------------------------------------------------------
+
+// A click on a stored sounding with the query button down, over the relief with its soundings shown,
+// opens the depth editor at the sounding; OK pressed without a change leaves the sounding as it was,
+// however deep, in metres and in feet.
+TEST_F(UserObjectsWindow, OkInTheSoundingEditorLeavesADeepSoundingAsItWas)
+{
+    struct Case {
+        uint16_t decimetres;
+        float depthFactor;
+    } cases[] = {{123, 1.0f}, {15000, 1.0f}, {5000, 3.2808f}};
+    const GeoPoint centre = MainMapView->Centre;
+    const auto row = static_cast<int16_t>(centre.y / DepthTileSize);
+    const auto column = static_cast<int16_t>(centre.x / (DepthTileSize * DepthCellLatFactor(row, true)));
+    form->Show2DBtn->SetDown(true);
+    form->ck3DMark->setChecked(true);
+    form->QueryBtn->SetDown(true);
+    for (const Case& c : cases) {
+        SetupImage.Params.DepthFactor = c.depthFactor;
+        auto tile = std::make_unique<TDepthTile>();
+        tile->Row = row;
+        tile->Column = column;
+        tile->Cells[128][128] = {128, 128, c.decimetres, 1, 0};
+        WriteStoredDepthTile(*tile);
+        const ScreenPoint at = OnChart(DepthCellPosition(row, column, 128, 128));
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!editor) editor = qobject_cast<QDialog*>(QApplication::activePopupWidget());
+            if (!editor) return;
+            if (auto* box = editor->findChild<QSpinBox*>("csDpt")) shown = box->text();
+            if (auto* ok = editor->findChild<QPushButton*>("btnOK")) ok->click();
+        });
+        Click(at);
+        const auto expectedShown = static_cast<int>(c.decimetres * 0.1 * c.depthFactor);
+        EXPECT_EQ(shown, QString::number(expectedShown)) << c.decimetres;
+        auto stored = std::make_unique<TDepthTile>();
+        ASSERT_TRUE(ReadStoredDepthTile(row, column, *stored));
+        EXPECT_EQ(stored->Cells[128][128].Depth, c.decimetres) << c.decimetres << " dm, factor " << c.depthFactor;
+    }
+    SetupImage.Params.DepthFactor = 1.0f;
 }
 
 }  // namespace
