@@ -227,6 +227,8 @@ void TForm1::Timer1Timer()
     SetChartPointer();
     FollowPlaceNameLink();
     TakeReliefPictureOf(*this);
+    // Once a tick, fix or not: the viewer's cursor comes back also while no position arrives.
+    ExchangeMarkers();
     BlinkLights();
 }
 
@@ -344,7 +346,6 @@ void TForm1::ProcessFix()
     if (AlarmRaised(TAlarmSource::GpsLost) && pnDR->isHidden()) ClearAlarm(TAlarmSource::GpsLost);
     FollowRouteOnFix();
     EventMarkBtn->setEnabled(NavRecord.Sog > 1.0f);
-    ExchangeMarkers();
 }
 
 void TForm1::ShowFixReadouts()
@@ -419,7 +420,8 @@ void TForm1::ExchangeMarkers()
     TMarkerExchangeInputs in;
     in.show3DDown = Show3DBtn->Down();
     in.zoomLevel = ZoomLevel;
-    in.ownShipOnChart = Inside(ChartRect, OwnShipScreen);
+    // Before the first fix the ship is not on the chart: the viewer shows no marker either.
+    in.ownShipOnChart = TargetsEnabled && Inside(ChartRect, OwnShipScreen);
     in.ownShip = OwnShipPos;
     in.courseVectorEnd = CourseVectorEnd;
     in.area = ChartGeoRect;
@@ -810,8 +812,10 @@ void TForm1::WatchTcp()
 void TForm1::ShowWind()
 {
     Trace("ShowWind");
-    if (NavRecord.WindSpeed == LastWindSpeed) return;
+    // A steady wind still turns with the ship: the direction alone can change.
+    if (NavRecord.WindSpeed == LastWindSpeed && NavRecord.WindDirection == LastWindDirection) return;
     LastWindSpeed = NavRecord.WindSpeed;
+    LastWindDirection = NavRecord.WindDirection;
     if (WindPanel->isHidden()) {
         WindPanel->show();
         WindBevel->show();
