@@ -293,7 +293,6 @@ TEST_F(ProgramStart, AFaultInATickIsToldOnceAndTheProgramGoesOnAndSavesAtTheEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timer);
         std::error_code ec;
-        fs::remove(folder.Folder() / "dta.res", ec);
         bool failing = true;
         int faults = 0, runsAfter = 0;
         std::vector<MessageBoxRequest> boxes;
@@ -309,6 +308,8 @@ TEST_F(ProgramStart, AFaultInATickIsToldOnceAndTheProgramGoesOnAndSavesAtTheEnd)
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!(ChartReady == 1 && StartupPending == 1 && Form1) || Form1->TickTrace) return;
+            // Only a save from here on makes the file again.
+            fs::remove(folder.Folder() / "dta.res", ec);
             Form1->TickTrace = [&](const char* step) {
                 if (std::string(step) != c.step) return;
                 if (failing) {
