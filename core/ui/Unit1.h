@@ -91,7 +91,7 @@ public:
     std::exception_ptr StartFailure;
     // Called with each step's name as the ticks run it (tests follow the order with it).
     std::function<void(const char* step)> TickTrace;
-    void Trace(const char* step);
+    void Trace(const char* step);  // hands the step to TickTrace; also the lights timer's tick
     // A click on the message line acknowledges the alarm.
     void NoticeClick(QObject* Sender);
     void LoadSetup();
