@@ -20,6 +20,7 @@ int32_t TenSecondCount = 0;
 int32_t TcpRetryCount = 0;
 int32_t LastMinute = -1;
 float LastWindSpeed = -1.0f;
+float LastWindDirection = 0.0f;
 int32_t RouteBarIdle = 0;
 
 namespace {

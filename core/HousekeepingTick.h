@@ -17,6 +17,7 @@ extern int32_t TenSecondCount;   // ticks since the last 10-second step
 extern int32_t TcpRetryCount;    // ticks since the last TCP connect window
 extern int32_t LastMinute;       // minute of the last minute step; -1 before the first
 extern float LastWindSpeed;      // true wind speed at the last wind read-out; -1 none yet
+extern float LastWindDirection;  // true wind direction at the last wind read-out, degrees
 extern int32_t RouteBarIdle;     // seconds until an idle route bar confirms itself; the route action sets 60
 
 // --- clock and counters -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "core/ReliefMarkers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/Links.h"
@@ -61,18 +62,20 @@ std::optional<GeoPoint> ExchangeReliefMarkers(const TMarkerExchangeInputs& in, G
     TheShLink->OrStatC(kStatCChartLock);
     GetShared3DRecord();
 
-    bool write = false;
+    // The ship and the end of its vector; -1 each while the ship is off the chart.
+    std::array<int32_t, 4> markers{-1, -1, -1, -1};
     if (in.ownShipOnChart) {
-        Shared3D.OwnShipX = ReliefAreaX(in.ownShip.x, in.area, in.factor);
-        Shared3D.OwnShipY = ReliefAreaY(in.ownShip.y, in.area.south);
-        Shared3D.VectorEndX = ReliefAreaX(in.courseVectorEnd.x, in.area, in.factor);
-        Shared3D.VectorEndY = ReliefAreaY(in.courseVectorEnd.y, in.area.south);
-        write = true;
-    } else if (Shared3D.OwnShipX != -1) {
-        Shared3D.OwnShipX = Shared3D.OwnShipY = Shared3D.VectorEndX = Shared3D.VectorEndY = -1;
-        write = true;
+        markers = {ReliefAreaX(in.ownShip.x, in.area, in.factor), ReliefAreaY(in.ownShip.y, in.area.south),
+                   ReliefAreaX(in.courseVectorEnd.x, in.area, in.factor),
+                   ReliefAreaY(in.courseVectorEnd.y, in.area.south)};
     }
-    if (write) {
+    // The exchange runs every tick; the viewer moves its scene only for markers that moved.
+    const std::array<int32_t, 4> held{Shared3D.OwnShipX, Shared3D.OwnShipY, Shared3D.VectorEndX, Shared3D.VectorEndY};
+    if (markers != held) {
+        Shared3D.OwnShipX = markers[0];
+        Shared3D.OwnShipY = markers[1];
+        Shared3D.VectorEndX = markers[2];
+        Shared3D.VectorEndY = markers[3];
         const Shared3DRecordBytes bytes = EncodeShared3DRecord(Shared3D);
         TheShLink->_tPutRec(bytes.data(), kMarkerBytes);
         TheShLink->OrStatA(kStatAMarkersWritten);

@@ -28,9 +28,10 @@ struct TMarkerExchangeInputs {
     float factor = 0.0f;          // x factor of the relief area
 };
 
-// One exchange with the viewer while a relief picture is shown: writes the markers (the first 32
-// bytes of the record) and asks the viewer to read them; from the third exchange after the pointer
-// last moved on the chart it reads the viewer's cursor back. Returns the 3D cursor's chart position
-// when there is one to show; Marker3D.x is 0 otherwise. Nothing happens without the relief link,
-// without a picture, at small scales or while the viewer or the generator holds the record.
+// One exchange with the viewer while a relief picture is shown: when the markers moved, writes them
+// (the first 32 bytes of the record) and asks the viewer to read them; from the third exchange after
+// the pointer last moved on the chart it reads the viewer's cursor back. Returns the 3D cursor's
+// chart position when there is one to show; Marker3D.x is 0 otherwise. Nothing happens without the
+// relief link, without a picture, at small scales or while the viewer or the generator holds the
+// record.
 std::optional<GeoPoint> ExchangeReliefMarkers(const TMarkerExchangeInputs& in, GeoPoint& marker3D);

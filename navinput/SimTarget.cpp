@@ -8,6 +8,7 @@
 #include <string>
 
 #include "navinput/TargetTable.h"
+#include "navinput/TargetUpdate.h"
 
 namespace {
 
@@ -100,5 +101,6 @@ int PlaceSimTarget(int slot, const TSimTargetValues& values, GeoPoint centre, st
     // Where it is now, so it shows at once rather than at the next tick.
     const double elapsed = static_cast<double>(std::max<int64_t>(static_cast<int64_t>(now) - t.StartTime, 0));
     DirPosComputation(&t.StartPos, &t.Pos, deg2rad(t.Course), t.Speed * elapsed / 3600.0, 0);
+    MeasureFromOwnShip(t);
     return slot;
 }

@@ -152,9 +152,7 @@ int UpdateAisPosition(int index) {
     slot.Speed = moving ? slot.AisDynamic.Sog * 0.1f : 0.0f;
     slot.Course = slot.AisDynamic.Cog < kAisCogNotAvailable ? slot.AisDynamic.Cog * 0.1f : 0.0f;
     slot.Status = tsTracked;
-    const TRangeBearing geometry = TargetRangeBearing(OwnShipPos, slot.Pos);
-    slot.Range = static_cast<float>(geometry.distance);
-    slot.Bearing = static_cast<float>(geometry.bearing);
+    MeasureFromOwnShip(slot);
     NotifyIfSelected(index);
     return kTargetUpdated;
 }
@@ -491,6 +489,12 @@ int UpdateTargetTable(int port, int kind) {
     return result;
 }
 
+void MeasureFromOwnShip(TTargetRecord& slot) {
+    const TRangeBearing geometry = TargetRangeBearing(OwnShipPos, slot.Pos);
+    slot.Range = static_cast<float>(geometry.distance);
+    slot.Bearing = static_cast<float>(geometry.bearing);
+}
+
 std::vector<int> TakeUpdatedTargetSlots() {
     std::vector<int> slots;
     slots.swap(UpdatedSlots);
@@ -550,11 +554,16 @@ TargetAgeingResult AgeTargets(const TargetAgeingOptions& options, const std::fun
                                 static_cast<float>(slot.Speed * static_cast<double>(seconds) / 3600.0), 0);
             if (age > 172800) {
                 slot.TargetId = -1;
-            } else if (TheNavInputHooks.geoToScreen) {
+                continue;
+            }
+            if (TheNavInputHooks.geoToScreen) {
                 if (auto screen = TheNavInputHooks.geoToScreen(slot.Pos)) {
                     slot.ScreenPos = *screen;
                 }
             }
+            // It has no reports: the dialog and the danger test read where it is now.
+            MeasureFromOwnShip(slot);
+            NotifyIfSelected(index);
             continue;
         }
         if (slot.Kind <= tkSonar) {

@@ -28,6 +28,9 @@ inline constexpr int kAisInfoCallSignKey = 14;  // upper case
 // from `port` (0..12) as a target of `kind`: 0 radar, 2 sonar, 4 AIS position, 5 AIS static data.
 int UpdateTargetTable(int port, int kind);
 
+// The target's range and bearing from the own ship, both where they are now.
+void MeasureFromOwnShip(TTargetRecord& slot);
+
 // The slots that reports updated (result kTargetUpdated) since the last call, each once, in the
 // order of their first update; the list starts empty again.
 std::vector<int> TakeUpdatedTargetSlots();

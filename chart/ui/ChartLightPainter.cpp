@@ -243,7 +243,8 @@ void InstallChartLights(TForm1* form)
     // Installed again with every new chart engine; the timer keeps its one connection.
     if (form != nullptr && form->iThreadTimers1 != nullptr && !form->iThreadTimers1->property("lightPhases").toBool()) {
         form->iThreadTimers1->setProperty("lightPhases", true);
-        QObject::connect(form->iThreadTimers1, &QTimer::timeout, form, [form] { iThreadTimers1Timer2(form); });
+        QObject::connect(form->iThreadTimers1, &QTimer::timeout, form,
+                         [form] { form->RunTimerTick([form] { iThreadTimers1Timer2(form); }); });
     }
 }
 
@@ -279,9 +280,10 @@ void RedrawChartLights(TForm1* form)
     BuildLightCharacterText(form, chart);
 }
 
-void iThreadTimers1Timer2(TForm1*)
+void iThreadTimers1Timer2(TForm1* form)
 {
     if (!StartupPending) return;
+    form->Trace("AdvanceLightPhases");
     AdvanceLightPhases();
 }
 

@@ -186,6 +186,18 @@ void ShowCursorPosition(TForm1* form, bool from3D, GeoPoint p)
     }
 }
 
+void ClearCursorPosition(TForm1* form)
+{
+    if (form == nullptr) return;
+    for (QLabel* label : {form->txCursLat, form->txCursLon, form->txCurs3D, form->txCursLat2, form->txCursLon2,
+                          form->txCurs3D2})
+        SetText(label, "");
+    if ((SetupImage.Params.LoranReadout && TheLoranConverter != nullptr) ||
+        (SetupImage.Params.DeccaReadout && TheDeccaConverter != nullptr)) {
+        for (QLabel* label : {form->txLnVal2, form->txLnVal3, form->txLnVal4, form->txLnVal5}) SetText(label, "");
+    }
+}
+
 void ShowCursorBearing(TForm1* form, GeoPoint p1, GeoPoint p2)
 {
     if (form == nullptr) return;

@@ -105,6 +105,8 @@ void PaintLatLonGrid(TForm1* form, QPainter& canvas);
 // FormatGridLabel (chart/OverlayGeometry.h) writes the grid labels.
 // The cursor position read-out (with Loran-C and Decca values when they are on).
 void ShowCursorPosition(TForm1* form, bool from3D, GeoPoint p);
+// The same read-outs blank: there is no position to show.
+void ClearCursorPosition(TForm1* form);
 // Bearing, distance and time of arrival from p1 to p2 in the read-outs.
 void ShowCursorBearing(TForm1* form, GeoPoint p1, GeoPoint p2);
 // True when the own ship is less than the edge margin behind the view centre in its direction of

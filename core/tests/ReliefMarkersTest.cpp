@@ -172,16 +172,33 @@ TEST_F(MarkerExchange, AShipAcrossTheDateLineGoesOutAndItsCursorComesBack)
     EXPECT_EQ(cursor->y, 0);
 }
 
-TEST_F(MarkerExchange, ShipOffTheChartIsSentAsMinusOneOnce)
+// The exchange runs on every main tick: the viewer is told only of markers that moved.
+TEST_F(MarkerExchange, MarkersAreSentOnlyWhenTheyMove)
 {
-    in.ownShipOnChart = false;
-    ExchangeReliefMarkers(in, marker3D);
-    TShared3DRecord r = Viewer();
-    EXPECT_EQ(r.OwnShipX, -1);
-    EXPECT_EQ(r.VectorEndY, -1);
-    TheShLink->_tPutStatA(0);
-    ExchangeReliefMarkers(in, marker3D);
-    EXPECT_EQ(TheShLink->_tGetStatA(), 0u) << "nothing new to tell the viewer";
+    struct Step {
+        const char* what;
+        bool onChart;
+        GeoPoint ship;
+        int32_t sentX;  // OwnShipX in the record after the exchange
+        bool told;      // the viewer is asked to read the markers
+    } const steps[] = {
+        {"ship on the chart", true, {1100000, 2050000}, 50000, true},
+        {"the same place again", true, {1100000, 2050000}, 50000, false},
+        {"the ship moves", true, {1100400, 2050000}, 50200, true},
+        {"the ship leaves the chart", false, {1100400, 2050000}, -1, true},
+        {"still off the chart", false, {1100400, 2050000}, -1, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        TheShLink->_tPutStatA(0);
+        in.ownShipOnChart = s.onChart;
+        in.ownShip = s.ship;
+        ExchangeReliefMarkers(in, marker3D);
+        const TShared3DRecord r = Viewer();
+        EXPECT_EQ(r.OwnShipX, s.sentX);
+        if (!s.onChart) EXPECT_EQ(r.VectorEndY, -1);
+        EXPECT_EQ(TheShLink->_tGetStatA() & 0x2u, s.told ? 0x2u : 0u);
+    }
 }
 
 TEST_F(MarkerExchange, NothingHappensWhileHeldOrWithoutAPicture)

@@ -1,11 +1,11 @@
 #include "core/ui/ProgramWindows.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 #include "chart/ui/WeatherDlg.h"
 #include "core/StartupState.h"
 #include "core/ui/OffDlg.h"
+#include "core/ui/Splash.h"
 #include "core/ui/Unit1.h"
 #include "navinput/ui/ArpaDlg.h"
 #include "navinput/ui/PositionDlg.h"
@@ -44,20 +44,16 @@ TProgramWindows::~TProgramWindows()
 void TProgramWindows::Start()
 {
     form_->show();
+    // Made before the main window, the splash with the disclaimer would lie under it where no
+    // window manager keeps it on top.
+    if (frmSplash) frmSplash->BringToFront();
     StartupPending = 1;
     // The housekeeping timer would first tick a second from now; the chart need not wait for it.
-    // An exception must not unwind through the event loop: it ends the loop and goes to the entry.
-    QTimer::singleShot(0, form_.get(), [this] {
-        try {
-            form_->Timer2Timer();
-        } catch (...) {
-            startFailure_ = std::current_exception();
-            QCoreApplication::exit(0);
-        }
-    });
+    // An exception in the start-up ends the loop and goes to the entry.
+    QTimer::singleShot(0, form_.get(), [this] { form_->RunTimerTick([this] { form_->Timer2Timer(); }); });
 }
 
 void TProgramWindows::RethrowStartFailure() const
 {
-    if (startFailure_) std::rethrow_exception(startFailure_);
+    if (form_->StartFailure) std::rethrow_exception(form_->StartFailure);
 }

@@ -3,7 +3,6 @@
 // exactly as the program has it build it here, so nothing the window needs is left to a test.
 #pragma once
 
-#include <exception>
 #include <memory>
 
 class TForm1;
@@ -25,9 +24,9 @@ public:
     TProgramWindows(const TProgramWindows&) = delete;
     TProgramWindows& operator=(const TProgramWindows&) = delete;
 
-    // Shows the main window and runs its first tick (the start-up) as soon as the message loop
-    // runs, not a housekeeping interval later. An exception in the start-up ends the message loop
-    // and is kept for RethrowStartFailure.
+    // Shows the main window with the splash above it and runs its first tick (the start-up) as
+    // soon as the message loop runs, not a housekeeping interval later. An exception in the
+    // start-up ends the message loop and is kept for RethrowStartFailure.
     void Start();
     // Throws what ended the start-up, if anything did.
     void RethrowStartFailure() const;
@@ -42,5 +41,4 @@ private:
     std::unique_ptr<TSetupSensor> setupSensor_;
     std::unique_ptr<TSimDlg> simDlg_;
     std::unique_ptr<TPositionDlg> positionDlg_;
-    std::exception_ptr startFailure_;
 };

@@ -108,3 +108,9 @@ void TfrmSplash::btnOKClick()
     close();
     deleteLater();
 }
+
+void TfrmSplash::BringToFront()
+{
+    raise();
+    activateWindow();
+}

@@ -14,6 +14,9 @@ public:
 
     void SetStatus(const QString& text);
     void btnOKClick();
+    // Above every window of the program and taking the keys: "stays on top" needs a window
+    // manager, and the start-up shows the main window after the splash.
+    void BringToFront();
 
     QLabel* txVer = nullptr;
     QLabel* txInfo = nullptr;

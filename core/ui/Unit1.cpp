@@ -109,11 +109,11 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { RunTimerTick([this] { Timer1Timer(); }); });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { RunTimerTick([this] { Timer2Timer(); }); });
     iThreadTimers1 = new QTimer(this);
     iThreadTimers1->setObjectName("iThreadTimers1");
     iThreadTimers1->setInterval(200);
@@ -228,6 +228,7 @@ void TForm1::RunFirstTick()
         const QPoint ok = frmSplash->btnOK->geometry().topLeft();
         QCursor::setPos(frmSplash->pos() + ok + QPoint(20, 15));
         frmSplash->btnOK->show();
+        frmSplash->BringToFront();  // the pointer is on its button: the button must be seen
         SplashStatus("Ready");
     }
     StartupPending = 1;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -82,8 +83,15 @@ public:
     void Timer1Timer();
     // The housekeeping tick (1 s); its first run is the program's start-up.
     void Timer2Timer();
+    // Runs one tick of a timer of this window. A fault must not unwind through the event loop: that
+    // would end the program without saving. A fault in the start-up ends the message loop and is
+    // kept in StartFailure; a fault in a later tick is shown in a box (one at a time) and the next
+    // ticks go on.
+    void RunTimerTick(const std::function<void()>& tick);
+    std::exception_ptr StartFailure;
     // Called with each step's name as the ticks run it (tests follow the order with it).
     std::function<void(const char* step)> TickTrace;
+    void Trace(const char* step);  // hands the step to TickTrace; also the lights timer's tick
     // A click on the message line acknowledges the alarm.
     void NoticeClick(QObject* Sender);
     void LoadSetup();
@@ -726,7 +734,6 @@ private:
     void SelectArpaSource(int source);
     int radarRescale_ = 0;  // a redraw's own scale change for the radar is running
 
-    void Trace(const char* step);
     void ApplyNoticeLook(TNoticeLook look);
     void FitNoticeFont();
     void FitHintFont();
@@ -737,6 +744,7 @@ private:
     TNoticeLook noticeLook_ = TNoticeLook::Idle;
     bool inTimer1_ = false;
     bool inTimer2_ = false;
+    bool tickFaultShown_ = false;  // a tick's fault box is up
     std::optional<TChartPointer> chartPointer_;  // the pointer CM93 shows
 };
 

@@ -230,10 +230,12 @@ void TForm1::Show3DExecute(QObject*)
     } else {
         GetShared3DRecord();
         if (TheShLink) TheShLink->OrStatA(kCloseViewer);
-        // The read-out showed the viewer's cursor: with the viewer gone it shows the pointer again.
+        // The read-out showed the viewer's cursor: with the viewer gone it shows the pointer again,
+        // or nothing while the pointer has never been on the chart (its point is still zero).
         if (Marker3D.x != 0) {
             Marker3D.x = 0;
-            ShowCursorPosition(this, false, CursorMapPoint);
+            if (CursorMapPoint == GeoPoint{}) ClearCursorPosition(this);
+            else ShowCursorPosition(this, false, CursorMapPoint);
         }
     }
     if (Show3DBtn->Down()) ShowReliefOrTargetPage(true);

@@ -227,6 +227,8 @@ void TForm1::Timer1Timer()
     SetChartPointer();
     FollowPlaceNameLink();
     TakeReliefPictureOf(*this);
+    // Once a tick, fix or not: the viewer's cursor comes back also while no position arrives.
+    ExchangeMarkers();
     BlinkLights();
 }
 
@@ -344,7 +346,6 @@ void TForm1::ProcessFix()
     if (AlarmRaised(TAlarmSource::GpsLost) && pnDR->isHidden()) ClearAlarm(TAlarmSource::GpsLost);
     FollowRouteOnFix();
     EventMarkBtn->setEnabled(NavRecord.Sog > 1.0f);
-    ExchangeMarkers();
 }
 
 void TForm1::ShowFixReadouts()
@@ -419,7 +420,8 @@ void TForm1::ExchangeMarkers()
     TMarkerExchangeInputs in;
     in.show3DDown = Show3DBtn->Down();
     in.zoomLevel = ZoomLevel;
-    in.ownShipOnChart = Inside(ChartRect, OwnShipScreen);
+    // Before the first fix the ship is not on the chart: the viewer shows no marker either.
+    in.ownShipOnChart = TargetsEnabled && Inside(ChartRect, OwnShipScreen);
     in.ownShip = OwnShipPos;
     in.courseVectorEnd = CourseVectorEnd;
     in.area = ChartGeoRect;
@@ -815,8 +817,10 @@ void TForm1::WatchTcp()
 void TForm1::ShowWind()
 {
     Trace("ShowWind");
-    if (NavRecord.WindSpeed == LastWindSpeed) return;
+    // A steady wind still turns with the ship: the direction alone can change.
+    if (NavRecord.WindSpeed == LastWindSpeed && NavRecord.WindDirection == LastWindDirection) return;
     LastWindSpeed = NavRecord.WindSpeed;
+    LastWindDirection = NavRecord.WindDirection;
     if (WindPanel->isHidden()) {
         WindPanel->show();
         WindBevel->show();
@@ -834,14 +838,12 @@ void TForm1::AgeTargetsStep()
     const bool keepLost = SetupImage.Params.KeepLostArpa != 0 && (Arpa1Btn->Down() || Arpa2Btn->Down());
     const TAgeingOutcome r = AgeTargetsOneSecond(frozen, keepLost);
     if (r.showSelectedTarget && TheNavInputHooks.showSelectedTarget) TheNavInputHooks.showSelectedTarget();
-    // The target dialog follows its target: a simulated one has moved on; one freed meanwhile (a
-    // simulated target's two days are up) is gone, and the dialog with it.
+    // A target freed meanwhile (a simulated target's two days are up) is gone, and its dialog with
+    // it; the ageing step itself refreshes the dialog of a simulated target that moved on.
     bool hideDialog = r.hideTargetDialog;
-    if (SelectedTarget >= 0 && SelectedTarget < kTargetSlotCount && FormShown("ArpaDlg")) {
-        const TTargetRecord& t = TargetTable[static_cast<size_t>(SelectedTarget)];
-        if (t.TargetId == -1) hideDialog = true;
-        else if (t.Kind == tkSimulated && TheNavInputHooks.selectedTargetChanged) TheNavInputHooks.selectedTargetChanged();
-    }
+    if (SelectedTarget >= 0 && SelectedTarget < kTargetSlotCount && FormShown("ArpaDlg") &&
+        TargetTable[static_cast<size_t>(SelectedTarget)].TargetId == -1)
+        hideDialog = true;
     if (hideDialog) {
         for (const char* name : {"SimDlg", "ArpaDlg"})
             if (QWidget* dialog = FindForm(name)) dialog->hide();

@@ -132,6 +132,9 @@ TEST_F(TargetAgeingTest, SimulatedTargetsMoveAndGoAfterTwoDays) {
     EXPECT_EQ(sim.Pos, expected);
     EXPECT_EQ(sim.ScreenPos, (ScreenPoint{5, 6}));
     EXPECT_EQ(sim.Status, tsTracked);
+    // Measured from the ship as a reported target is: the dialog and the danger test read these.
+    EXPECT_NEAR(sim.Range, 6.0, 0.01);
+    EXPECT_NEAR(sim.Bearing, 90.0, 0.1);
     sim.Age = 172799;
     Age(1);
     EXPECT_EQ(sim.TargetId, 106);

@@ -38,6 +38,8 @@
 #include "chart/MapView.h"
 #include "core/AlarmState.h"
 #include "core/Language.h"
+#include "core/NavHelpers.h"
+#include "core/OwnShipPosition.h"
 #include "core/ProgramClock.h"
 #include "core/StartupState.h"
 #include "core/ToolPalettes.h"
@@ -304,6 +306,48 @@ TEST_F(NavWindow, TheTargetDialogFollowsTheSimulatedTarget)
     EXPECT_FALSE(simDlg.isVisible());
 }
 
+// A simulated target has no reports: the target dialog still reads its bearing and distance from
+// the ship, and follows the target as it runs on.
+TEST_F(NavWindow, TheTargetDialogShowsWhereASimulatedTargetIs)
+{
+    TArpaDlg arpaDlg;  // as the program entry makes it
+    ASSERT_TRUE(OpenDemoChart(*form, 12));
+    FixesArrive();
+    form->Arpa1Btn->SetDown(true);
+    const int slot = PlaceSimTarget(-1, {90, 6.0f, 2, 30}, OwnShipPos, NowSeconds);  // 15 miles east now
+    ASSERT_GE(slot, 0);
+    const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
+    const auto shown = [](const QLabel* label) { return label->text().section(' ', 0, 0).toDouble(); };
+    // Bearing and distance from the ship as the read-outs measure them (the cursor's EBL and VRM).
+    const auto measured = [&] {
+        double miles = 0.0, bearing = 0.0;
+        BearingDistance(&miles, &bearing, OwnShipPos, t.Pos);
+        return std::pair{bearing, miles};
+    };
+    struct Step {
+        int seconds;   // the clock moves on this far before the housekeeping tick
+        double miles;  // then the target is this far east of the ship
+    } const steps[] = {{1, 15.0}, {3600, 21.0}};
+    bool selected = false;
+    int second = 3;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.miles);
+        clock.Advance(s.seconds - 1);
+        Receive(ReceiverSecond(second++));
+        Second();
+        if (!selected) {
+            form->CM93MouseDown(form->CM93, 0, {}, t.ScreenPos.x, t.ScreenPos.y);  // left button
+            ASSERT_EQ(SelectedTarget, slot);
+            ASSERT_TRUE(arpaDlg.isVisible());
+            selected = true;
+        }
+        const auto [bearing, miles] = measured();
+        ASSERT_NEAR(miles, s.miles, 0.05);
+        EXPECT_NEAR(shown(arpaDlg.txArpaBrg), bearing, 0.06);
+        EXPECT_NEAR(shown(arpaDlg.txArpaDst), miles, 0.06);
+    }
+}
+
 // --- dead reckoning --------------------------------------------------------------------------------
 
 struct DeadReckoningCase {
@@ -424,6 +468,31 @@ TEST_F(NavWindow, TheReadoutsStandAboveTheMiniChart)
         bottom = panel->geometry().bottom();
     }
     EXPECT_GT(form->CM93mini->y(), bottom) << "the mini chart covers no read-out";
+}
+
+// The ship turns in a wind of steady speed: the direction read-out follows the heading though the
+// speed read-out stays the same.
+TEST_F(NavWindow, TheWindDirectionFollowsTheHeadingAtASteadySpeed)
+{
+    FixesArrive();
+    struct Case {
+        const char* heading;
+        const char* direction;
+    } const cases[] = {
+        {"090.0", "178"},
+        {"270.0", "358"},
+        {"000.0", "088"},
+    };
+    int step = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        // The gyro's heading, taken with the next fix; then 7.5 m/s from 88° off the bow.
+        ReceiveAndTick(Nmea("HEHDT," + std::string(c.heading) + ",T") + ReceiverSecond(step++) +
+                       Nmea("WIMWV,088.0,T,7.5,M,A"));
+        Second();
+        EXPECT_EQ(form->txWndSpd->text().toStdString(), "7.5");
+        EXPECT_EQ(form->txWndDir->text(), QString::fromLatin1(c.direction) + " " + QChar(0xB0));
+    }
 }
 
 // The transponder reports a message it could not deliver: the user is told once the tick is over.

@@ -234,6 +234,40 @@ bool OwnShipAt(const QImage& image, QPoint at)
 
 }  // namespace
 
+// Nothing keeps the splash on top where no window manager runs, and the chart window is shown after
+// it: the disclaimer, and the OK button the program puts the pointer on, still show above the chart
+// window once that fills the screen.
+TEST_F(ProgramPicture, TheSplashStaysAboveTheChartWindow)
+{
+    const QImage empty = display.Grab();
+    WriteSettings();  // no fix comes: the splash waits for its OK
+    ASSERT_GT(program.Start(), 0);
+    ASSERT_TRUE(program.WaitStarted()) << "no first tick";
+    const QRect splash(QPoint((1280 - 434) / 2, (1024 - 393) / 2), QSize(434, 393));
+    const QRect picture(splash.x() + 10, splash.y() + 10, 414, 60);  // the splash's plain blue
+    const QRect disclaimer(splash.x() + 4, splash.y() + 288, 426, 78);
+    const QRect okButton(splash.x() + 352, splash.y() + 368, 75, 20);
+    const auto count = [](const QImage& image, const QRect& r, const std::function<bool(QRgb)>& match) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += image.valid(x, y) && match(image.pixel(x, y));
+        return n;
+    };
+    const auto splashBlue = [](QRgb c) { return qRed(c) == 0 && qGreen(c) == 51 && qBlue(c) == 102; };
+    const auto white = [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; };
+    const auto splashOnTop = [&](const QImage& i) {
+        // The chart window has filled the screen: the corner away from the splash is no longer
+        // the empty screen.
+        const bool filled = ChangedPixels(empty, i, QPoint(20, 1003), 10) > 400;
+        return filled && count(i, picture, splashBlue) > picture.width() * picture.height() * 95 / 100 &&
+               count(i, disclaimer, white) > 300 && count(i, okButton, splashBlue) < okButton.width() * okButton.height() / 2;
+    };
+    ASSERT_TRUE(WaitForPicture(splashOnTop, "the splash is not above the chart window"));
+    // Still so after the housekeeping ticks have kept the chart window on the screen.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(WaitForPicture(splashOnTop, "the splash went under the chart window", 1s));
+}
+
 TEST_F(ProgramPicture, AnAisVesselIsDrawnWhereTheChartPutsItAndFollowsItsReports)
 {
     // The ship at the harbour where it was last; every AIS vessel heard is taken, however far.

@@ -1,9 +1,10 @@
 // The start of the chart program as its entry runs it, in a program folder of the test's own with
 // the run folder's data: what a damaged settings file leaves on the screen, what the user is told,
-// how soon the chart comes, the hints, and a start-up that fails.
+// how soon the chart comes, the hints, a start-up that fails and a tick that fails later.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -272,6 +273,62 @@ TEST_F(ProgramStart, AFailedStartUpIsShownInABoxAndTheLinksAreClosed)
         EXPECT_EQ(TheNavPub, nullptr);
         EXPECT_FALSE(SegmentExists(folder.LinkName("shlink"))) << "the links are closed, their names gone";
         EXPECT_FALSE(SegmentExists(folder.LinkName("navpub")));
+        Close();
+    }
+}
+
+TEST_F(ProgramStart, AFaultInATickIsToldOnceAndTheProgramGoesOnAndSavesAtTheEnd)
+{
+    // Each timer of the main window meets a fault at one of its steps until the user has answered
+    // the box; meanwhile the timers keep firing and the fault comes again.
+    struct Case {
+        const char* timer;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"main tick", "ShowDepth"},
+        {"housekeeping tick", "ShowWind"},
+        {"lights timer", "AdvanceLightPhases"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timer);
+        std::error_code ec;
+        bool failing = true;
+        int faults = 0, runsAfter = 0;
+        std::vector<MessageBoxRequest> boxes;
+        // A box waits for the user as a real one does, in an event loop of its own.
+        SetMessageBoxPresenter([&](const MessageBoxRequest& box) {
+            boxes.push_back(box);
+            QEventLoop waiting;
+            QTimer::singleShot(1500, &waiting, &QEventLoop::quit);
+            waiting.exec();
+            failing = false;
+            return IDOK;
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!(ChartReady == 1 && StartupPending == 1 && Form1) || Form1->TickTrace) return;
+            // Only a save from here on makes the file again.
+            fs::remove(folder.Folder() / "dta.res", ec);
+            Form1->TickTrace = [&](const char* step) {
+                if (std::string(step) != c.step) return;
+                if (failing) {
+                    ++faults;
+                    throw std::out_of_range("no such entry at " + std::string(step));
+                }
+                if (++runsAfter == 3) Form1->ExitProgram();
+            };
+        });
+        poll.start(20);
+        EXPECT_EQ(RunChartProgram({"/NOSPLASH"}), 0);
+        poll.stop();
+        SetMessageBoxPresenter({});
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Marivo V3 met an error and goes on:\n\nno such entry at " + std::string(c.step));
+        EXPECT_EQ(boxes[0].caption, "Marivo V3");
+        EXPECT_GT(faults, 1) << "the fault did not come again while the box was up";
+        EXPECT_EQ(runsAfter, 3) << "the ticks did not go on after the box";
+        EXPECT_EQ(fs::file_size(folder.Folder() / "dta.res", ec), kSetupImageSize) << "the settings were not saved";
         Close();
     }
 }

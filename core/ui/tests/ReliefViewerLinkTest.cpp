@@ -1,7 +1,8 @@
 // The main window's side of the relief viewer over a real shared record: the viewer's 3D cursor
-// shows in the cursor read-outs until the viewer is gone, and the 3D button goes up once the viewer
-// has ended (or never started), after which redraws no longer write the relief area. A child
-// process that waits stands in for the viewer. Without the link the 3D button starts nothing.
+// shows in the cursor read-outs, with positions arriving or not, until the viewer is gone, and the
+// 3D button goes up once the viewer has ended (or never started), after which redraws no longer
+// write the relief area. A child process that waits stands in for the viewer. Without the link the
+// 3D button starts nothing.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include "core/Links.h"
 #include "core/MainTick.h"
 #include "core/NavHelpers.h"
+#include "core/OwnShipPosition.h"
 #include "core/ReliefMarkers.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
@@ -90,17 +92,23 @@ protected:
     {
         return Cp1252ToUtf8(FormatLatLon(static_cast<int32_t>(nrm2deg(p.y) * 600000), false));
     }
-    // The viewer puts its 3D cursor on a chart position.
-    void ViewerCursorAt(GeoPoint p)
+    // The shared record as the viewer reads it.
+    static TShared3DRecord SharedRecord()
     {
         TShared3DRecord record;
         Shared3DRecordBytes bytes{};
         TheShLink->_tGetRec(bytes.data(), static_cast<int>(bytes.size()));
         DecodeShared3DRecord(bytes, record);
+        return record;
+    }
+    // The viewer puts its 3D cursor on a chart position.
+    void ViewerCursorAt(GeoPoint p)
+    {
+        TShared3DRecord record = SharedRecord();
         ASSERT_EQ(record.ViewerFlags & 0x100, 0);  // the cursor is the user's, not the ship's
         record.CursorX = ReliefAreaX(p.x, ChartGeoRect, AreaCosFactor);
         record.CursorY = ReliefAreaY(p.y, ChartGeoRect.south);
-        bytes = EncodeShared3DRecord(record);
+        const Shared3DRecordBytes bytes = EncodeShared3DRecord(record);
         TheShLink->_tPutRec(bytes.data(), static_cast<int>(bytes.size()));
     }
     // Fixes at a position; the viewer's cursor is read back from the third marker exchange on.
@@ -135,6 +143,51 @@ TEST_F(ReliefViewerLink, TheViewersCursorShowsInTheCursorReadouts)
     EXPECT_EQ(LatitudeShown(), LatitudeOf(shown));
     EXPECT_NEAR(shown.y, centre.y, 2);
     EXPECT_NEAR(shown.x, centre.x, 1.0 / AreaCosFactor + 2);
+}
+
+// The viewer's cursor comes back on the main tick whether positions arrive or not, from the third
+// tick after the pointer last moved on the chart: one exchange a tick, also in a tick with a fix.
+TEST_F(ReliefViewerLink, TheViewersCursorComesBackWithAndWithoutFixes)
+{
+    Press3D();
+    ReliefPictureShown = 1;
+    const GeoPoint centre = MainMapView->Centre;
+    ViewerCursorAt(centre);
+    struct Case {
+        const char* what;
+        bool fixes;
+    } const cases[] = {
+        {"no position arrives", false},
+        {"a fix in every tick", true},
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The pointer moves on the chart; the read-out shows it until the viewer's cursor is read.
+        form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 40 + step++, form->ChartRect.top + 30);
+        ASSERT_EQ(MarkerExchangeCount, 0);
+        const auto tick = [&] {
+            if (c.fixes) FixesAt(centre, 1);
+            else form->Timer1Timer();
+        };
+        tick();
+        tick();
+        EXPECT_EQ(form->Marker3D.x, 0) << "read back before the third exchange";
+        EXPECT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "");
+        tick();
+        ASSERT_NE(form->Marker3D.x, 0);
+        EXPECT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "3D");
+        EXPECT_EQ(LatitudeShown(), LatitudeOf(form->Marker3D));
+        EXPECT_NEAR(form->Marker3D.y, centre.y, 2);
+        // The own-ship marker goes to the viewer only once a fix has put the ship on the chart.
+        const TShared3DRecord record = SharedRecord();
+        if (c.fixes) {
+            EXPECT_EQ(record.OwnShipY, ReliefAreaY(OwnShipPos.y, ChartGeoRect.south));
+        } else {
+            EXPECT_EQ(record.OwnShipX, -1);
+            EXPECT_EQ(record.OwnShipY, -1);
+        }
+    }
 }
 
 TEST_F(ReliefViewerLink, The3DButtonGoesUpWhenTheViewerIsGoneAndRedrawsStopWritingTheArea)
@@ -173,21 +226,27 @@ TEST_F(ReliefViewerLink, The3DButtonGoesUpWhenTheViewerIsGoneAndRedrawsStopWriti
     }
 }
 
+// With the viewer gone the read-out shows the pointer again; where the pointer has never been on
+// the chart it shows nothing rather than 0° 00.000' N.
 TEST_F(ReliefViewerLink, TheReadoutShowsThePointerAgainOnceTheViewerIsGone)
 {
     struct Case {
         const char* name;
-        bool byButton;  // the user releases the 3D button, else the viewer's window was closed
+        bool byButton;       // the user releases the 3D button, else the viewer's window was closed
+        bool pointerOnChart; // the pointer has been on the chart (the first cases: it never was)
     } cases[] = {
-        {"3D button released", true},
-        {"viewer window closed", false},
+        {"3D button released, pointer never on the chart", true, false},
+        {"viewer window closed, pointer never on the chart", false, false},
+        {"3D button released", true, true},
+        {"viewer window closed", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Press3D();
+        form->Timer1Timer();  // a redraw the case before left asks for a new relief
         ReliefPictureShown = 1;
         // The pointer rests near the chart's top left corner; the viewer's cursor is on the centre.
-        form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 40, form->ChartRect.top + 30);
+        if (c.pointerOnChart) form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 40, form->ChartRect.top + 30);
         const GeoPoint pointer = form->CursorMapPoint;
         const GeoPoint centre = MainMapView->Centre;
         ViewerCursorAt(centre);
@@ -203,11 +262,16 @@ TEST_F(ReliefViewerLink, TheReadoutShowsThePointerAgainOnceTheViewerIsGone)
         }
         EXPECT_FALSE(form->Show3DBtn->Down());
         EXPECT_EQ(Readout(form->txCurs3D, form->txCurs3D2)->text(), "");
-        EXPECT_EQ(LatitudeShown(), LatitudeOf(pointer));
+        if (c.pointerOnChart) {
+            EXPECT_EQ(LatitudeShown(), LatitudeOf(pointer));
+        } else {
+            EXPECT_EQ(LatitudeShown(), "");
+            EXPECT_EQ(Readout(form->txCursLon, form->txCursLon2)->text(), "");
+        }
         EXPECT_EQ(form->Marker3D.x, 0);
         EndViewer();
         // The pointer moves off and back for the next case.
-        form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 41, form->ChartRect.top + 30);
+        if (c.pointerOnChart) form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 41, form->ChartRect.top + 30);
     }
 }
 

@@ -92,6 +92,7 @@ inline void ResetProgramState()
     TcpRetryCount = 0;
     LastMinute = -1;
     LastWindSpeed = -1.0f;
+    LastWindDirection = 0.0f;
     RouteBarIdle = 0;
     LastDepthShown = 0.0f;
     AutoSoundingTenths = 0;
