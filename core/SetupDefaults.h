@@ -38,5 +38,8 @@ inline constexpr std::array<int16_t, 8> kContourIntervalOfPosition = {1, 2, 5, 1
 // ud3DTo's top position: no deep limit (ReliefDepthTo 0).
 inline constexpr int16_t kReliefToUnlimited = 101;
 
+// cbLogInterval: item index -> seconds between own-ship log lines.
+inline constexpr std::array<int32_t, 7> kLogIntervalSecondsOfIndex = {1200, 3600, 14400, 60, 120, 300, 600};
+
 // The settings image of a fresh installation: an empty current track and the designed settings.
 TSetupImage DesignedSetupImage();

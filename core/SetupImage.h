@@ -260,18 +260,16 @@ SetupReadResult ReadSetupImageFile(const std::filesystem::path& folder);
 // What the user is told at start when the settings were reset (a damaged file, a folder in its
 // place), naming where the old file is now; empty when nothing was reset.
 std::string SetupResetText(const SetupReadResult& read, const std::filesystem::path& folder);
-// The checks of an image as read, before the controls and the ini file see it (the chart opens on
-// the last track point; the ini reader takes any non-zero port byte for "in use"): ring entries out
-// of range dropped, the odometer of an empty ring 0, port choices and baud codes outside their lists
-// reset. ClampSetupParams repeats them.
-void CheckSetupImageAsRead();
 // The default path: the settings of a fresh installation (DesignedSetupImage).
 void SetSetupDefaults();
-// The load clamps that need no window: ranges, non-finite values, the track index, the fixed values
-// the load sets. The ship outline and the controls are the caller's. A damaged image (any bytes at
-// all) leaves only values the program can use: ring entries out of range are dropped, the relief
-// viewer's window is kept on the screen (once ScreenWidth and ScreenHeight are known), ports,
-// baud codes, colours and symbol codes outside their lists fall back to their defaults.
+// The load's clamps, for an image as read and again once the ini file gave its values: every
+// setting a control shows held to what that control can show (SettingRanges.h; a value outside
+// takes the designed one), the fields derived from a choice derived again, non-finite values and
+// the fixed values the load sets. A damaged image (any bytes at all) leaves only values the
+// program can use: ring entries out of range are dropped, the relief viewer's window is kept on
+// the screen (once ScreenWidth and ScreenHeight are known), ports, baud codes, colours and symbol
+// codes outside their lists fall back to their defaults. The ship outline and the controls are the
+// caller's.
 void ClampSetupParams();
 
 // The relief viewer's window as the settings keep it: at least 300 x 200 pixels, below the tool

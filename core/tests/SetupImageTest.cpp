@@ -351,6 +351,9 @@ TEST(SetupImageClamps, RepairOutOfRangeValues)
          [](const TSetupParams& p) { return p.AlarmPort == 255; }},
         {"AlarmPort on a marked port kept", [](TSetupParams& p) { p.AlarmPort = 4; p.PortBaud[4] = 3; },
          [](const TSetupParams& p) { return p.AlarmPort == 4; }},
+        {"TcpPort beyond the ports", [](TSetupParams& p) { p.TcpPort = 3842821; }, [](const TSetupParams& p) { return p.TcpPort == 0; }},
+        {"TcpPort -1", [](TSetupParams& p) { p.TcpPort = -1; }, [](const TSetupParams& p) { return p.TcpPort == 0; }},
+        {"TcpPort 65535 kept", [](TSetupParams& p) { p.TcpPort = 65535; }, [](const TSetupParams& p) { return p.TcpPort == 65535; }},
         {"TcpHost unterminated", [](TSetupParams& p) { std::memset(p.TcpHost, 'a', sizeof p.TcpHost); },
          [](const TSetupParams& p) { return std::strlen(p.TcpHost) == 15; }},
     };
@@ -363,7 +366,8 @@ TEST(SetupImageClamps, RepairOutOfRangeValues)
     }
 }
 
-TEST(SetupImageClamps, ShortFileLeavesDraughtZero)
+// The zeros a short file leaves where a control cannot show 0 take the designed values.
+TEST(SetupImageClamps, ShortFileIsRepairedWhereZeroCannotBeShown)
 {
     SetupImage = TSetupImage{};
     ClampSetupParams();
@@ -371,7 +375,10 @@ TEST(SetupImageClamps, ShortFileLeavesDraughtZero)
     EXPECT_EQ(p.MonitorSize, 17);
     EXPECT_EQ(p.ShipLength, 20);
     EXPECT_EQ(p.ShipBeam, 5);
-    EXPECT_EQ(p.ShipDraught, 0);
+    EXPECT_EQ(p.ShipDraught, 3) << "the sensor dialog's draught starts at 1 m";
+    EXPECT_EQ(p.LookAheadTime, 6);
+    EXPECT_EQ(p.ContourIntervalIndex, 4);
+    EXPECT_EQ(p.ContourInterval, 10);
     EXPECT_EQ(p.DepthFactor, 1.0f);
     EXPECT_EQ(p.DatabaseSelect, 1u);
     EXPECT_EQ(p.RouteSpeed, 100);
@@ -650,8 +657,8 @@ TEST_F(SetupImageFolder, ARandomImageLeavesOnlyValuesTheProgramCanUse)
         for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() & 0xFF);
         WriteFile(folder / "dta.res", bytes);
         ASSERT_TRUE(ReadSetupImageFile(folder));
-        // As the load does: the image as read, then the ini file's values, then the clamps.
-        CheckSetupImageAsRead();
+        // As the load does: the clamps on the image as read, then on the ini file's values.
+        ClampSetupParams();
         for (int i = 0; i < 12; ++i) EXPECT_LE(SetupImage.Params.PortActive[i], 1) << "before the ini file, COM" << i + 1;
         ClampSetupParams();
         const TSetupParams& p = SetupImage.Params;
@@ -731,7 +738,7 @@ TEST_F(SetupImageFolder, SoundSettingsAndARecordedTrackPassTheLoadUnchanged)
     SetupImage.CurrentTrackRing[40].Position = {deg2nrm(4.0), deg2nrm(60.0)};  // a saved chart centre
     SetupImage.Params.CurrentTrackNext = 41;
     const SetupImageBytes before = EncodeSetupImage(SetupImage);
-    CheckSetupImageAsRead();
+    ClampSetupParams();  // as read, and again after the ini file
     ClampSetupParams();
     EXPECT_EQ(EncodeSetupImage(SetupImage), before);
     ScreenWidth = ScreenHeight = 0;
