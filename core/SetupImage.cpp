@@ -505,13 +505,22 @@ SetupWriteResult WriteSetupImageFile(const fs::path& folder)
     const fs::path target = folder / kImageName;
     const fs::path temp = folder / "dta.res.tmp";
     const SetupImageBytes bytes = EncodeSetupImage(SetupImage);
+    // Something other than a file where dta.res belongs (a folder, a pipe, a device) is not ours:
+    // the start said it is left where it is, so no save replaces it.
+    std::error_code ec;
+    const fs::file_status place = fs::status(target, ec);
+    if (fs::exists(place) && !fs::is_regular_file(place))
+        return kSetupPlaceRefused;
     const auto failed = [&](int error, const char* step) {
-        std::error_code ec;
-        fs::remove(temp, ec);  // only ever a file of ours: a folder in the way is not removed
+        ::unlink(temp.c_str());  // only ever a file of ours: a folder in the way is not removed
         return SetupWriteResult{std::error_code(error, std::generic_category()), step};
     };
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary name is ours: what an interrupted save or anyone else left there (a link, a
+    // pipe that would hold the write up) goes, and the file is made new.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+        return SetupWriteResult{std::error_code(errno, std::generic_category()), "create"};
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return SetupWriteResult{std::error_code(errno, std::generic_category()), "create"};
     std::size_t written = 0;
     int error = 0;

@@ -280,15 +280,18 @@ struct TViewerRect {
 TViewerRect FitViewerRect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t screenWidth,
                           int32_t screenHeight);
 
-// How a write of dta.res ended: no error, or the error and the step it happened at ("create",
-// "write", "replace").
+// How a write of dta.res ended: no error, or the error and the step it happened at ("place": not a
+// file stands where dta.res belongs; "create", "write", "replace").
 struct SetupWriteResult {
     std::error_code error;
     const char* step = "";
     explicit operator bool() const { return !error; }
 };
+// The write refused because not a file stands where dta.res belongs.
+inline const SetupWriteResult kSetupPlaceRefused{std::make_error_code(std::errc::file_exists), "place"};
 // Writes SetupImage as dta.res of `folder`: a temporary file, flushed to disk, then renamed over the
-// old one, so a failed or interrupted save leaves the old file as it was.
+// old one, so a failed or interrupted save leaves the old file as it was. Something other than a
+// file in the place of dta.res is left as it is (step "place").
 SetupWriteResult WriteSetupImageFile(const std::filesystem::path& folder);
 // Keeps a copy of a damaged dta.res as dta.res.bad (the newest damaged file wins); false when no
 // copy could be made.

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -404,6 +406,50 @@ TEST_F(SetupImageFolder, WriteReplacesTheFileWhole)
     ASSERT_EQ(bytes.size(), kSetupImageSize);
     EXPECT_EQ(bytes[18190], 42);
     EXPECT_FALSE(fs::exists(folder / "dta.res.tmp"));
+}
+
+// What stands where the save writes is not taken over: not a file in the place of dta.res stays as
+// it is (the start said it is left there), and whatever holds the temporary name goes, so the save
+// neither writes through a link nor waits on a pipe.
+TEST_F(SetupImageFolder, WriteLeavesWhatIsNotAFileAndMakesItsTemporaryFileNew)
+{
+    const fs::path image = folder / "dta.res", temp = folder / "dta.res.tmp", outside = folder / "outside";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& image, const fs::path& temp, const fs::path& outside);
+        bool written;
+    };
+    const Case cases[] = {
+        {"a folder as dta.res", [](const fs::path& i, const fs::path&, const fs::path&) { fs::create_directory(i); }, false},
+        {"a named pipe as dta.res",
+         [](const fs::path& i, const fs::path&, const fs::path&) { ASSERT_EQ(::mkfifo(i.c_str(), 0600), 0); }, false},
+        {"a link to another file as the temporary file",
+         [](const fs::path&, const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); }, true},
+        {"a named pipe as the temporary file",
+         [](const fs::path&, const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {image, temp}) fs::remove_all(p);
+        WriteFile(outside, {1, 2, 3});
+        c.make(image, temp, outside);
+        // A reader on a pipe, so that a write into one cannot hang the test.
+        const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const fs::file_type before = fs::symlink_status(image).type();
+        SetupImage.Params.ShipLength = 42;
+        const SetupWriteResult result = WriteSetupImageFile(folder);
+        if (reader >= 0) ::close(reader);
+        EXPECT_EQ(static_cast<bool>(result), c.written) << result.step;
+        if (c.written) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(image)));
+            EXPECT_EQ(ReadFile(image).size(), kSetupImageSize);
+        } else {
+            EXPECT_STREQ(result.step, "place");
+            EXPECT_EQ(fs::symlink_status(image).type(), before) << "it is left where it is";
+        }
+        EXPECT_EQ(ReadFile(outside), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    }
 }
 
 TEST_F(SetupImageFolder, WriteIntoMissingFolderFails)

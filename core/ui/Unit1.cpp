@@ -264,6 +264,7 @@ void TForm1::LoadSetup()
     // Once, at start: settings reset without a word would look like settings lost.
     if (const std::string reset = SetupResetText(read, ProgramFolder); !reset.empty())
         ShowMessageBox(Utf8ToCp1252(reset), "Marivo V3", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+    if (read.outcome == TSetupRead::NotAFile) SetupPlaceRefusalTold();
     ReadSetupIni();
     ClampSetupParams();  // the ini file's values too
     // The address the ini holds: a fresh installation has no stored one to connect to.

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -263,6 +264,44 @@ TEST_F(ProgramStart, ASettingsFileThatWasResetIsToldOnceWithWhereTheOldOneIs)
                 EXPECT_TRUE(fs::exists(folder.Folder() / "dta.res.bad"));
             }
         }
+        Close();
+    }
+}
+
+// Something other than a file where the settings file belongs is the user's: the start says once
+// that it is left where it is and the settings cannot be saved, and no save replaces it or says so
+// again.
+TEST_F(ProgramStart, SomethingElseInThePlaceOfTheSettingsFileIsLeftThereAndToldOnce)
+{
+    const fs::path image = folder.Folder() / "dta.res";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [&] {
+             fs::create_directory(image);
+             std::ofstream(image / "notes.txt") << "mine";
+         },
+         [&] { return fs::is_directory(image) && fs::exists(image / "notes.txt"); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0); },
+         [&] { return fs::is_fifo(fs::symlink_status(image)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(image, ec);
+        c.make();
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(StartWindows());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find("It is left where it is"), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_FALSE(SaveSetup(false)) << "the hourly save";
+        EXPECT_FALSE(SaveSetup(true)) << "the save at exit";
+        for (size_t i = 1; i < boxes.boxes.size(); ++i) ADD_FAILURE() << "told again: " << boxes.boxes[i].text;
+        EXPECT_TRUE(c.stillThere());
         Close();
     }
 }
