@@ -41,7 +41,7 @@ inline constexpr TSettingRange SafetyDepth{0, 30};  // udSafety, metres
 inline constexpr TSettingRange DeepContourIndex = PositionsOf(kDeepContourOfPosition);
 inline constexpr TSettingRange LookAheadTime{1, 30};    // udFwd, minutes
 inline constexpr TSettingRange LookAheadSector{5, 45};  // udSector, degrees
-inline constexpr TSettingRange DepthUnit{0, 2};         // cmbDepthUnit: "mtr.", "feet", "fath"
+inline constexpr TSettingRange DepthUnit = IndicesOf(kDepthFactorOfItem);  // cmbDepthUnit
 
 // Boat page.
 inline constexpr TSettingRange BoatOffset{0, 10};          // tbBoatOff

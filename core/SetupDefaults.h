@@ -28,6 +28,9 @@ inline constexpr std::array<TAisTrailChoice, 13> kAisTrailOfIndex = {{
 // cmbCpaTime: item index -> CpaTime in minutes.
 inline constexpr std::array<int16_t, 5> kCpaTimeOfIndex = {3, 6, 12, 20, 30};
 
+// cmbDepthUnit: item index -> DepthFactor ("mtr.", "feet", "fath").
+inline constexpr std::array<float, 3> kDepthFactorOfItem = {1.0f, 3.2808f, 0.5468f};
+
 // udShallowCont positions 1..10 and udDeepCont positions 1..6 -> contour depth in metres.
 inline constexpr std::array<int32_t, 10> kShallowContourOfPosition = {1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
 inline constexpr std::array<int32_t, 6> kDeepContourOfPosition = {10, 20, 30, 40, 50, 100};
