@@ -26,18 +26,28 @@ void FillEmptyEntry(TCurrentTrackPoint& entry)
 // would otherwise show the same box every hour; a good save clears it, so a new failure shows again.
 std::optional<std::pair<int, std::string>> ReportedFailure;
 
+std::pair<int, std::string> CauseOf(const SetupWriteResult& result)
+{
+    return {result.error.value(), std::string(result.step)};
+}
+
 void ReportFailure(const std::filesystem::path& file, const SetupWriteResult& result)
 {
-    auto cause = std::make_pair(result.error.value(), std::string(result.step));
+    const auto cause = CauseOf(result);
     if (ReportedFailure == cause) return;
-    ReportedFailure = std::move(cause);
-    const std::string text = "The settings and the current track were not saved to\n" + file.string() + "\n(" +
-                             result.error.message() +
-                             ").\n\nThe previous file is kept; saving is tried again at the next save.";
+    ReportedFailure = cause;
+    const std::string text =
+        cause == CauseOf(kSetupPlaceRefused)
+            ? "The settings and the current track were not saved:\n" + file.string() +
+                  "\nis not a file. It is left where it is; the settings are saved once it is moved away."
+            : "The settings and the current track were not saved to\n" + file.string() + "\n(" +
+                  result.error.message() + ").\n\nThe previous file is kept; saving is tried again at the next save.";
     ShowMessageBox(Utf8ToCp1252(text), "Marivo V3", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
 }
 
 }  // namespace
+
+void SetupPlaceRefusalTold() { ReportedFailure = CauseOf(kSetupPlaceRefused); }
 
 bool SaveSetup(bool restoreColours)
 {

@@ -18,3 +18,6 @@ extern SaveSetupHooks TheSaveSetupHooks;
 // file and is reported in a message box naming the file and the reason, once for each cause until a
 // save succeeds again.
 bool SaveSetup(bool restoreColours);
+// The start told the user that something other than a file stands where dta.res belongs and the
+// settings cannot be saved until it is moved away: saves refused for that say nothing more.
+void SetupPlaceRefusalTold();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ToolSettings.h"
+
 TSetupImage DesignedSetupImage()
 {
     TSetupImage image{};  // no current track yet
@@ -131,14 +133,6 @@ TSetupImage DesignedSetupImage()
     p.ViewerHeight = 600;
 
     // --- Fields derived from the choices above, as their handlers derive them --------------------
-    p.ShallowContour = kShallowContourOfPosition[p.ShallowContourIndex - 1];
-    p.DeepContour = kDeepContourOfPosition[p.DeepContourIndex - 1];
-    p.ReliefDepthFrom = p.ReliefFromIndex * 10;
-    p.ReliefDepthTo = p.ReliefToIndex == kReliefToUnlimited ? 0 : p.ReliefToIndex * 10;
-    p.ContourInterval = kContourIntervalOfPosition[p.ContourIntervalIndex - 1];
-    p.AisRange = kAisRangeOfIndex[p.AisRangeIndex];
-    p.AisTrackMinutes = kAisTrailOfIndex[p.AisTrackIndex].Minutes;
-    p.AisTrackExtra = kAisTrailOfIndex[p.AisTrackIndex].Extra;
-    p.CpaTime = kCpaTimeOfIndex[p.CpaTimeIndex];
+    DeriveChoiceFields(p);
     return image;
 }

@@ -28,6 +28,9 @@ inline constexpr std::array<TAisTrailChoice, 13> kAisTrailOfIndex = {{
 // cmbCpaTime: item index -> CpaTime in minutes.
 inline constexpr std::array<int16_t, 5> kCpaTimeOfIndex = {3, 6, 12, 20, 30};
 
+// cmbDepthUnit: item index -> DepthFactor ("mtr.", "feet", "fath").
+inline constexpr std::array<float, 3> kDepthFactorOfItem = {1.0f, 3.2808f, 0.5468f};
+
 // udShallowCont positions 1..10 and udDeepCont positions 1..6 -> contour depth in metres.
 inline constexpr std::array<int32_t, 10> kShallowContourOfPosition = {1, 2, 3, 4, 5, 10, 20, 30, 40, 50};
 inline constexpr std::array<int32_t, 6> kDeepContourOfPosition = {10, 20, 30, 40, 50, 100};
@@ -37,6 +40,9 @@ inline constexpr std::array<int16_t, 8> kContourIntervalOfPosition = {1, 2, 5, 1
 
 // ud3DTo's top position: no deep limit (ReliefDepthTo 0).
 inline constexpr int16_t kReliefToUnlimited = 101;
+
+// cbLogInterval: item index -> seconds between own-ship log lines.
+inline constexpr std::array<int32_t, 7> kLogIntervalSecondsOfIndex = {1200, 3600, 14400, 60, 120, 300, 600};
 
 // The settings image of a fresh installation: an empty current track and the designed settings.
 TSetupImage DesignedSetupImage();

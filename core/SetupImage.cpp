@@ -11,9 +11,12 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/SettingRanges.h"
 #include "core/SetupDefaults.h"
 #include "core/StartupState.h"
 #include "core/ToolSettings.h"
+#include "navinput/DeccaConverter.h"
+#include "navinput/LoranConverter.h"
 
 TSetupImage SetupImage{};
 TTimeWindow TrackTimeWindow;
@@ -173,9 +176,20 @@ void CheckTrackRing()
     if (!recorded || !InRange(s.CurrentTrackDistance, 0.0, kLongestTrackTenths)) s.CurrentTrackDistance = 0.0f;
 }
 
+// A value outside what its control can show takes the designed one.
+template <typename T>
+void Hold(T& value, TSettingRange range, T designed)
+{
+    if (!range.Holds(value)) value = designed;
+}
+
+// A check box or radio button shows set or not set; it shows any byte but 0 as set.
+void HoldFlag(uint8_t& value) { value = value != 0 ? 1 : 0; }
+
 // The port dialog stores 0 or 1 and the baud codes 0..4; anything else is damage, and a port taken
 // for in use would be opened and reported lost. Checked as read, before the ini file's reader
-// takes any non-zero byte for "in use".
+// takes any non-zero byte for "in use". A TCP port outside 0..65535 is no port the client can
+// reach (0: none).
 void CheckPortChoices(TSetupParams& p)
 {
     for (uint8_t& active : p.PortActive) active = active == 1 ? 1 : 0;
@@ -183,6 +197,114 @@ void CheckPortChoices(TSetupParams& p)
     for (uint8_t& baud : p.PortBaud)
         if (baud > 4) baud = 0;
     if (p.TcpBaud > 4) p.TcpBaud = 0;
+    Hold(p.TcpPort, SettingRange::TcpPort, 0);
+    p.TransmitMask &= 0xF;  // APB, RMB, RMC, WPL+RTE
+    HoldFlag(p.AutoRte);
+}
+
+// The own ship as the sensor dialog can show it: every measure inside its spin edit, the conning
+// position and the GPS antenna on the hull.
+void HoldShipMeasures(TSetupParams& p, const TSetupParams& designed)
+{
+    namespace R = SettingRange;
+    Hold(p.ShipLength, R::ShipLength, designed.ShipLength);
+    Hold(p.ShipBeam, R::ShipBeam, designed.ShipBeam);
+    Hold(p.ShipDraught, R::ShipDraught, designed.ShipDraught);
+    Hold(p.ShipHeight, R::ShipHeight, designed.ShipHeight);
+    Hold(p.ConningBow, R::FromBow, designed.ConningBow);
+    Hold(p.ConningHeight, R::ConningHeight, designed.ConningHeight);
+    Hold(p.GpsBow, R::FromBow, designed.GpsBow);
+    Hold(p.GpsStbd, R::FromStarboard, designed.GpsStbd);
+    Hold(p.DepthBow, R::FromBow, designed.DepthBow);
+    Hold(p.DepthSurf, R::TransducerDepth, designed.DepthSurf);
+    Hold(p.RadarBow, R::FromBow, designed.RadarBow);
+    Hold(p.RadarStbd, R::FromStarboard, designed.RadarStbd);
+    if (p.ConningBow > p.ShipLength) p.ConningBow = p.ShipLength;
+    if (p.GpsBow > p.ShipLength) p.GpsBow = p.ShipLength;
+    if (p.GpsStbd > p.ShipBeam) p.GpsStbd = p.ShipBeam;
+    Hold(p.Mmsi, R::Mmsi, designed.Mmsi);
+    HoldFlag(p.AutoGyro);
+    HoldFlag(p.TrueRadar);
+}
+
+// The settings of the main window's Tools pages and side panel as their controls can show them,
+// and the fields derived from them.
+void HoldToolSettings(TSetupParams& p, const TSetupParams& designed)
+{
+    namespace R = SettingRange;
+    // Setup page.
+    Hold(p.MonitorSize, R::MonitorSize, designed.MonitorSize);
+    for (uint8_t* flag : {&p.ShowHints, &p.AlarmGps, &p.AlarmWaypoint, &p.AlarmXte, &p.AlarmSafety, &p.AlarmWarning,
+                          &p.RouteLegs, &p.ScreenKeyboard, &p.AltNightColours, &p.LoranReadout, &p.DeccaReadout})
+        HoldFlag(*flag);
+    // One read-out at a time; the Decca one wins, as its box is given its state after the other.
+    if (p.DeccaReadout) p.LoranReadout = 0;
+    Hold(p.LoranChainIndex, TSettingRange{0, LoranConverter::kChainCount - 1}, 0);
+    Hold(p.DeccaChainIndex, TSettingRange{0, DeccaConverter::kMaxChains - 1}, 0);
+    Hold(p.DeccaRedCorr, R::DeccaCorrection, designed.DeccaRedCorr);
+    Hold(p.DeccaGreenCorr, R::DeccaCorrection, designed.DeccaGreenCorr);
+    Hold(p.DeccaPurpleCorr, R::DeccaCorrection, designed.DeccaPurpleCorr);
+
+    // Chart page. Below step 1 the chart engine cannot draw at all.
+    Hold(p.ChartResolution, R::ChartResolution, designed.ChartResolution);
+    Hold(p.ShallowContourIndex, R::ShallowContourIndex, designed.ShallowContourIndex);
+    Hold(p.SafetyDepth, R::SafetyDepth, designed.SafetyDepth);
+    Hold(p.DeepContourIndex, R::DeepContourIndex, designed.DeepContourIndex);
+    Hold(p.LookAheadTime, R::LookAheadTime, designed.LookAheadTime);
+    Hold(p.LookAheadSector, R::LookAheadSector, designed.LookAheadSector);
+    // The unit list shows metres, feet or fathoms: the factor is the one of the unit it shows.
+    if (!InRange(p.DepthFactor, 0.1, 10.0)) p.DepthFactor = designed.DepthFactor;
+    p.DepthFactor = DepthFactorOf(DepthUnitItemOf(p.DepthFactor)).value_or(designed.DepthFactor);
+    for (uint8_t& layer : p.ChartLayers) HoldFlag(layer);
+
+    // Boat page.
+    Hold(p.BoatOffset, R::BoatOffset, designed.BoatOffset);
+    Hold(p.BoatSensitivity, R::BoatSensitivity, designed.BoatSensitivity);
+    Hold(p.VectorLength, R::VectorLength, designed.VectorLength);
+    Hold(p.TrackDeviation, R::TrackDeviation, designed.TrackDeviation);
+    Hold(p.MagneticVariation, R::MagneticVariation, designed.MagneticVariation);
+    Hold(p.WheelOver, R::WheelOver, designed.WheelOver);
+    Hold(p.WaypointLane, R::WaypointLane, designed.WaypointLane);
+    for (uint8_t* flag : {&p.VectorInMinutes, &p.TrackToRoute, &p.ShowLane}) HoldFlag(*flag);
+    if (p.AlarmXte) p.ShowLane = 1;  // the route-deviation alarm keeps the lane shown
+
+    // 2D/3D page. "From" stays above "to", as the up-downs keep them.
+    Hold(p.ReliefDataIndex, R::ReliefDataIndex, designed.ReliefDataIndex);
+    Hold(p.ReliefPalette, R::ReliefPalette, designed.ReliefPalette);
+    Hold(p.ReliefFromIndex, R::ReliefFromIndex, designed.ReliefFromIndex);
+    Hold(p.ReliefToIndex, R::ReliefToIndex, designed.ReliefToIndex);
+    if (const auto to = ReliefToPushedBy(p.ReliefFromIndex, p.ReliefToIndex)) p.ReliefToIndex = static_cast<int16_t>(*to);
+    Hold(p.ContourColour, R::ContourColour, designed.ContourColour);
+    Hold(p.ContourIntervalIndex, R::ContourIntervalIndex, designed.ContourIntervalIndex);
+    Hold(p.TideCorrection, R::TideCorrection, designed.TideCorrection);
+    Hold(p.ReliefExaggeration, R::ReliefExaggeration, designed.ReliefExaggeration);
+    if (p.DottedLineDepth != 5 && p.DottedLineDepth != 10 && p.DottedLineDepth != 20)
+        p.DottedLineDepth = designed.DottedLineDepth;
+    for (uint8_t* flag : {&p.ReliefContours, &p.ReliefShading, &p.MarkCells}) HoldFlag(*flag);
+
+    // Data page: one folder selected (the highest button set, as the buttons are given their
+    // states in turn), others only shown.
+    uint32_t select = p.DatabaseSelect & 0x3Fu;
+    if (select == 0) select = 1;
+    p.DatabaseSelect = std::bit_floor(select);
+    p.DatabaseShow &= 0x3Fu & ~p.DatabaseSelect;
+
+    // Log page, tool bar and side panel.
+    HoldFlag(p.LogActive);
+    Hold(p.LogInterval, R::LogInterval, designed.LogInterval);
+    HoldFlag(p.S52Off);
+    HoldFlag(p.EtaMode);
+    Hold(p.MiniChartSpeed, R::MiniChartSpeed, designed.MiniChartSpeed);
+
+    // Target page.
+    Hold(p.AisRangeIndex, R::AisRangeIndex, designed.AisRangeIndex);
+    Hold(p.AisTrackIndex, R::AisTrackIndex, designed.AisTrackIndex);
+    Hold(p.CpaDistance, R::CpaDistance, designed.CpaDistance);
+    Hold(p.CpaTimeIndex, R::CpaTimeIndex, designed.CpaTimeIndex);
+    for (uint8_t* flag : {&p.AisNames, &p.AisTracks, &p.CpaShow, &p.AisWarnings, &p.AisMessages}) HoldFlag(*flag);
+    if (p.AisRangeIndex == kAisRangeNoLimitItem) p.AisTracks = 0;  // no trails of every target
+
+    DeriveChoiceFields(p);
 }
 
 bool SameFileContents(const fs::path& a, const fs::path& b)
@@ -304,27 +426,14 @@ std::string SetupResetText(const SetupReadResult& read, const fs::path& folder)
     return text;
 }
 
-void CheckSetupImageAsRead()
-{
-    CheckTrackRing();
-    CheckPortChoices(SetupImage.Params);
-}
-
 void SetSetupDefaults() { SetupImage = DesignedSetupImage(); }
 
 void ClampSetupParams()
 {
     TSetupParams& p = SetupImage.Params;
-    if (!InRange(p.MonitorSize, 10, 50)) p.MonitorSize = 17;
-    if (p.ShipLength == 0) p.ShipLength = 20;
-    if (p.ShipBeam == 0) p.ShipBeam = 5;
-    if (p.ConningBow > p.ShipLength) p.ConningBow = p.ShipLength;
-    if (p.GpsBow > p.ShipLength) p.GpsBow = p.ShipLength;
-    if (p.GpsStbd > p.ShipBeam) p.GpsStbd = p.ShipBeam;
-    if (!InRange(p.DepthFactor, 0.1, 10.0)) p.DepthFactor = 1.0f;
-    // Steps 1..12; below them (a damaged image) the chart engine cannot draw at all.
-    if (!InRange(p.ChartResolution, 1, 12)) p.ChartResolution = 5;
-    if (p.DatabaseSelect == 0) p.DatabaseSelect = 1;
+    const TSetupParams designed = DesignedSetupImage().Params;
+    HoldShipMeasures(p, designed);
+    HoldToolSettings(p, designed);
     // Symbol codes run 0..49; a lower bound would lose the user's choice at every start.
     if (p.SymbolKind > 49) p.SymbolKind = 0;
     if (!InRange(p.SymbolColour, 1, 6)) p.SymbolColour = 1;
@@ -335,8 +444,7 @@ void ClampSetupParams()
     if (p.RouteSpeed < 1) p.RouteSpeed = 100;
     if (p.RouteIndex < 0) p.RouteIndex = 10;
     if (p.RouteTurn < 0) p.RouteTurn = 20;
-    if (!InRange(p.LoranChainIndex, 0, 1000)) p.LoranChainIndex = 0;
-    if (!InRange(p.DeccaChainIndex, 0, 1000)) p.DeccaChainIndex = 0;
+    Hold(p.PersonsOnBoard, SettingRange::PersonsOnBoard, designed.PersonsOnBoard);
     CheckTrackRing();
     p.TcpHost[sizeof(p.TcpHost) - 1] = '\0';
     CheckPortChoices(p);
@@ -345,11 +453,15 @@ void ClampSetupParams()
     if (p.AlarmPort < 12 && p.PortBaud[p.AlarmPort] != 3) p.AlarmPort = 255;
     if (p.AlarmPort >= 12) p.AlarmPort = 255;
 
-    // Six colours, four line styles, and symbol buttons showing pictures of the strip.
+    // The symbol and track dialogs: six colours, four line styles, their boxes set or not, and
+    // symbol buttons showing pictures of the strip.
     p.ObjectColourMask &= 0x3F;
     p.TrackColourMask &= 0x3F;
     if (p.TrackLine > 3) p.TrackLine = 1;
     if (!InRange(p.TrackSelLine, 1, 3)) p.TrackSelLine = 1;
+    for (uint8_t* flag : {&p.ShowSymbols, &p.ShowLines, &p.SymbolShowDate, &p.TrackShowFlag, &p.TrackShowDate,
+                          &p.TrackShowName, &p.KeepLostArpa})
+        HoldFlag(*flag);
     for (uint8_t i = 0; i < std::size(p.SymbolImages); ++i)
         if (!SymbolCodeOfImage(p.SymbolImages[i])) p.SymbolImages[i] = i;
 
@@ -393,13 +505,22 @@ SetupWriteResult WriteSetupImageFile(const fs::path& folder)
     const fs::path target = folder / kImageName;
     const fs::path temp = folder / "dta.res.tmp";
     const SetupImageBytes bytes = EncodeSetupImage(SetupImage);
+    // Something other than a file where dta.res belongs (a folder, a pipe, a device) is not ours:
+    // the start said it is left where it is, so no save replaces it.
+    std::error_code ec;
+    const fs::file_status place = fs::status(target, ec);
+    if (fs::exists(place) && !fs::is_regular_file(place))
+        return kSetupPlaceRefused;
     const auto failed = [&](int error, const char* step) {
-        std::error_code ec;
-        fs::remove(temp, ec);  // only ever a file of ours: a folder in the way is not removed
+        ::unlink(temp.c_str());  // only ever a file of ours: a folder in the way is not removed
         return SetupWriteResult{std::error_code(error, std::generic_category()), step};
     };
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary name is ours: what an interrupted save or anyone else left there (a link, a
+    // pipe that would hold the write up) goes, and the file is made new.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+        return SetupWriteResult{std::error_code(errno, std::generic_category()), "create"};
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return SetupWriteResult{std::error_code(errno, std::generic_category()), "create"};
     std::size_t written = 0;
     int error = 0;

@@ -260,18 +260,16 @@ SetupReadResult ReadSetupImageFile(const std::filesystem::path& folder);
 // What the user is told at start when the settings were reset (a damaged file, a folder in its
 // place), naming where the old file is now; empty when nothing was reset.
 std::string SetupResetText(const SetupReadResult& read, const std::filesystem::path& folder);
-// The checks of an image as read, before the controls and the ini file see it (the chart opens on
-// the last track point; the ini reader takes any non-zero port byte for "in use"): ring entries out
-// of range dropped, the odometer of an empty ring 0, port choices and baud codes outside their lists
-// reset. ClampSetupParams repeats them.
-void CheckSetupImageAsRead();
 // The default path: the settings of a fresh installation (DesignedSetupImage).
 void SetSetupDefaults();
-// The load clamps that need no window: ranges, non-finite values, the track index, the fixed values
-// the load sets. The ship outline and the controls are the caller's. A damaged image (any bytes at
-// all) leaves only values the program can use: ring entries out of range are dropped, the relief
-// viewer's window is kept on the screen (once ScreenWidth and ScreenHeight are known), ports,
-// baud codes, colours and symbol codes outside their lists fall back to their defaults.
+// The load's clamps, for an image as read and again once the ini file gave its values: every
+// setting a control shows held to what that control can show (SettingRanges.h; a value outside
+// takes the designed one), the fields derived from a choice derived again, non-finite values and
+// the fixed values the load sets. A damaged image (any bytes at all) leaves only values the
+// program can use: ring entries out of range are dropped, the relief viewer's window is kept on
+// the screen (once ScreenWidth and ScreenHeight are known), ports, baud codes, colours and symbol
+// codes outside their lists fall back to their defaults. The ship outline and the controls are the
+// caller's.
 void ClampSetupParams();
 
 // The relief viewer's window as the settings keep it: at least 300 x 200 pixels, below the tool
@@ -282,15 +280,18 @@ struct TViewerRect {
 TViewerRect FitViewerRect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t screenWidth,
                           int32_t screenHeight);
 
-// How a write of dta.res ended: no error, or the error and the step it happened at ("create",
-// "write", "replace").
+// How a write of dta.res ended: no error, or the error and the step it happened at ("place": not a
+// file stands where dta.res belongs; "create", "write", "replace").
 struct SetupWriteResult {
     std::error_code error;
     const char* step = "";
     explicit operator bool() const { return !error; }
 };
+// The write refused because not a file stands where dta.res belongs.
+inline const SetupWriteResult kSetupPlaceRefused{std::make_error_code(std::errc::file_exists), "place"};
 // Writes SetupImage as dta.res of `folder`: a temporary file, flushed to disk, then renamed over the
-// old one, so a failed or interrupted save leaves the old file as it was.
+// old one, so a failed or interrupted save leaves the old file as it was. Something other than a
+// file in the place of dta.res is left as it is (step "place").
 SetupWriteResult WriteSetupImageFile(const std::filesystem::path& folder);
 // Keeps a copy of a damaged dta.res as dta.res.bad (the newest damaged file wins); false when no
 // copy could be made.

@@ -16,7 +16,6 @@ std::optional<T> Entry(const std::array<T, N>& table, int index, int first)
     return table[static_cast<size_t>(i)];
 }
 
-constexpr std::array<float, 3> kDepthFactors = {1.0f, 3.2808f, 0.5468f};
 constexpr std::array<uint8_t, kSymbolImageCount> kSymbolCodes = {
     30, 1,  3,  18, 8,  19, 20, 9,  27, 28, 0,  2,  21, 4,  29, 22, 23, 24, 25, 26, 31, 32, 33, 34, 35,
     11, 36, 37, 10, 14, 15, 16, 38, 39, 40, 13, 41, 42, 12, 17, 7,  5,  6,  43, 44, 45, 46, 47, 48, 49};
@@ -29,7 +28,8 @@ std::string Int(int value) { return std::to_string(value); }
 
 std::optional<int32_t> ShallowContourMetres(int position) { return Entry(kShallowContourOfPosition, position, 1); }
 std::optional<int32_t> DeepContourMetres(int position) { return Entry(kDeepContourOfPosition, position, 1); }
-std::optional<float> DepthFactorOf(int item) { return Entry(kDepthFactors, item, 0); }
+std::optional<float> DepthFactorOf(int item) { return Entry(kDepthFactorOfItem, item, 0); }
+int DepthUnitItemOf(float factor) { return factor == 1.0f ? 0 : factor > 1.0f ? 1 : 2; }
 std::string LookAheadTimeText(int minutes) { return Int(minutes) + " m"; }
 std::string LookAheadSectorText(int degrees) { return Int(degrees) + " " + kDegree; }
 
@@ -69,6 +69,21 @@ std::optional<int16_t> AisRangeOf(int item) { return Entry(kAisRangeOfIndex, ite
 std::optional<TAisTrailChoice> AisTrailOf(int item) { return Entry(kAisTrailOfIndex, item, 0); }
 std::optional<int16_t> CpaTimeOf(int item) { return Entry(kCpaTimeOfIndex, item, 0); }
 std::string TenthsNmText(int tenths) { return GeneralNumber(tenths * 0.1) + " Nm"; }
+
+void DeriveChoiceFields(TSetupParams& p)
+{
+    if (const auto metres = ShallowContourMetres(p.ShallowContourIndex)) p.ShallowContour = *metres;
+    if (const auto metres = DeepContourMetres(p.DeepContourIndex)) p.DeepContour = *metres;
+    p.ReliefDepthFrom = ReliefDepthFromOf(p.ReliefFromIndex);
+    p.ReliefDepthTo = ReliefDepthToOf(p.ReliefToIndex);
+    if (const auto interval = ContourIntervalMetres(p.ContourIntervalIndex)) p.ContourInterval = *interval;
+    if (const auto range = AisRangeOf(p.AisRangeIndex)) p.AisRange = *range;
+    if (const auto trail = AisTrailOf(p.AisTrackIndex)) {
+        p.AisTrackMinutes = trail->Minutes;
+        p.AisTrackExtra = trail->Extra;
+    }
+    if (const auto minutes = CpaTimeOf(p.CpaTimeIndex)) p.CpaTime = *minutes;
+}
 
 std::optional<uint8_t> SymbolCodeOfImage(int image) { return Entry(kSymbolCodes, image, 0); }
 

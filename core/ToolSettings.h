@@ -14,6 +14,8 @@
 std::optional<int32_t> ShallowContourMetres(int position);  // 1..10: 1, 2, 3, 4, 5, 10, 20, 30, 40, 50
 std::optional<int32_t> DeepContourMetres(int position);     // 1..6: 10, 20, 30, 40, 50, 100
 std::optional<float> DepthFactorOf(int item);               // "mtr.", "feet", "fath"
+// The depth unit item a factor stands for: "mtr." for exactly 1, "feet" above, "fath" below.
+int DepthUnitItemOf(float factor);
 std::string LookAheadTimeText(int minutes);                 // "5 m"
 std::string LookAheadSectorText(int degrees);               // "20 °"
 
@@ -40,6 +42,11 @@ inline constexpr int kAisRangeNoLimitItem = 7;
 std::optional<TAisTrailChoice> AisTrailOf(int item);
 std::optional<int16_t> CpaTimeOf(int item);  // minutes
 std::string TenthsNmText(int tenths);          // "0.5 Nm"
+
+// The fields a choice derives (the contour depths, the relief's depth range, the contour interval,
+// the AIS range and trail, the CPA time) from the choices `p` holds, as the controls' handlers
+// derive them. A choice outside its list leaves its fields as they are.
+void DeriveChoiceFields(TSetupParams& p);
 
 // The symbol code each of the fifty symbol pictures stands for.
 inline constexpr int kSymbolImageCount = 50;

@@ -17,6 +17,7 @@
 #include "core/NavHelpers.h"
 #include "core/OwnShipPosition.h"
 #include "core/ProgramClock.h"
+#include "core/SetupDefaults.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/TextFormat.h"
@@ -188,9 +189,8 @@ void ResetRecordingFailures() { ToldFailures.clear(); }
 
 int32_t LogIntervalOfIndex(int index)
 {
-    static constexpr int32_t kSeconds[] = {1200, 3600, 14400, 60, 120, 300, 600};
-    if (index < 0 || index >= static_cast<int>(std::size(kSeconds))) return 0;
-    return kSeconds[index];
+    if (index < 0 || index >= static_cast<int>(kLogIntervalSecondsOfIndex.size())) return 0;
+    return kLogIntervalSecondsOfIndex[static_cast<size_t>(index)];
 }
 
 void ComputeNextLogTime()

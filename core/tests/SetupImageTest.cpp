@@ -6,10 +6,12 @@
 #include <string_view>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -351,6 +353,9 @@ TEST(SetupImageClamps, RepairOutOfRangeValues)
          [](const TSetupParams& p) { return p.AlarmPort == 255; }},
         {"AlarmPort on a marked port kept", [](TSetupParams& p) { p.AlarmPort = 4; p.PortBaud[4] = 3; },
          [](const TSetupParams& p) { return p.AlarmPort == 4; }},
+        {"TcpPort beyond the ports", [](TSetupParams& p) { p.TcpPort = 3842821; }, [](const TSetupParams& p) { return p.TcpPort == 0; }},
+        {"TcpPort -1", [](TSetupParams& p) { p.TcpPort = -1; }, [](const TSetupParams& p) { return p.TcpPort == 0; }},
+        {"TcpPort 65535 kept", [](TSetupParams& p) { p.TcpPort = 65535; }, [](const TSetupParams& p) { return p.TcpPort == 65535; }},
         {"TcpHost unterminated", [](TSetupParams& p) { std::memset(p.TcpHost, 'a', sizeof p.TcpHost); },
          [](const TSetupParams& p) { return std::strlen(p.TcpHost) == 15; }},
     };
@@ -363,7 +368,8 @@ TEST(SetupImageClamps, RepairOutOfRangeValues)
     }
 }
 
-TEST(SetupImageClamps, ShortFileLeavesDraughtZero)
+// The zeros a short file leaves where a control cannot show 0 take the designed values.
+TEST(SetupImageClamps, ShortFileIsRepairedWhereZeroCannotBeShown)
 {
     SetupImage = TSetupImage{};
     ClampSetupParams();
@@ -371,7 +377,10 @@ TEST(SetupImageClamps, ShortFileLeavesDraughtZero)
     EXPECT_EQ(p.MonitorSize, 17);
     EXPECT_EQ(p.ShipLength, 20);
     EXPECT_EQ(p.ShipBeam, 5);
-    EXPECT_EQ(p.ShipDraught, 0);
+    EXPECT_EQ(p.ShipDraught, 3) << "the sensor dialog's draught starts at 1 m";
+    EXPECT_EQ(p.LookAheadTime, 6);
+    EXPECT_EQ(p.ContourIntervalIndex, 4);
+    EXPECT_EQ(p.ContourInterval, 10);
     EXPECT_EQ(p.DepthFactor, 1.0f);
     EXPECT_EQ(p.DatabaseSelect, 1u);
     EXPECT_EQ(p.RouteSpeed, 100);
@@ -397,6 +406,50 @@ TEST_F(SetupImageFolder, WriteReplacesTheFileWhole)
     ASSERT_EQ(bytes.size(), kSetupImageSize);
     EXPECT_EQ(bytes[18190], 42);
     EXPECT_FALSE(fs::exists(folder / "dta.res.tmp"));
+}
+
+// What stands where the save writes is not taken over: not a file in the place of dta.res stays as
+// it is (the start said it is left there), and whatever holds the temporary name goes, so the save
+// neither writes through a link nor waits on a pipe.
+TEST_F(SetupImageFolder, WriteLeavesWhatIsNotAFileAndMakesItsTemporaryFileNew)
+{
+    const fs::path image = folder / "dta.res", temp = folder / "dta.res.tmp", outside = folder / "outside";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& image, const fs::path& temp, const fs::path& outside);
+        bool written;
+    };
+    const Case cases[] = {
+        {"a folder as dta.res", [](const fs::path& i, const fs::path&, const fs::path&) { fs::create_directory(i); }, false},
+        {"a named pipe as dta.res",
+         [](const fs::path& i, const fs::path&, const fs::path&) { ASSERT_EQ(::mkfifo(i.c_str(), 0600), 0); }, false},
+        {"a link to another file as the temporary file",
+         [](const fs::path&, const fs::path& t, const fs::path& o) { fs::create_symlink(o, t); }, true},
+        {"a named pipe as the temporary file",
+         [](const fs::path&, const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {image, temp}) fs::remove_all(p);
+        WriteFile(outside, {1, 2, 3});
+        c.make(image, temp, outside);
+        // A reader on a pipe, so that a write into one cannot hang the test.
+        const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const fs::file_type before = fs::symlink_status(image).type();
+        SetupImage.Params.ShipLength = 42;
+        const SetupWriteResult result = WriteSetupImageFile(folder);
+        if (reader >= 0) ::close(reader);
+        EXPECT_EQ(static_cast<bool>(result), c.written) << result.step;
+        if (c.written) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(image)));
+            EXPECT_EQ(ReadFile(image).size(), kSetupImageSize);
+        } else {
+            EXPECT_STREQ(result.step, "place");
+            EXPECT_EQ(fs::symlink_status(image).type(), before) << "it is left where it is";
+        }
+        EXPECT_EQ(ReadFile(outside), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+    }
 }
 
 TEST_F(SetupImageFolder, WriteIntoMissingFolderFails)
@@ -650,8 +703,8 @@ TEST_F(SetupImageFolder, ARandomImageLeavesOnlyValuesTheProgramCanUse)
         for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() & 0xFF);
         WriteFile(folder / "dta.res", bytes);
         ASSERT_TRUE(ReadSetupImageFile(folder));
-        // As the load does: the image as read, then the ini file's values, then the clamps.
-        CheckSetupImageAsRead();
+        // As the load does: the clamps on the image as read, then on the ini file's values.
+        ClampSetupParams();
         for (int i = 0; i < 12; ++i) EXPECT_LE(SetupImage.Params.PortActive[i], 1) << "before the ini file, COM" << i + 1;
         ClampSetupParams();
         const TSetupParams& p = SetupImage.Params;
@@ -731,7 +784,7 @@ TEST_F(SetupImageFolder, SoundSettingsAndARecordedTrackPassTheLoadUnchanged)
     SetupImage.CurrentTrackRing[40].Position = {deg2nrm(4.0), deg2nrm(60.0)};  // a saved chart centre
     SetupImage.Params.CurrentTrackNext = 41;
     const SetupImageBytes before = EncodeSetupImage(SetupImage);
-    CheckSetupImageAsRead();
+    ClampSetupParams();  // as read, and again after the ini file
     ClampSetupParams();
     EXPECT_EQ(EncodeSetupImage(SetupImage), before);
     ScreenWidth = ScreenHeight = 0;

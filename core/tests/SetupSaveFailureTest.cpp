@@ -1,13 +1,16 @@
 // A save of the settings that fails: the old file stays, the user is told once for each cause, and
 // the next save tries again. Tests run as root, so the failures come from what stands in the way
-// (a folder where a file must go, a full device) rather than from permissions.
+// (a folder where a file must go, a file size limit standing in for a full device) rather than from
+// permissions.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -56,31 +59,49 @@ protected:
     MessageBoxRecorder boxes;
 };
 
+// A limit on the size of the files this process writes, below the image's: the new file cannot be
+// written whole, as on a full disk. The save writes only a file of its own making, so the limit
+// stands in for the device.
+void LimitFileSize(bool on)
+{
+    static bool limited = false;
+    static rlimit kept{};
+    if (on == limited) return;
+    limited = on;
+    if (on) {
+        ::getrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, SIG_IGN);  // the write says it, the process goes on
+        const rlimit small{1024, kept.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    } else {
+        ::setrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+}
+
+std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
 struct Obstacle {
     const char* what;
     bool oldFile;                                  // a previous image is there to keep
     std::function<void(const fs::path&)> block;    // puts the obstacle into the folder (again)
     std::function<void(const fs::path&)> clear;    // takes it away again
-    int error;                                     // the reason the box must give
+    std::string reason;                            // what the box must say of the cause
 };
 
 const Obstacle kObstacles[] = {
     // What a read-only folder does: the new file cannot be made.
     {"the new file cannot be made", true,
      [](const fs::path& f) { fs::create_directory(f / "dta.res.tmp"); },
-     [](const fs::path& f) { fs::remove(f / "dta.res.tmp"); }, EISDIR},
+     [](const fs::path& f) { fs::remove(f / "dta.res.tmp"); }, Reason(EISDIR)},
     {"a folder stands where the image goes", false,
      [](const fs::path& f) {
          fs::remove(f / "dta.res");  // the image a good save left
          fs::create_directory(f / "dta.res");
      },
-     [](const fs::path& f) { fs::remove(f / "dta.res"); }, EISDIR},
-    {"the disk is full", true,
-     [](const fs::path& f) {
-         std::error_code ec;  // the failed save removes its file, here the link
-         fs::create_symlink("/dev/full", f / "dta.res.tmp", ec);
-     },
-     [](const fs::path& f) { fs::remove(f / "dta.res.tmp"); }, ENOSPC},
+     [](const fs::path& f) { fs::remove(f / "dta.res"); }, "is not a file"},
+    {"the file cannot be written whole", true, [](const fs::path&) { LimitFileSize(true); },
+     [](const fs::path&) { LimitFileSize(false); }, Reason(EFBIG)},
 };
 
 }  // namespace
@@ -103,8 +124,7 @@ TEST_F(SaveFailure, KeepsTheOldFileTellsOnceAndTriesAgain)
         ASSERT_EQ(boxes.boxes.size(), 1u) << o.what;
         const std::string& text = boxes.boxes[0].text;
         EXPECT_NE(text.find(Image().string()), std::string::npos) << o.what << ": " << text;
-        EXPECT_NE(text.find(std::error_code(o.error, std::generic_category()).message()), std::string::npos)
-            << o.what << ": " << text;
+        EXPECT_NE(text.find(o.reason), std::string::npos) << o.what << ": " << text;
         EXPECT_EQ(boxes.boxes[0].style & MB_ICONMASK, MB_ICONWARNING) << o.what;
 
         // The hourly save meets the same cause: no second box.
@@ -137,13 +157,12 @@ TEST_F(SaveFailure, EachNewCauseIsToldOnce)
     fs::create_directory(Temp());
     EXPECT_FALSE(SaveSetup(false));
     fs::remove(Temp());
-    fs::create_symlink("/dev/full", Temp());
+    LimitFileSize(true);
     EXPECT_FALSE(SaveSetup(false));
-    fs::create_symlink("/dev/full", Temp());
     EXPECT_FALSE(SaveSetup(false));
+    LimitFileSize(false);
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_NE(boxes.boxes[1].text.find(std::error_code(ENOSPC, std::generic_category()).message()),
-              std::string::npos);
+    EXPECT_NE(boxes.boxes[1].text.find(Reason(EFBIG)), std::string::npos);
     EXPECT_EQ(ReadFile(Image()), old);
     EXPECT_FALSE(fs::exists(fs::symlink_status(Temp()))) << "nothing half-written is left behind";
 }

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "core/SetupDefaults.h"
+#include "core/ToolSettings.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
 
@@ -45,7 +46,7 @@ void ShowSetupDefaults(TForm1& f)
     f.udDeepCont->SetPosition(p.DeepContourIndex);
     f.udFwd->SetPosition(p.LookAheadTime);
     f.udSector->SetPosition(p.LookAheadSector);
-    f.cmbDepthUnit->setCurrentIndex(p.DepthFactor == 1.0f ? 0 : p.DepthFactor > 1.0f ? 1 : 2);
+    f.cmbDepthUnit->setCurrentIndex(DepthUnitItemOf(p.DepthFactor));
     for (int i = 0; i < 16; ++i) f.cklChart->SetChecked(i, p.ChartLayers[i] != 0);
 
     // Boat page

@@ -42,6 +42,7 @@
 #include "core/SetupIni.h"
 #include "core/Shutdown.h"
 #include "core/Startup.h"
+#include "core/ToolSettings.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
@@ -240,7 +241,9 @@ void TForm1::LoadSetup()
     SplashStatus("Setup");
     const SetupReadResult read = ReadSetupImageFile(ProgramFolder);
     if (read) {
-        CheckSetupImageAsRead();
+        // Held to what the controls can show before they are given it: a control that cannot
+        // show a stored value would show another than the program uses.
+        ClampSetupParams();
         SetupLoadStage = 99;
         try {
             LoadSetupPushControls();
@@ -262,11 +265,12 @@ void TForm1::LoadSetup()
     // Once, at start: settings reset without a word would look like settings lost.
     if (const std::string reset = SetupResetText(read, ProgramFolder); !reset.empty())
         ShowMessageBox(Utf8ToCp1252(reset), "Marivo V3", MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_TOPMOST);
+    if (read.outcome == TSetupRead::NotAFile) SetupPlaceRefusalTold();
     ReadSetupIni();
+    ClampSetupParams();  // the ini file's values too
     // The address the ini holds: a fresh installation has no stored one to connect to.
     ClientSocket1->ApplySettings();
     ReadAutoSoundingSetting();
-    ClampSetupParams();
     ComputeShipOutline();
     LoadSetupControlsAfterClamps();
     ShowSettingTexts();
@@ -368,9 +372,6 @@ void TForm1::LoadSetupPushControls()
     p.DataSource = 1;
     rgDataData->SetItemIndex(1);
 
-    // The chain lists read the indices as soon as the read-out boxes act.
-    if (p.LoranChainIndex < 0 || p.LoranChainIndex > 1000) p.LoranChainIndex = 0;
-    if (p.DeccaChainIndex < 0 || p.DeccaChainIndex > 1000) p.DeccaChainIndex = 0;
     ckLoranPos->setChecked(p.LoranReadout);
     ckDeccaPos->setChecked(p.DeccaReadout);
     csRedCorr->setValue(p.DeccaRedCorr);
@@ -399,7 +400,6 @@ void TForm1::LoadSetupPushControls()
     S52Btn->SetDown(p.S52Off == 0);
 
     // The chart starts where the ship was last recorded.
-    if (p.CurrentTrackNext < 0 || p.CurrentTrackNext >= kCurrentTrackRingSize) p.CurrentTrackNext = 0;
     OwnShipPos = OwnShipPreviousPos = OwnShipPaintedPos = LastTrackPoint().Position;
 }
 
@@ -414,7 +414,7 @@ void TForm1::LoadSetupControlsAfterClamps()
     if (TToolButton* b = LineBar->Button(6 + p.LineShape)) b->SetDown(true);
     if (TToolButton* b = LineBar->Button(10 + p.LineColour)) b->SetDown(true);
 
-    cmbDepthUnit->setCurrentIndex(p.DepthFactor == 1.0f ? 0 : p.DepthFactor > 1.0f ? 1 : 2);
+    cmbDepthUnit->setCurrentIndex(DepthUnitItemOf(p.DepthFactor));
 
     Daylight->setCurrentIndex(0);
     DispMode->setCurrentIndex(0);
@@ -434,8 +434,6 @@ void TForm1::LoadSetupControlsAfterClamps()
             Shared3D.ViewerWidth = p.ViewerWidth;
             Shared3D.ViewerHeight = p.ViewerHeight;
         }
-        if (p.ReliefExaggeration == 0) p.ReliefExaggeration = 5;
-        ud3DDepth->SetPosition(p.ReliefExaggeration);
         PutShared3DRecord();
         if (TheShLink) {
             TheShLink->_tPutStatA(0);

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "core/LanguageMap.h"
+#include "core/SettingRanges.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
 #include "core/ui/Unit1.h"
@@ -76,9 +77,11 @@ QLineEdit* Edit(QWidget* parent, const char* name, QRect g, const QString& text 
     return edit;
 }
 
-TUpDown* UpDown(QWidget* parent, const char* name, QRect g, int min, int max, QLineEdit* associate)
+// The up-downs, track bars and spin edits of settings take their ranges from the one table the
+// load holds the settings to, so they show every value the program uses.
+TUpDown* UpDown(QWidget* parent, const char* name, QRect g, TSettingRange range, QLineEdit* associate)
 {
-    return new TUpDown(parent, name, g, min, max, associate);
+    return new TUpDown(parent, name, g, range.Min, range.Max, associate);
 }
 
 QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, QRect g)
@@ -98,12 +101,27 @@ QSpinBox* Spin(QWidget* parent, const char* name, QRect g, int min, int max)
     return spin;
 }
 
-QSlider* Track(QWidget* parent, const char* name, QRect g, int min, int max)
+QSpinBox* Spin(QWidget* parent, const char* name, QRect g, TSettingRange range)
+{
+    return Spin(parent, name, g, range.Min, range.Max);
+}
+
+// A list of settings: one item for each value its range holds.
+template <TSettingRange Range, std::size_t N>
+QComboBox* Choices(QWidget* parent, const char* name, QRect g, const char* const (&items)[N])
+{
+    static_assert(Range.Min == 0 && static_cast<std::size_t>(Range.Count()) == N, "one item for each value");
+    QStringList texts;
+    for (const char* item : items) texts << QString::fromUtf8(item);
+    return Combo(parent, name, g, texts);
+}
+
+QSlider* Track(QWidget* parent, const char* name, QRect g, TSettingRange range)
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(name);
     slider->setGeometry(g);
-    slider->setRange(min, max);
+    slider->setRange(range.Min, range.Max);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setPageStep(1);
     return slider;
@@ -357,9 +375,9 @@ void TForm1::BuildChartArea()
     cmbLoran = Combo(ChainPanel, "cmbLoran", QRect(4, 4, 240, 21));
     btnChainOk = Push(ChainPanel, "btnChainOk", "OK", QRect(248, 4, 48, 21));
     Label1 = Label(ChainPanel, "Label1", "corr x 0.01", QRect(4, 32, 76, 16));
-    csRedCorr = Spin(ChainPanel, "csRedCorr", QRect(82, 29, 70, 21), -9999, 9999);
-    csGreenCorr = Spin(ChainPanel, "csGreenCorr", QRect(154, 29, 70, 21), -9999, 9999);
-    csPurpleCorr = Spin(ChainPanel, "csPurpleCorr", QRect(226, 29, 70, 21), -9999, 9999);
+    csRedCorr = Spin(ChainPanel, "csRedCorr", QRect(82, 29, 70, 21), SettingRange::DeccaCorrection);
+    csGreenCorr = Spin(ChainPanel, "csGreenCorr", QRect(154, 29, 70, 21), SettingRange::DeccaCorrection);
+    csPurpleCorr = Spin(ChainPanel, "csPurpleCorr", QRect(226, 29, 70, 21), SettingRange::DeccaCorrection);
     ChainPanel->hide();
 
     CrossPanel = new TPanel(this, "CrossPanel", QRect(200, height() - 60, 240, 28));
@@ -478,7 +496,7 @@ void TForm1::BuildSidePanel()
     SetHint(btnMiniAuto, "AntiGrounding");
     btnMiniAuto->setEnabled(false);
     edMiniSpeed = Edit(pnMiniAuto, "edMiniSpeed", QRect(56, 3, 30, 20));
-    udMiniSpeed = UpDown(pnMiniAuto, "udMiniSpeed", QRect(86, 3, 16, 20), 0, 6, edMiniSpeed);
+    udMiniSpeed = UpDown(pnMiniAuto, "udMiniSpeed", QRect(86, 3, 16, 20), SettingRange::MiniChartSpeed, edMiniSpeed);
     edMiniSpeed->hide();
     udMiniSpeed->hide();
 
@@ -539,7 +557,7 @@ void TForm1::BuildToolPages()
     cmbLanguage = Combo(p, "cmbLanguage", QRect(68, 24, 82, 21));
     txMonitor = Label(p, "txMonitor", "Screen size", QRect(4, 50, 80, 16));
     edMonitor = Edit(p, "edMonitor", QRect(86, 48, 46, 21));
-    udMonitor = UpDown(p, "udMonitor", QRect(132, 48, 16, 21), 10, 50, edMonitor);
+    udMonitor = UpDown(p, "udMonitor", QRect(132, 48, 16, 21), SettingRange::MonitorSize, edMonitor);
     cmbSetup = Combo(p, "cmbSetup", QRect(4, 74, 146, 21),
                      {"System setup:", "NMEA data ports", "Own ship and sensors", "CM93/3 database",
                       "C-Map online chart update"});
@@ -561,21 +579,25 @@ void TForm1::BuildToolPages()
     TabChart = ToolDlg->AddPage("Chart", "TabChart");
     p = TabChart;
     auto row = [&](QLabel*& label, const char* labelName, const QString& text, QLineEdit*& edit, const char* editName,
-                   TUpDown*& ud, const char* udName, int y, int min, int max) {
+                   TUpDown*& ud, const char* udName, int y, TSettingRange range) {
         label = Label(p, labelName, text, QRect(4, y + 2, 80, 16));
         edit = Edit(p, editName, QRect(86, y, 46, 21));
-        ud = UpDown(p, udName, QRect(132, y, 16, 21), min, max, edit);
+        ud = UpDown(p, udName, QRect(132, y, 16, 21), range, edit);
     };
-    row(txResolution, "txResolution", "Text size", edResolution, "edResolution", udResolution, "udResolution", 4, 1, 12);
-    row(txShallow, "txShallow", "Shallow", edShallowCont, "edShallowCont", udShallowCont, "udShallowCont", 28, 1, 10);
-    row(txSafety, "txSafety", "Safety", edSafety, "edSafety", udSafety, "udSafety", 52, 0, 30);
-    row(txDeep, "txDeep", "Deep", edDeepCont, "edDeepCont", udDeepCont, "udDeepCont", 76, 1, 6);
+    row(txResolution, "txResolution", "Text size", edResolution, "edResolution", udResolution, "udResolution", 4,
+        SettingRange::ChartResolution);
+    row(txShallow, "txShallow", "Shallow", edShallowCont, "edShallowCont", udShallowCont, "udShallowCont", 28,
+        SettingRange::ShallowContourIndex);
+    row(txSafety, "txSafety", "Safety", edSafety, "edSafety", udSafety, "udSafety", 52, SettingRange::SafetyDepth);
+    row(txDeep, "txDeep", "Deep", edDeepCont, "edDeepCont", udDeepCont, "udDeepCont", 76,
+        SettingRange::DeepContourIndex);
     txDptUnit = Label(p, "txDptUnit", "Depth unit", QRect(4, 102, 80, 16));
-    cmbDepthUnit = Combo(p, "cmbDepthUnit", QRect(86, 100, 62, 21), {"mtr.", "feet", "fath"});
+    cmbDepthUnit =
+        Choices<SettingRange::DepthUnit>(p, "cmbDepthUnit", QRect(86, 100, 62, 21), {"mtr.", "feet", "fath"});
     edFwd = Edit(p, "edFwd", QRect(4, 126, 58, 21));
-    udFwd = UpDown(p, "udFwd", QRect(62, 126, 16, 21), 1, 30, edFwd);
+    udFwd = UpDown(p, "udFwd", QRect(62, 126, 16, 21), SettingRange::LookAheadTime, edFwd);
     edSector = Edit(p, "edSector", QRect(86, 126, 46, 21));
-    udSector = UpDown(p, "udSector", QRect(132, 126, 16, 21), 5, 45, edSector);
+    udSector = UpDown(p, "udSector", QRect(132, 126, 16, 21), SettingRange::LookAheadSector, edSector);
     QStringList layers;
     for (int i = 0; i < 16; ++i) layers << ".";
     cklChart = new TCheckListBox(p, "cklChart", QRect(4, 152, 146, 190), layers);
@@ -591,28 +613,29 @@ void TForm1::BuildToolPages()
     TabBoat = ToolDlg->AddPage("Boat", "TabBoat");
     p = TabBoat;
     txBoatOff = Label(p, "txBoatOff", "To show further ahead", QRect(4, 4, 146, 16));
-    tbBoatOff = Track(p, "tbBoatOff", QRect(4, 20, 146, 24), 0, 10);
+    tbBoatOff = Track(p, "tbBoatOff", QRect(4, 20, 146, 24), SettingRange::BoatOffset);
     txBoatSens = Label(p, "txBoatSens", "Centring sensitivity", QRect(4, 48, 146, 16));
-    tbBoatSens = Track(p, "tbBoatSens", QRect(4, 64, 146, 24), 0, 10);
+    tbBoatSens = Track(p, "tbBoatSens", QRect(4, 64, 146, 24), SettingRange::BoatSensitivity);
     gbBoatVector = Group(p, "gbBoatVector", "Course vector", QRect(4, 92, 146, 60));
     edBoatVector = Edit(gbBoatVector, "edBoatVector", QRect(6, 24, 46, 21));
-    udBoatVector = UpDown(gbBoatVector, "udBoatVector", QRect(52, 24, 16, 21), 0, 60, edBoatVector);
+    udBoatVector =
+        UpDown(gbBoatVector, "udBoatVector", QRect(52, 24, 16, 21), SettingRange::VectorLength, edBoatVector);
     rbVectorMin = Radio(gbBoatVector, "rbVectorMin", "min.", QRect(74, 16, 68, 18));
     rbVectorNm = Radio(gbBoatVector, "rbVectorNm", "Nm", QRect(74, 36, 68, 18));
     gbBoatConv = Group(p, "gbBoatConv", "Convert track to route", QRect(4, 156, 146, 66));
     txBoatConv = Label(gbBoatConv, "txBoatConv", "Deviation", QRect(6, 16, 134, 16));
     ckTrack2Route = Check(gbBoatConv, "ckTrack2Route", "On", QRect(6, 38, 58, 18));
     edBoatConv = Edit(gbBoatConv, "edBoatConv", QRect(66, 36, 58, 21));
-    udBoatConv = UpDown(gbBoatConv, "udBoatConv", QRect(124, 36, 16, 21), 0, 100, edBoatConv);
+    udBoatConv = UpDown(gbBoatConv, "udBoatConv", QRect(124, 36, 16, 21), SettingRange::TrackDeviation, edBoatConv);
     txBoatMag = Label(p, "txBoatMag", "Variation", QRect(4, 230, 70, 16));
     edBoatMag = Edit(p, "edBoatMag", QRect(80, 228, 52, 21));
-    udBoatMag = UpDown(p, "udBoatMag", QRect(132, 228, 16, 21), -500, 500, edBoatMag);
+    udBoatMag = UpDown(p, "udBoatMag", QRect(132, 228, 16, 21), SettingRange::MagneticVariation, edBoatMag);
     txWpRadius = Label(p, "txWpRadius", "Wheel over", QRect(4, 254, 70, 16));
     edWpRadius = Edit(p, "edWpRadius", QRect(80, 252, 52, 21));  // clear of "Wheel over"
-    udWpRadius = UpDown(p, "udWpRadius", QRect(132, 252, 16, 21), -1, 100, edWpRadius);
+    udWpRadius = UpDown(p, "udWpRadius", QRect(132, 252, 16, 21), SettingRange::WheelOver, edWpRadius);
     txLane = Label(p, "txLane", "Lane", QRect(4, 278, 70, 16));
     edWpLane = Edit(p, "edWpLane", QRect(80, 276, 52, 21));
-    udWpLane = UpDown(p, "udWpLane", QRect(132, 276, 16, 21), 0, 100, edWpLane);
+    udWpLane = UpDown(p, "udWpLane", QRect(132, 276, 16, 21), SettingRange::WaypointLane, edWpLane);
     VoyPlanPanel = new TPanel(p, "VoyPlanPanel", QRect(4, 302, 146, 24));
     ckShowLane = Check(VoyPlanPanel, "ckShowLane", "Show lane", QRect(4, 3, 136, 18));
 
@@ -620,26 +643,29 @@ void TForm1::BuildToolPages()
     Tab3D = ToolDlg->AddPage("2D/3D", "Tab3D");
     p = Tab3D;
     tx3DPal = Label(p, "tx3DPal", "Colours", QRect(4, 6, 60, 16));
-    cmb3DPal = Combo(p, "cmb3DPal", QRect(66, 4, 84, 21), {"grey", "blue", "blue-red", "multi"});
+    cmb3DPal = Choices<SettingRange::ReliefPalette>(p, "cmb3DPal", QRect(66, 4, 84, 21),
+                                                    {"grey", "blue", "blue-red", "multi"});
     tx3DFrom = Label(p, "tx3DFrom", "From", QRect(4, 30, 60, 16));
     ed3DFrom = Edit(p, "ed3DFrom", QRect(66, 28, 66, 21));
-    ud3DFrom = UpDown(p, "ud3DFrom", QRect(132, 28, 16, 21), 0, 100, ed3DFrom);
+    ud3DFrom = UpDown(p, "ud3DFrom", QRect(132, 28, 16, 21), SettingRange::ReliefFromIndex, ed3DFrom);
     tx3DTo = Label(p, "tx3DTo", "To", QRect(4, 54, 60, 16));
     ed3DTo = Edit(p, "ed3DTo", QRect(66, 52, 66, 21));
-    ud3DTo = UpDown(p, "ud3DTo", QRect(132, 52, 16, 21), 0, 101, ed3DTo);
+    ud3DTo = UpDown(p, "ud3DTo", QRect(132, 52, 16, 21), SettingRange::ReliefToIndex, ed3DTo);
     tx3Ddata = Label(p, "tx3Ddata", "Data", QRect(4, 78, 60, 16));
-    cmb3Ddata = Combo(p, "cmb3Ddata", QRect(66, 76, 84, 21), {"chart", "sound", "both"});
+    cmb3Ddata =
+        Choices<SettingRange::ReliefDataIndex>(p, "cmb3Ddata", QRect(66, 76, 84, 21), {"chart", "sound", "both"});
     gb3DCont = Group(p, "gb3DCont", "Contours", QRect(4, 100, 146, 68));
     tx3DCont = Label(gb3DCont, "tx3DCont", "Colour", QRect(6, 18, 50, 16));
-    cmb3DCont = Combo(gb3DCont, "cmb3DCont", QRect(58, 16, 82, 21), {"black", "grey", "white", "blue", "green", "brown"});
+    cmb3DCont = Choices<SettingRange::ContourColour>(gb3DCont, "cmb3DCont", QRect(58, 16, 82, 21),
+                                                     {"black", "grey", "white", "blue", "green", "brown"});
     ed3DCont = Edit(gb3DCont, "ed3DCont", QRect(6, 42, 46, 21));
-    ud3DCont = UpDown(gb3DCont, "ud3DCont", QRect(52, 42, 16, 21), 1, 8, ed3DCont);
+    ud3DCont = UpDown(gb3DCont, "ud3DCont", QRect(52, 42, 16, 21), SettingRange::ContourIntervalIndex, ed3DCont);
     ck3DCont = Check(gb3DCont, "ck3DCont", "Show", QRect(74, 44, 66, 18));
     ck3DRelief = Check(p, "ck3DRelief", "Shaded relief", QRect(4, 172, 146, 18));
     gb3DTide = Group(p, "gb3DTide", "Tide", QRect(4, 192, 146, 74));
     tx3DTideCorr = Label(gb3DTide, "tx3DTideCorr", "Correction", QRect(6, 18, 80, 16));
     ed3DTide = Edit(gb3DTide, "ed3DTide", QRect(88, 16, 36, 21));
-    ud3DTide = UpDown(gb3DTide, "ud3DTide", QRect(124, 16, 16, 21), -100, 100, ed3DTide);
+    ud3DTide = UpDown(gb3DTide, "ud3DTide", QRect(124, 16, 16, 21), SettingRange::TideCorrection, ed3DTide);
     // The station's name takes the whole width of the group; the tide stands beside "Prediction".
     tx3DPrediction = Label(gb3DTide, "tx3DPrediction", "Prediction", QRect(6, 36, 70, 14));
     txTide = Label(gb3DTide, "txTide", QString(), QRect(76, 36, 64, 14));
@@ -649,7 +675,7 @@ void TForm1::BuildToolPages()
     rb3DDot10 = Radio(gb3DDot, "rb3DDot10", "10m", QRect(47, 17, 49, 18));
     rb3DDot20 = Radio(gb3DDot, "rb3DDot20", "20m", QRect(98, 17, 47, 18));
     ed3DDepth = Edit(p, "ed3DDepth", QRect(4, 316, 38, 21));
-    ud3DDepth = UpDown(p, "ud3DDepth", QRect(42, 316, 16, 21), 1, 20, ed3DDepth);
+    ud3DDepth = UpDown(p, "ud3DDepth", QRect(42, 316, 16, 21), SettingRange::ReliefExaggeration, ed3DDepth);
     ck3DMark = Check(p, "ck3DMark", "Mark cells", QRect(62, 318, 88, 18));
     btn3DCheck = Push(p, "btn3DCheck", "Check data", QRect(4, 342, 146, 22));
     btn3DCheck->hide();
@@ -694,8 +720,9 @@ void TForm1::BuildToolPages()
     gbLogFile = Group(p, "gbLogFile", "Log text file", QRect(4, 2, 146, 62));
     ckLogActive = Check(gbLogFile, "ckLogActive", "Active", QRect(6, 16, 134, 18));
     txLogInterval = Label(gbLogFile, "txLogInterval", "Interval", QRect(6, 38, 50, 16));
-    cbLogInterval = Combo(gbLogFile, "cbLogInterval", QRect(58, 36, 82, 21),
-                          {"20 min", "1 hour", "4 hour", "1 min", "2 min", "5 min", "10 min"});
+    cbLogInterval = Choices<SettingRange::LogInterval>(
+        gbLogFile, "cbLogInterval", QRect(58, 36, 82, 21),
+        {"20 min", "1 hour", "4 hour", "1 min", "2 min", "5 min", "10 min"});
     boxLogData = Group(p, "boxLogData", "Date", QRect(4, 68, 146, 72));
     dtLogDate = Date(boxLogData, "dtLogDate", QRect(6, 16, 134, 21));
     btnLogLog = Push(boxLogData, "btnLogLog", "Access", QRect(6, 42, 64, 24));
@@ -715,21 +742,23 @@ void TForm1::BuildToolPages()
     TabAis = ToolDlg->AddPage("Target", "TabAis");
     p = TabAis;
     txAisRange = Label(p, "txAisRange", "Range", QRect(4, 6, 54, 16));
-    cmbAisRange = Combo(p, "cmbAisRange", QRect(58, 4, 92, 21),
-                        {"5 Nm", "10 Nm", "15 Nm", "20 Nm", "30 Nm", "40 Nm", "50 Nm", "no limit"});
+    cmbAisRange = Choices<SettingRange::AisRangeIndex>(
+        p, "cmbAisRange", QRect(58, 4, 92, 21),
+        {"5 Nm", "10 Nm", "15 Nm", "20 Nm", "30 Nm", "40 Nm", "50 Nm", "no limit"});
     txTrackTime = Label(p, "txTrackTime", "Trail", QRect(4, 30, 54, 16));
-    cmbAisTrack = Combo(p, "cmbAisTrack", QRect(58, 28, 92, 21),
-                        {"      3 min.", "      6 min.", "    12 min.", "    20 min.", "    30 min.", "    45 min.",
-                         "1 h.  (1m)", "1.5 h.(1m)", "2 h.  (1m)", "4 h.  (2m)", "6 h.  (3m)", "12 h.(6m)",
-                         "24 h.(12m)"});
+    cmbAisTrack = Choices<SettingRange::AisTrackIndex>(
+        p, "cmbAisTrack", QRect(58, 28, 92, 21),
+        {"      3 min.", "      6 min.", "    12 min.", "    20 min.", "    30 min.", "    45 min.", "1 h.  (1m)",
+         "1.5 h.(1m)", "2 h.  (1m)", "4 h.  (2m)", "6 h.  (3m)", "12 h.(6m)", "24 h.(12m)"});
     ckAisTracks = Check(p, "ckAisTracks", "Show trails", QRect(4, 54, 146, 18));
     ckAisNames = Check(p, "ckAisNames", "Show names", QRect(4, 72, 146, 18));
     gbCpa = Group(p, "gbCpa", "Critical CPA", QRect(4, 94, 146, 90));
     txCpaDist = Label(gbCpa, "txCpaDist", "CPA", QRect(6, 18, 60, 16));
     edCpaDist = Edit(gbCpa, "edCpaDist", QRect(68, 16, 54, 21));
-    udCpaDist = UpDown(gbCpa, "udCpaDist", QRect(122, 16, 16, 21), 0, 20, edCpaDist);
+    udCpaDist = UpDown(gbCpa, "udCpaDist", QRect(122, 16, 16, 21), SettingRange::CpaDistance, edCpaDist);
     txCpaTime = Label(gbCpa, "txCpaTime", "TCPA", QRect(6, 42, 60, 16));
-    cmbCpaTime = Combo(gbCpa, "cmbCpaTime", QRect(68, 40, 70, 21), {"3 min.", "6 min.", "12 min.", "20 min.", "30 min."});
+    cmbCpaTime = Choices<SettingRange::CpaTimeIndex>(gbCpa, "cmbCpaTime", QRect(68, 40, 70, 21),
+                                                     {"3 min.", "6 min.", "12 min.", "20 min.", "30 min."});
     ckCpaShow = Check(gbCpa, "ckCpaShow", "Show CPA", QRect(6, 66, 134, 18));
     ckAisWarnings = Check(p, "ckAisWarnings", "Warnings", QRect(4, 188, 146, 18));
     ckAisMsgs = Check(p, "ckAisMsgs", "Messages", QRect(4, 206, 146, 18));

@@ -19,6 +19,7 @@
 
 #include "core/ProgramClock.h"
 #include "core/RedrawRequests.h"
+#include "core/SettingRanges.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
@@ -770,7 +771,8 @@ void TArpaDlg::btnSetClick()
     if (!TransponderAtHand()) return;
     btnCancelClick();
     if (CargoIndex == 6) CargoIndex = 0;
-    SetupImage.Params.PersonsOnBoard = std::clamp(edPersons->text().trimmed().toInt(), 0, 9999);
+    const TSettingRange persons = SettingRange::PersonsOnBoard;
+    SetupImage.Params.PersonsOnBoard = std::clamp(edPersons->text().trimmed().toInt(), persons.Min, persons.Max);
     TAisVoyageData d;
     ReadAisEtaText(Bytes(edEta->displayText()), d);
     const int type = cmbType->currentIndex();

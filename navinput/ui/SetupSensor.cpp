@@ -20,6 +20,7 @@
 
 #include "core/NavHelpers.h"
 #include "core/SaveSetup.h"
+#include "core/SettingRanges.h"
 #include "core/SetupImage.h"
 #include "core/SetupIni.h"
 #include "core/StartupState.h"
@@ -59,12 +60,13 @@ QPixmap HullPicture()
     return pixmap;
 }
 
-QSpinBox* SpinEdit(QWidget* parent, const char* name, QRect geometry, int min, int max)
+// The ranges are those the load holds the ship's measures to.
+QSpinBox* SpinEdit(QWidget* parent, const char* name, QRect geometry, TSettingRange range)
 {
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setGeometry(geometry);
-    spin->setRange(min, max);
+    spin->setRange(range.Min, range.Max);
     return spin;
 }
 
@@ -119,36 +121,40 @@ TSetupSensor::TSetupSensor(QWidget* parent, QWidget* mainWindow)
 
     gbShip = group("gbShip", "Ship size (m.)", QRect(8, 6, 168, 150));
     txLength = MakeLabel("Length", gbShip, "txLength", QRect(8, 22, 70, 18));
-    csLength = SpinEdit(gbShip, "csLength", QRect(92, 20, 68, 22), 5, 500);
+    csLength = SpinEdit(gbShip, "csLength", QRect(92, 20, 68, 22), SettingRange::ShipLength);
     txBeam = MakeLabel("Beam", gbShip, "txBeam", QRect(8, 47, 70, 18));
-    csWidth = SpinEdit(gbShip, "csWidth", QRect(92, 45, 68, 22), 2, 200);
+    csWidth = SpinEdit(gbShip, "csWidth", QRect(92, 45, 68, 22), SettingRange::ShipBeam);
     txDraught = MakeLabel("Draught", gbShip, "txDraught", QRect(8, 72, 80, 18));
-    csDepth = SpinEdit(gbShip, "csDepth", QRect(92, 70, 68, 22), 1, 20);
+    csDepth = SpinEdit(gbShip, "csDepth", QRect(92, 70, 68, 22), SettingRange::ShipDraught);
     txHeight = MakeLabel("Height", gbShip, "txHeight", QRect(8, 97, 80, 18));
-    csHeight = SpinEdit(gbShip, "csHeight", QRect(92, 95, 68, 22), 1, 100);
+    csHeight = SpinEdit(gbShip, "csHeight", QRect(92, 95, 68, 22), SettingRange::ShipHeight);
     txMmsi = MakeLabel("MMSI", gbShip, "txMmsi", QRect(8, 122, 44, 18));
     edMmsi = Edit(gbShip, "edMmsi", QRect(56, 120, 104, 22));
     edMmsi->setInputMask(QStringLiteral("999999999;_"));
 
-    auto pair = [&](QGroupBox* box, const char* spin1, const char* label1, const QString& text1, int min1, int max1,
-                    const char* spin2, const char* label2, const QString& text2, int min2, int max2, QSpinBox** s1,
+    auto pair = [&](QGroupBox* box, const char* spin1, const char* label1, const QString& text1, TSettingRange range1,
+                    const char* spin2, const char* label2, const QString& text2, TSettingRange range2, QSpinBox** s1,
                     QLabel** l1, QSpinBox** s2, QLabel** l2) {
-        *s1 = SpinEdit(box, spin1, QRect(8, 20, 58, 22), min1, max1);
+        *s1 = SpinEdit(box, spin1, QRect(8, 20, 58, 22), range1);
         *l1 = MakeLabel(text1, box, label1, QRect(72, 22, 100, 18));
-        *s2 = SpinEdit(box, spin2, QRect(8, 45, 58, 22), min2, max2);
+        *s2 = SpinEdit(box, spin2, QRect(8, 45, 58, 22), range2);
         *l2 = MakeLabel(text2, box, label2, QRect(72, 47, 100, 18));
     };
     gbConning = group("gbConning", "Conning", QRect(184, 6, 174, 72));
-    pair(gbConning, "csConning", "txBow1", "m. from bow", 1, 500, "csConnHgt", "txHeight2", "Height", 1, 100, &csConning,
+    pair(gbConning, "csConning", "txBow1", "m. from bow", SettingRange::FromBow, "csConnHgt", "txHeight2", "Height",
+         SettingRange::ConningHeight, &csConning,
          &txBow1, &csConnHgt, &txHeight2);
     gbGPS = group("gbGPS", "GPS antenna", QRect(184, 80, 174, 72));
-    pair(gbGPS, "csGpsBow", "txBow2", "m. from bow", 1, 500, "csGpsStbd", "txStbd", "m. from stbd.", 0, 200, &csGpsBow,
+    pair(gbGPS, "csGpsBow", "txBow2", "m. from bow", SettingRange::FromBow, "csGpsStbd", "txStbd", "m. from stbd.",
+         SettingRange::FromStarboard, &csGpsBow,
          &txBow2, &csGpsStbd, &txStbd);
     gbTrans = group("gbTrans", "Depth transducer", QRect(184, 154, 174, 72));
-    pair(gbTrans, "csDptBow", "txBow3", "m. from bow", 1, 500, "csDptDpt", "txDeep", "m. deep", 0, 20, &csDptBow,
+    pair(gbTrans, "csDptBow", "txBow3", "m. from bow", SettingRange::FromBow, "csDptDpt", "txDeep", "m. deep",
+         SettingRange::TransducerDepth, &csDptBow,
          &txBow3, &csDptDpt, &txDeep);
     gbRadarAnt = group("gbRadarAnt", "Radar antenna", QRect(184, 228, 174, 72));
-    pair(gbRadarAnt, "csRadarBow", "txBow4", "m. from bow", 1, 500, "csRadarStbd", "txStbd2", "m. from stbd.", 0, 200,
+    pair(gbRadarAnt, "csRadarBow", "txBow4", "m. from bow", SettingRange::FromBow, "csRadarStbd", "txStbd2", "m. from stbd.",
+         SettingRange::FromStarboard,
          &csRadarBow, &txBow4, &csRadarStbd, &txStbd2);
 
     hull_ = HullPicture();

@@ -35,6 +35,10 @@ void RouteTerminateSignals(QApplication& app)
         notifier->setEnabled(false);
         char byte;
         [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+        // Nobody need be at the screen when the program is told to end (a shutdown, a service
+        // manager): what the exit has to say goes to the error output, as a box would hold the
+        // end up until someone answers it.
+        SetMessageBoxPresenter({});
         if (Form1) Form1->ExitProgram();
         else QApplication::quit();
     });

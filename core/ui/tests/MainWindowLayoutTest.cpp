@@ -465,7 +465,7 @@ TEST_F(MainWindow, LoadSetupPushesTheStoredSettings)
     p.SymbolButton = 2;
     p.SymbolColour = 1;
     p.LineColour = 4;
-    p.ContourIntervalIndex = 4;
+    p.ContourIntervalIndex = 5;
     p.ContourInterval = 20;
     p.CopyFromDate = 45000.0;  // 15 March 2023
     const SetupImageBytes bytes = EncodeSetupImage(SetupImage);
@@ -479,8 +479,9 @@ TEST_F(MainWindow, LoadSetupPushesTheStoredSettings)
     EXPECT_EQ(form->udMonitor->Position(), 21);
     EXPECT_EQ(form->edMonitor->text(), "21");
     EXPECT_EQ(form->cmbAisRange->currentIndex(), 7);
-    EXPECT_TRUE(form->ckAisTracks->isChecked());
-    EXPECT_FALSE(form->ckAisTracks->isEnabled()) << "no trails without a range limit";
+    // No trails without a range limit: the box the user could not untick is not left ticked.
+    EXPECT_FALSE(form->ckAisTracks->isChecked());
+    EXPECT_FALSE(form->ckAisTracks->isEnabled());
     EXPECT_TRUE(form->ckAlarmGps->isChecked());
     EXPECT_TRUE(form->rbVectorNm->isChecked());
     EXPECT_FALSE(form->rbVectorMin->isChecked());

@@ -1,5 +1,5 @@
-// The chart program as a real process against a lock it cannot trust and link names someone
-// else took first.
+// The chart program as a real process against a lock it cannot trust, link names someone else
+// took first, and a settings file it cannot write at the end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -129,4 +129,19 @@ TEST_F(ProgramSafety, LinkNamesTakenBySomeoneElseAreReplacedAndOurNamesGoAtExit)
     EXPECT_TRUE(FreshNames(shlinkName).empty()) << "our names are removed at exit";
     EXPECT_TRUE(FreshNames(navpubName).empty());
     EXPECT_TRUE(fs::is_symlink("/dev/shm" + shlinkName)) << "what others hold stays theirs";
+}
+
+// A termination signal ends the program also when its settings cannot be saved: nobody may be at
+// the screen to answer a box, so the reason goes to the error output.
+TEST_F(ProgramSafety, AFailedSaveDoesNotHoldUpTheEndOnATerminationSignal)
+{
+    Start(true);
+    ASSERT_TRUE(WaitStarted());
+    // Someone puts a folder where the settings file goes while the program runs.
+    fs::remove(folder / "dta.res");
+    fs::create_directories(folder / "dta.res" / "mine");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(10s), 0) << "the program did not end";
+    EXPECT_TRUE(ErrorOutputShows("The settings and the current track were not saved", 1s)) << errorText;
+    EXPECT_TRUE(fs::is_directory(folder / "dta.res" / "mine"));
 }

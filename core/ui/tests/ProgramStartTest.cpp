@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
 
@@ -17,21 +19,27 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "chart/OverlayGeometry.h"
 #include "core/Links.h"
+#include "core/SaveSetup.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
 #include "core/ui/ProgramEntry.h"
+#include "core/ui/FormRegistry.h"
 #include "core/ui/ProgramWindows.h"
 #include "core/ui/Unit1.h"
 #include "core/ui/tests/ProgramProcess.h"
+#include "core/ui/tests/SettingControls.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "platform/os/MessageBox.h"
 #include "userdata/TrackRecorder.h"
@@ -158,6 +166,65 @@ TEST_F(ProgramStart, ARandomSettingsImageGivesAWindowOnTheScreenWithoutAMadeUpTr
     for (const MessageBoxRequest& box : boxes.boxes) ADD_FAILURE() << "a box: " << box.text;
 }
 
+// What a random image of the right size holds is used as it is read, so every setting lands in the
+// program as a value its control shows: the Tools pages show what the program computes with (not a
+// 60 min course vector on the page while 20 841 min are drawn), the sensor and port dialogs show
+// what is stored, and the next save writes only such values.
+TEST_F(ProgramStart, EverySettingOfARandomImageIsWhatItsControlShowsAndIsSavedSo)
+{
+    // The own ship's measures and the spin edit of the sensor dialog that shows each.
+    const std::pair<const char*, int16_t TSetupParams::*> sensors[] = {
+        {"csLength", &TSetupParams::ShipLength},   {"csWidth", &TSetupParams::ShipBeam},
+        {"csDepth", &TSetupParams::ShipDraught},   {"csHeight", &TSetupParams::ShipHeight},
+        {"csConning", &TSetupParams::ConningBow},  {"csConnHgt", &TSetupParams::ConningHeight},
+        {"csGpsBow", &TSetupParams::GpsBow},       {"csGpsStbd", &TSetupParams::GpsStbd},
+        {"csDptBow", &TSetupParams::DepthBow},     {"csDptDpt", &TSetupParams::DepthSurf},
+        {"csRadarBow", &TSetupParams::RadarBow},   {"csRadarStbd", &TSetupParams::RadarStbd},
+    };
+    for (const unsigned seed : {20261218u, 7u, 31337u, 424242u}) {
+        SCOPED_TRACE(seed);
+        std::error_code ec;
+        fs::remove(folder.Folder() / "MarivoV3.ini", ec);
+        folder.Write("dta.res", RandomBytes(kSetupImageSize, seed));
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(StartWindows());
+        TForm1& form = windows->Form();
+        for (const Shown& s : ShownFields(form, SetupImage.Params)) EXPECT_EQ(s.table, s.control) << s.field;
+
+        // The hourly save writes the settings as the program holds them.
+        ASSERT_TRUE(SaveSetup(false));
+        std::ifstream in(folder.Folder() / "dta.res", std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(bytes.size(), kSetupImageSize);
+        auto saved = std::make_unique<TSetupImage>();
+        DecodeSetupImage(bytes, *saved);
+        const TSetupParams& p = saved->Params;
+        for (const Shown& s : ShownFields(form, p)) EXPECT_EQ(s.table, s.control) << "saved " << s.field;
+
+        // The dialogs show the stored values as they are.
+        QWidget* sensor = FindForm("SetupSensor");
+        ASSERT_NE(sensor, nullptr);
+        sensor->show();
+        for (const auto& [name, field] : sensors) {
+            const auto* spin = sensor->findChild<QSpinBox*>(name);
+            ASSERT_NE(spin, nullptr) << name;
+            EXPECT_EQ(spin->value(), p.*field) << "saved for " << name;
+        }
+        sensor->hide();
+        QWidget* ports = FindForm("SetupPort");
+        ASSERT_NE(ports, nullptr);
+        ports->show();
+        const auto* tcpPort = ports->findChild<QLineEdit*>("edTcpPort");
+        ASSERT_NE(tcpPort, nullptr);
+        EXPECT_EQ(tcpPort->text(), QString::number(p.TcpPort));
+        EXPECT_GE(p.TcpPort, 0);
+        EXPECT_LE(p.TcpPort, 65535) << "no TCP port";
+        ports->hide();
+        for (const MessageBoxRequest& box : boxes.boxes) ADD_FAILURE() << "a box: " << box.text;
+        Close();
+    }
+}
+
 TEST_F(ProgramStart, ASettingsFileThatWasResetIsToldOnceWithWhereTheOldOneIs)
 {
     const std::string image = (folder.Folder() / "dta.res").string();
@@ -198,6 +265,44 @@ TEST_F(ProgramStart, ASettingsFileThatWasResetIsToldOnceWithWhereTheOldOneIs)
                 EXPECT_TRUE(fs::exists(folder.Folder() / "dta.res.bad"));
             }
         }
+        Close();
+    }
+}
+
+// Something other than a file where the settings file belongs is the user's: the start says once
+// that it is left where it is and the settings cannot be saved, and no save replaces it or says so
+// again.
+TEST_F(ProgramStart, SomethingElseInThePlaceOfTheSettingsFileIsLeftThereAndToldOnce)
+{
+    const fs::path image = folder.Folder() / "dta.res";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stillThere;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [&] {
+             fs::create_directory(image);
+             std::ofstream(image / "notes.txt") << "mine";
+         },
+         [&] { return fs::is_directory(image) && fs::exists(image / "notes.txt"); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0); },
+         [&] { return fs::is_fifo(fs::symlink_status(image)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(image, ec);
+        c.make();
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(StartWindows());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].text.find("It is left where it is"), std::string::npos) << boxes.boxes[0].text;
+        EXPECT_FALSE(SaveSetup(false)) << "the hourly save";
+        EXPECT_FALSE(SaveSetup(true)) << "the save at exit";
+        for (size_t i = 1; i < boxes.boxes.size(); ++i) ADD_FAILURE() << "told again: " << boxes.boxes[i].text;
+        EXPECT_TRUE(c.stillThere());
         Close();
     }
 }
