@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QHideEvent>
+#include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -88,12 +89,17 @@ int ShowChartObjectsAt(TForm1* form, GeoPoint position)
     // A failed pick shows an empty list.
     if (MainMapView == nullptr || !MainMapView->PickObjectsAt(position, kObjectPickRadius, &objects)) objects.clear();
     if (inspector->isHidden()) {
+        // Shown first: the window's frame counts in its place, and is known once it is shown.
+        inspector->show();
+        const QRect frame = inspector->frameGeometry();
         int left = form->CM93 != nullptr ? form->CM93->width() : 0;
         const QPoint origin = form->mapToGlobal(QPoint(0, 0));
         // The chart's right edge, kept on the screen when the chart is as wide as the window.
-        left = std::max(0, std::min(left, form->width() - inspector->width()));
-        inspector->move(origin.x() + left, origin.y() + form->height() - inspector->height());
-        inspector->show();
+        left = std::max(0, std::min(left, form->width() - frame.width()));
+        // At the foot of the window, but above the side panel's alarm and notice line.
+        int bottom = form->height();
+        if (form->Notice != nullptr && form->Notice->isVisible()) bottom = form->Notice->mapTo(form, QPoint(0, 0)).y();
+        inspector->move(origin.x() + left, origin.y() + bottom - frame.height());
     }
     // The highlight belongs to the last list: a new pick takes it away.
     if (MainMapView != nullptr && !MainMapView->SelectedObject.IsNull()) {

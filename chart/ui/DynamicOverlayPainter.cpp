@@ -60,7 +60,9 @@ bool ScreenBitmapFresh = false;
 
 bool TrackShown()
 {
-    return (SetupImage.Params.TrackLine != 0 && SetupImage.Params.CurrentTrackNext > 0) || RecordingTrackId != 0;
+    // The ring holds a point when its newest entry does; right after 499 -> 0 the next index is 0
+    // while the ring is full.
+    return (SetupImage.Params.TrackLine != 0 && LastTrackPoint().Latitude != 0.0) || RecordingTrackId != 0;
 }
 
 void ShowTrackDistance(TForm1* form)

@@ -9,7 +9,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -99,6 +103,21 @@ void TDlgFileEdit::ShowFile(const fs::path& file, int width, int height)
     else show();
     raise();
     activateWindow();
+}
+
+void TDlgFileEdit::WidenToLongestLine()
+{
+    const QFontMetrics metrics(Memo->font());
+    int widest = 0;
+    for (const QString& line : Lines()) widest = std::max(widest, metrics.horizontalAdvance(line));
+    // Beside the text: the document's margins, the memo's frame and its scroll bar, and the cursor.
+    const int margins = 2 * static_cast<int>(std::ceil(Memo->document()->documentMargin()));
+    int wanted = widest + margins + (Memo->width() - Memo->viewport()->width()) + 1;
+    if (const QScreen* shownOn = screen()) {
+        const int frame = frameGeometry().width() - width();
+        wanted = std::min(wanted, shownOn->availableGeometry().width() - frame);
+    }
+    if (wanted > width()) resize(wanted, height());
 }
 
 void TDlgFileEdit::showEvent(QShowEvent* event)

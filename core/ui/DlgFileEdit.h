@@ -33,6 +33,9 @@ public:
     // Puts `file` into EditFilePath and shows it, `width` x `height` when given; a dialog that is
     // already shown loads the new file.
     void ShowFile(const std::filesystem::path& file, int width = 0, int height = 0);
+    // Widens the shown dialog, as far as the screen allows, so that its longest line shows whole:
+    // for texts laid out in columns.
+    void WidenToLongestLine();
 
     // The file this showing of the dialog reads and saves (taken from EditFilePath when shown).
     const std::filesystem::path& FilePath() const { return filePath_; }

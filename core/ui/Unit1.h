@@ -128,6 +128,9 @@ public:
     void btnTrackClick(QObject* Sender);
     // Main tick: the own track at each fix, and the stored route read before its start.
     void RecordTrackFix();
+    // The last recorded track point's spot on the chart as it is drawn now: the live track segment
+    // from the ship ends there.
+    void PlaceLastTrackPoint();
     void LoadRequestedRoute();
     // Housekeeping tick, once a minute: the AIS watch zones while their log is switched on.
     void CheckWatchZonesStep();

@@ -33,11 +33,7 @@ void TForm1::InstallChartHooks()
     ChartEngineHooks.applyMiniPresentation = [] { ApplyMiniPresentation(); };
     ChartEngineHooks.applyPalette = [] { ApplyPresentation(true, true, kApplyPalette); };
     // The "Full" display category as its button does it with no sender.
-    ChartEngineHooks.fullDisplayCategory = [this] {
-        SelectFullDisplayCategory(LayerChangePending != 0);
-        LayerChangePending = 0;
-        SettingsApplyCountdown = 1;
-    };
+    ChartEngineHooks.fullDisplayCategory = [this] { rbFullClick(nullptr); };
 
     InstallChartLights(this);
 

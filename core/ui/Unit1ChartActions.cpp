@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <cmath>
@@ -186,6 +187,12 @@ void TForm1::rbStdClick(QObject*)
 
 void TForm1::rbFullClick(QObject*)
 {
+    // Also run without a click (the start, a new chart engine, a changed layer): the button shows
+    // the category the chart takes, and the display parameters are built for it.
+    if (!rbFull->isChecked()) {
+        const QSignalBlocker quiet(rbFull);
+        rbFull->setChecked(true);
+    }
     SelectFullDisplayCategory(LayerChangePending != 0);
     LayerChangePending = 0;
     SettingsApplyCountdown = 1;
@@ -416,7 +423,8 @@ void TForm1::BearingExecute(QObject*)
     edCross->clear();
     CrossPanel->hide();
     EtaPanel->hide();
-    RepaintChart(TChartRepaint::Dynamic);
+    // The kept lines lie in the static overlay: it is drawn again without them.
+    RepaintChart(TChartRepaint::Overlay);
 }
 
 void TForm1::btnBearNmClick(QObject*)

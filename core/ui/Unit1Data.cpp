@@ -367,9 +367,14 @@ void TForm1::RecordTrackFix()
                         NavRecord.WaterTemp, NavRecord.Depth};
     ScreenPoint own{};
     if (!ChartTransform(this)(OwnShipPos, &own)) return;
-    ScreenPoint last{};
-    if (ChartTransform(this)(TrackRecorder.LastPoint, &last)) TrackRecorder.LastScreenPoint = last;
+    PlaceLastTrackPoint();
     TrackRecorderStep(fix, own);
+}
+
+void TForm1::PlaceLastTrackPoint()
+{
+    ScreenPoint last{};
+    if (GeoToChart(this, TrackRecorder.LastPoint, &last)) TrackRecorder.LastScreenPoint = last;
 }
 
 void TForm1::LoadRequestedRoute()

@@ -608,6 +608,7 @@ void TForm1::BuildToolPages()
     rbBase = Radio(gbPres, "rbBase", "Base", QRect(4, 16, 50, 18));
     rbStd = Radio(gbPres, "rbStd", "Std", QRect(54, 16, 44, 18));
     rbFull = Radio(gbPres, "rbFull", "Full", QRect(98, 16, 44, 18));
+    rbFull->setChecked(true);  // every new chart engine starts at the full display
 
     // --- Boat ------------------------------------------------------------------------------
     TabBoat = ToolDlg->AddPage("Boat", "TabBoat");
@@ -624,18 +625,19 @@ void TForm1::BuildToolPages()
     rbVectorNm = Radio(gbBoatVector, "rbVectorNm", "Nm", QRect(74, 36, 68, 18));
     gbBoatConv = Group(p, "gbBoatConv", "Convert track to route", QRect(4, 156, 146, 66));
     txBoatConv = Label(gbBoatConv, "txBoatConv", "Deviation", QRect(6, 16, 134, 16));
-    ckTrack2Route = Check(gbBoatConv, "ckTrack2Route", "On", QRect(6, 38, 58, 18));
-    edBoatConv = Edit(gbBoatConv, "edBoatConv", QRect(66, 36, 58, 21));
+    ckTrack2Route = Check(gbBoatConv, "ckTrack2Route", "On", QRect(6, 38, 56, 18));
+    edBoatConv = Edit(gbBoatConv, "edBoatConv", QRect(64, 36, 60, 21));
     udBoatConv = UpDown(gbBoatConv, "udBoatConv", QRect(124, 36, 16, 21), SettingRange::TrackDeviation, edBoatConv);
     txBoatMag = Label(p, "txBoatMag", "Variation", QRect(4, 230, 70, 16));
-    edBoatMag = Edit(p, "edBoatMag", QRect(80, 228, 52, 21));
-    udBoatMag = UpDown(p, "udBoatMag", QRect(132, 228, 16, 21), SettingRange::MagneticVariation, edBoatMag);
+    // The three boxes hold "10.1 ° W" and "0.05 Nm" whole, clear of the texts before them.
+    edBoatMag = Edit(p, "edBoatMag", QRect(78, 228, 60, 21));
+    udBoatMag = UpDown(p, "udBoatMag", QRect(138, 228, 16, 21), SettingRange::MagneticVariation, edBoatMag);
     txWpRadius = Label(p, "txWpRadius", "Wheel over", QRect(4, 254, 70, 16));
-    edWpRadius = Edit(p, "edWpRadius", QRect(80, 252, 52, 21));  // clear of "Wheel over"
-    udWpRadius = UpDown(p, "udWpRadius", QRect(132, 252, 16, 21), SettingRange::WheelOver, edWpRadius);
+    edWpRadius = Edit(p, "edWpRadius", QRect(78, 252, 60, 21));
+    udWpRadius = UpDown(p, "udWpRadius", QRect(138, 252, 16, 21), SettingRange::WheelOver, edWpRadius);
     txLane = Label(p, "txLane", "Lane", QRect(4, 278, 70, 16));
-    edWpLane = Edit(p, "edWpLane", QRect(80, 276, 52, 21));
-    udWpLane = UpDown(p, "udWpLane", QRect(132, 276, 16, 21), SettingRange::WaypointLane, edWpLane);
+    edWpLane = Edit(p, "edWpLane", QRect(78, 276, 60, 21));
+    udWpLane = UpDown(p, "udWpLane", QRect(138, 276, 16, 21), SettingRange::WaypointLane, edWpLane);
     VoyPlanPanel = new TPanel(p, "VoyPlanPanel", QRect(4, 302, 146, 24));
     ckShowLane = Check(VoyPlanPanel, "ckShowLane", "Show lane", QRect(4, 3, 136, 18));
 
@@ -663,8 +665,8 @@ void TForm1::BuildToolPages()
     ck3DCont = Check(gb3DCont, "ck3DCont", "Show", QRect(74, 44, 66, 18));
     ck3DRelief = Check(p, "ck3DRelief", "Shaded relief", QRect(4, 172, 146, 18));
     gb3DTide = Group(p, "gb3DTide", "Tide", QRect(4, 192, 146, 74));
-    tx3DTideCorr = Label(gb3DTide, "tx3DTideCorr", "Correction", QRect(6, 18, 80, 16));
-    ed3DTide = Edit(gb3DTide, "ed3DTide", QRect(88, 16, 36, 21));
+    tx3DTideCorr = Label(gb3DTide, "tx3DTideCorr", "Correction", QRect(6, 18, 76, 16));
+    ed3DTide = Edit(gb3DTide, "ed3DTide", QRect(84, 16, 40, 21));  // "-10.0" whole
     ud3DTide = UpDown(gb3DTide, "ud3DTide", QRect(124, 16, 16, 21), SettingRange::TideCorrection, ed3DTide);
     // The station's name takes the whole width of the group; the tide stands beside "Prediction".
     tx3DPrediction = Label(gb3DTide, "tx3DPrediction", "Prediction", QRect(6, 36, 70, 14));

@@ -160,7 +160,11 @@ void TForm1::btnScreenshotsClick(QObject*)
 
 void TForm1::btnPrintRtClick(QObject*)
 {
-    if (WriteRouteReport()) DlgFileEditForm()->ShowFile(LogFolder / "route.txt", 460, 400);
+    if (!WriteRouteReport()) return;
+    // Its lines are columns: the dialog takes the width they need.
+    TDlgFileEdit* report = DlgFileEditForm();
+    report->ShowFile(LogFolder / "route.txt", 460, 400);
+    report->WidenToLongestLine();
 }
 
 void TForm1::ScreenshotKeyPressed()

@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "chart/ChartExtent.h"
+#include "chart/ChartLights.h"
 #include "chart/ChartMouseModes.h"
 #include "chart/ClickState.h"
 #include "chart/MapView.h"
@@ -796,6 +797,8 @@ void TForm1::CM93MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
     }
     ShowCursorPosition(this, false, CursorMapPoint);
 
+    // A light's text shows while the pointer is on the light; the pass after it leaves takes it away.
+    const bool lightWasHovered = HoveredLight >= 0;
     bool lightHovered = false;
     if (ChartInputHooks.hoverLight) lightHovered = ChartInputHooks.hoverLight(X, Y);
 
@@ -808,7 +811,7 @@ void TForm1::CM93MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
     }
     const bool bearingFollows = BearingBtn->Down() && !BearingPointFixed;
     const bool dragging = EditPointIndex > 0 || DrawPointCount > 0 || EditSymbolId != 0;
-    if (bearingFollows || lightHovered || dragging) RepaintChart(TChartRepaint::Dynamic);
+    if (bearingFollows || lightHovered || lightWasHovered || dragging) RepaintChart(TChartRepaint::Dynamic);
 
     if (BearingBtn->Down()) {
         if (BearingFromPoint) ShowCursorBearing(this, EditMapPoint, BearingPointFixed ? OwnShipPos : CrossBearingEnd(this));

@@ -257,6 +257,8 @@ void TForm1::CM93Paint(QObject*)
             TTargetRecord& t = TargetTable[static_cast<size_t>(i)];
             if (t.TargetId != -1) MainMapView->GeoToScreen(ChartRect, t.Pos, &t.ScreenPos);
         }
+        // A zoom or a pan between two fixes moves the point the live track segment ends at.
+        PlaceLastTrackPoint();
         PaintStaticOverlay(this);
         StaticOverlayDirty = 0;
     }

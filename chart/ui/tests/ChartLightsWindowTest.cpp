@@ -244,7 +244,8 @@ TEST_F(ChartLightsWindow, PickLightAtTheTower)
 }
 
 // The object pick at the tower's pixel fills the inspector with the landmark and its four lights,
-// the window placed at the chart's right edge at the bottom of the main window; choosing an entry
+// the window placed at the chart's right edge at the foot of the main window, above the side
+// panel's alarm and notice line; choosing an entry
 // highlights it, hiding the inspector removes the highlight. Open sea lists only the sea's areas.
 TEST_F(ChartLightsWindow, InspectorListsThePickedObjects)
 {
@@ -254,7 +255,7 @@ TEST_F(ChartLightsWindow, InspectorListsThePickedObjects)
     ASSERT_NE(CM93Inspector, nullptr);
     EXPECT_TRUE(CM93Inspector->isVisible());
     EXPECT_EQ(CM93Inspector->windowTitle(), "Chart Object Inspector");
-    EXPECT_EQ(CM93Inspector->y() + CM93Inspector->height(), form->mapToGlobal(QPoint(0, form->height())).y());
+    EXPECT_EQ(CM93Inspector->frameGeometry().bottom() + 1, form->Notice->mapToGlobal(QPoint(0, 0)).y());
     QTreeWidget* tree = CM93Inspector->XObjectInspector1->Tree();
     std::vector<std::string> classes;
     QTreeWidgetItem* landmark = nullptr;

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 #include <set>
@@ -35,6 +37,7 @@
 #include "chart/RedrawState.h"
 #include "chart/Registry.h"
 #include "chart/ScaleLadder.h"
+#include "chart/ui/CM93Inspector.h"
 #include "chart/ui/ChartDatabaseDlg.h"
 #include "core/OwnShipPosition.h"
 #include "core/RedrawRequests.h"
@@ -52,6 +55,7 @@
 #include "platform/chartengine/tools/DemoCells.h"
 #include "platform/os/MessageBox.h"
 #include "userdata/ui/SymbDlg.h"
+#include "userdata/TrackRecorder.h"
 #include "userdata/ui/TrackDlg.h"
 
 namespace fs = std::filesystem;
@@ -504,6 +508,21 @@ void PointerTo(TForm1& form, int x, int y)
     QCoreApplication::sendEvent(form.CM93, &move);
 }
 
+// The pointer moved to (x, y) on the chart and `button` pressed and released there.
+void ClickChart(TForm1& form, Qt::MouseButton button, int x, int y)
+{
+    PointerTo(form, x, y);
+    const QPointF local(x, y);
+    const QPointF global = form.CM93->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.CM93, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.CM93, &release);
+}
+
+// What the chart box shows on the screen, in the bitmaps' format.
+QImage Shown(const TForm1& form) { return form.CM93->grab().toImage().convertToFormat(form.OverlayBitmap.format()); }
+
 // The light under the pointer shows its text wherever the pointer tells lights apart: at every
 // level to 1:300 000 with any light layer but the characteristics (which show the texts anyway).
 TEST_F(ChartOnScreen, TheHoveredLightShowsItsTextWhereverThePointerFindsIt)
@@ -532,10 +551,10 @@ TEST_F(ChartOnScreen, TheHoveredLightShowsItsTextWhereverThePointerFindsIt)
         PointerTo(*form, l.ScreenX + 2, l.ScreenY + 2);
         // The text stands in a box just above the light.
         const QRect above(l.ScreenX, l.ScreenY - 24, 40, 18);
-        EXPECT_EQ(form->ScreenBitmap.copy(above) != form->OverlayBitmap.copy(above), c.shown);
+        EXPECT_EQ(Shown(*form).copy(above) != form->OverlayBitmap.copy(above), c.shown);
+        // The pointer leaving the light takes the text away, with no fix to repaint the chart.
         PointerTo(*form, l.ScreenX + 200, l.ScreenY + 150);
-        PaintDynamicOverlay(form.get(), false);
-        EXPECT_EQ(form->ScreenBitmap.copy(above), form->OverlayBitmap.copy(above)) << "gone with the pointer";
+        EXPECT_EQ(Shown(*form).copy(above), form->OverlayBitmap.copy(above)) << "gone with the pointer";
     }
 }
 
@@ -865,6 +884,223 @@ TEST_F(ChartOnScreen, TheUpdateDialogsFrameShowsTheCellItsScaleAndItsHighlight)
     // A level button whose scale the control held before the frame still acts.
     form->PlanExecute(nullptr);
     EXPECT_EQ(MainMapView->Scale, 3000);
+}
+
+// The kept bearing lines lie on the chart until the bearing tool is switched off, and go with it.
+TEST_F(ChartOnScreen, SwitchingTheBearingToolOffTakesItsKeptLinesOffTheChart)
+{
+    form->HarbourExecute(nullptr);
+    MainMapView->SetCenter(&demoCentre);
+    form->RedrawChart(true);
+    const QRect around(180, 180, 140, 90);
+    const QImage before = Shown(*form).copy(around);
+
+    form->BearingBtn->click();
+    ASSERT_TRUE(form->BearingBtn->Down());
+    ClickChart(*form, Qt::LeftButton, 200, 200);    // the line's origin
+    ClickChart(*form, Qt::MiddleButton, 300, 250);  // kept
+    form->Timer1Timer();                            // the repaint the kept line asked for
+    PointerTo(*form, 700, 550);
+    ASSERT_NE(Shown(*form).copy(around), before) << "the kept line is on the chart";
+
+    form->BearingBtn->click();
+    ASSERT_FALSE(form->BearingBtn->Down());
+    EXPECT_EQ(Shown(*form).copy(around), before) << "the kept line went with the tool";
+    form->Timer1Timer();
+    EXPECT_EQ(Shown(*form).copy(around), before);
+}
+
+// A fix at `at` with a course of 90 degrees at 5 kn, as the main tick takes it from the receiver.
+void FixAt(TForm1& form, GeoPoint at)
+{
+    NavRecord.Longitude = nrm2deg(at.x);
+    NavRecord.Latitude = nrm2deg(at.y);
+    NavRecord.Cog = 90.0f;
+    NavRecord.Sog = 5.0f;
+    NewPositionFlag = 1;
+    form.Timer1Timer();
+}
+
+// At each whole pixel distance d from `origin` towards `towards`, d from d0 to d1 (negative: the
+// other way), whether `shown` differs from `under` at that point or a pixel beside it; the count of
+// the points that do.
+int DrawnAlong(const QImage& shown, const QImage& under, ScreenPoint origin, ScreenPoint towards, int d0, int d1)
+{
+    const double dx = towards.x - origin.x, dy = towards.y - origin.y, length = std::hypot(dx, dy);
+    int drawn = 0;
+    for (int d = d0; d <= d1; ++d) {
+        const int x = origin.x + static_cast<int>(std::lround(dx * d / length));
+        const int y = origin.y + static_cast<int>(std::lround(dy * d / length));
+        bool differs = false;
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                if (shown.valid(x + i, y + j) && shown.pixel(x + i, y + j) != under.pixel(x + i, y + j)) differs = true;
+        if (differs) ++drawn;
+    }
+    return drawn;
+}
+
+int Distance(ScreenPoint a, ScreenPoint b) { return static_cast<int>(std::hypot(a.x - b.x, a.y - b.y)); }
+
+// The ship's symbol takes this many pixels around its point.
+constexpr int kShipSymbol = 18;
+
+// The chart at the harbour level over the demo centre, the current track shown, the ship short
+// enough to be drawn as its symbol and no light blinking on the screen.
+void ReadyForTheTrack(TForm1& form, const GeoPoint& centre)
+{
+    SetupImage.Params.TrackLine = 1;
+    SetupImage.Params.TrackColour = 1;
+    SetupImage.Params.ShipLength = 10;
+    for (const int item : {14, 15}) form.cklChart->SetChecked(item, false);
+    form.AutoBtn->SetDown(false);
+    form.HarbourExecute(nullptr);
+    MainMapView->SetCenter(&centre);
+    form.RedrawChart(true);
+}
+
+GeoPoint GeoAt(const TForm1& form, int x, int y)
+{
+    GeoPoint g;
+    MainMapView->ScreenToGeo(form.ChartRect, {x, y}, &g);
+    return g;
+}
+
+ScreenPoint ScreenOf(const TForm1& form, GeoPoint g)
+{
+    ScreenPoint s;
+    MainMapView->GeoToScreen(form.ChartRect, g, &s);
+    return s;
+}
+
+// Between two fixes the user zooms or pans: the live track segment still runs from the ship to the
+// last recorded point where the chart now shows it, and no further.
+TEST_F(ChartOnScreen, TheLiveTrackSegmentEndsAtTheLastTrackPointAfterAZoomOrAPan)
+{
+    struct Case {
+        const char* what;
+        void (*move)(TForm1&);
+    } const cases[] = {
+        {"zoom in", [](TForm1& f) { f.ZoomInExecute(nullptr); }},
+        {"pan", [](TForm1& f) { ClickChart(f, Qt::MiddleButton, 520, 360); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadyForTheTrack(*form, demoCentre);
+        // A point is recorded at the first fix, off the chart's centre; the ship then runs 70 pixels
+        // east, short of the next point.
+        FixAt(*form, GeoAt(*form, 340, 280));
+        const GeoPoint recorded = TrackRecorder.LastPoint;
+        FixAt(*form, GeoAt(*form, 410, 280));
+        ASSERT_EQ(TrackRecorder.LastPoint, recorded) << "no second point";
+        const ScreenPoint before = ScreenOf(*form, recorded);
+
+        c.move(*form);
+        form->Timer1Timer();
+        const ScreenPoint ship = ScreenOf(*form, OwnShipPos), last = ScreenOf(*form, recorded);
+        ASSERT_NE(last, before) << "the chart did not change";
+        const int length = Distance(ship, last);
+        ASSERT_GT(length, 2 * kShipSymbol);
+        const QImage shown = Shown(*form);
+        EXPECT_EQ(DrawnAlong(shown, form->OverlayBitmap, last, ship, 1, length - kShipSymbol), length - kShipSymbol)
+            << "the segment runs from the ship to the point";
+        EXPECT_EQ(DrawnAlong(shown, form->OverlayBitmap, last, ship, -40, -3), 0) << "and ends there";
+    }
+    NavRecord = TNavRecord{};
+}
+
+// When the 500th point of the current track takes the ring's last entry and the next index goes
+// back to 0, the newest leg and the live segment from the ship stay on the chart.
+TEST_F(ChartOnScreen, TheTrackStaysOnTheChartWhenItsRingWrapsToTheStart)
+{
+    ReadyForTheTrack(*form, demoCentre);
+    // 499 points recorded, the newest at (300, 300): the ring's last entry is written next.
+    const GeoPoint a = GeoAt(*form, 300, 300);
+    for (int i = 0; i < kCurrentTrackRingSize - 1; ++i) {
+        TCurrentTrackPoint& p = SetupImage.CurrentTrackRing[static_cast<size_t>(i)];
+        p.Position = a;
+        p.Latitude = nrm2deg(a.y);
+        p.Longitude = nrm2deg(a.x);
+    }
+    SetupImage.Params.CurrentTrackNext = kCurrentTrackRingSize - 1;
+    TrackRecorder.LastPoint = a;
+    TrackRecorder.LastCourse = 90.0f;
+    form->RedrawChart(true);
+
+    // 100 pixels east: the 500th point.
+    FixAt(*form, GeoAt(*form, 400, 300));
+    ASSERT_EQ(SetupImage.Params.CurrentTrackNext, 0);
+    const GeoPoint newest = TrackRecorder.LastPoint;
+    const ScreenPoint from = ScreenOf(*form, a), to = ScreenOf(*form, newest);
+    const int leg = Distance(from, to) - kShipSymbol;
+    EXPECT_EQ(DrawnAlong(Shown(*form), form->ChartBitmap, from, to, 1, leg), leg) << "the newest leg";
+
+    // 40 pixels on, short of the next point: the live segment joins the ship to the 500th point.
+    FixAt(*form, GeoAt(*form, 440, 300));
+    ASSERT_EQ(TrackRecorder.LastPoint, newest);
+    const int live = Distance(to, ScreenOf(*form, OwnShipPos)) - kShipSymbol;
+    ASSERT_GT(live, 10);
+    EXPECT_EQ(DrawnAlong(Shown(*form), form->OverlayBitmap, to, ScreenOf(*form, OwnShipPos), 1, live), live) << "the live segment";
+    NavRecord = TNavRecord{};
+}
+
+// A query click that finds no object of the user's opens the chart object inspector at the foot
+// of the window, but clear of the side panel's alarm and notice line, which stays in sight.
+TEST_F(ChartOnScreen, TheObjectInspectorLeavesTheAlarmLineInSight)
+{
+    form->HarbourExecute(nullptr);
+    MainMapView->SetCenter(&demoCentre);
+    form->RedrawChart(true);
+    form->QueryBtn->click();
+    ASSERT_TRUE(form->QueryBtn->Down());
+    ClickChart(*form, Qt::LeftButton, 400, 300);
+    ASSERT_NE(CM93Inspector, nullptr);
+    ASSERT_TRUE(CM93Inspector->isVisible());
+    const QRect notice(form->Notice->mapToGlobal(QPoint(0, 0)), form->Notice->size());
+    ASSERT_TRUE(form->Notice->isVisible());
+    EXPECT_FALSE(CM93Inspector->frameGeometry().intersects(notice)) << "the alarm line is covered";
+    EXPECT_EQ(CM93Inspector->frameGeometry().bottom() + 1, notice.top()) << "at the foot of the window, above the line";
+    EXPECT_TRUE(CM93Inspector->frameGeometry().intersects(QRect(form->mapToGlobal(QPoint(0, 0)), form->size())));
+}
+
+// The Base, Std and Full buttons show the display category the chart is drawn in: Full from the
+// start and after every new chart engine or changed chart layer, whichever button was down before.
+TEST_F(ChartOnScreen, TheDisplayCategoryButtonsShowTheCategoryTheChartUses)
+{
+    const auto shown = [&] {
+        std::vector<std::string> down;
+        for (const QRadioButton* b : {form->rbBase, form->rbStd, form->rbFull})
+            if (b->isChecked()) down.push_back(b->objectName().toStdString());
+        return down;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(shown(), Names{"rbFull"}) << "at the start";
+    EXPECT_EQ(MainMapView->DisplayCategory_, 3);
+    EXPECT_EQ(MainMapView->DisplayParams.words[kSlotDisplayCategory], 2);
+
+    struct Case {
+        const char* what;
+        void (*change)(TForm1&);
+        int category;
+        const char* button;
+    } const cases[] = {
+        {"Base clicked", [](TForm1& f) { f.rbBase->click(); }, 0, "rbBase"},
+        {"a new chart engine", [](TForm1& f) { f.RecreateChartEngine(""); }, 3, "rbFull"},
+        {"Std clicked", [](TForm1& f) { f.rbStd->click(); }, 1, "rbStd"},
+        {"a changed cable layer", [](TForm1& f) {
+             f.LayerChangePending = 1;
+             f.ApplyChartSettings();
+         }, 3, "rbFull"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(*form);
+        ASSERT_NE(MainMapView, nullptr);
+        EXPECT_EQ(MainMapView->DisplayCategory_, c.category);
+        EXPECT_EQ(shown(), Names{c.button});
+        // The display parameters follow the button.
+        EXPECT_EQ(MainMapView->DisplayParams.words[kSlotDisplayCategory], std::min(c.category, 2));
+    }
 }
 
 }  // namespace

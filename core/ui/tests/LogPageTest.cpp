@@ -45,6 +45,8 @@
 #include "platform/os/Clock.h"
 #include "platform/os/MessageBox.h"
 #include "platform/zip/tests/ToolRun.h"
+#include "userdata/ObjectWalker.h"
+#include "userdata/UserRecords.h"
 #include "userdata/WaypointTable.h"
 
 namespace fs = std::filesystem;
@@ -197,6 +199,45 @@ TEST_F(LogPage, PrintedPagesRepeatTheHeaderAndHoldSixtyLines)
 }
 
 // --- screenshots -------------------------------------------------------------------------------------
+
+// The route report of a followed route opens in the text dialog with every column of its widest
+// lines in sight: no line runs on behind the dialog's edge.
+TEST_F(LogPage, TheRouteReportShowsEveryColumn)
+{
+    ClearWaypointTable();
+    RouteId = 7;
+    RouteMode = kRouteModeFollowing;
+    RouteName = "Harbour run";
+    SetupImage.Params.RouteSpeed = 0;  // no speed: the leg times are written as their widest dots
+    const std::string note(86, 'N');
+    const int32_t lats[] = {-35400005, -35460005, -35466005};
+    for (int i = 0; i < 3; ++i) {
+        TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        w.Pos = {RecordToMapUnits(-106000005), RecordToMapUnits(lats[i])};
+        w.LegDistance = 1234.5f;
+        w.LegCourse = 359.9f;
+        w.Delay = 30000;
+        w.Text = note;
+    }
+    WaypointCount = 3;
+    NavRecord.Sog = 12.5f;
+    NavRecord.Cog = 359.9f;
+
+    form->btnPrintRt->click();
+    TDlgFileEdit* d = DlgFileEdit;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isVisible());
+    ASSERT_GE(d->Lines().size(), 10);
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(d->Memo->font());
+    const int room = d->Memo->viewport()->width() - 2 * static_cast<int>(d->Memo->document()->documentMargin());
+    for (const QString& line : d->Lines()) EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString();
+    EXPECT_LE(d->frameGeometry().width(), d->screen()->availableGeometry().width());
+    d->hide();
+    ClearWaypointTable();
+    RouteId = 0;
+    RouteMode = 0;
+}
 
 TEST_F(LogPage, ScreenshotIsAJpegOfTheWholeScreen)
 {

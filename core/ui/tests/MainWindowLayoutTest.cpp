@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <cstring>
 #include <vector>
@@ -274,6 +275,43 @@ TEST_F(MainWindow, PageTextsFitTheirControlsAndStandClearOfTheNext)
     EXPECT_EQ(form->btn3DTide->text(), "Demo Harbour Tide");
     EXPECT_LE(form->tx3DPrediction->x() + needed(form->tx3DPrediction) + 4, form->txTide->x());
     EXPECT_LE(form->txTide->x() + needed(form->txTide), form->gb3DTide->contentsRect().right());
+}
+
+// Where a line edit shows its text: the style's contents rectangle, less the edit's text margins
+// and the two pixels it keeps free on either side.
+int TextRoom(const QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->contentsRect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;
+}
+
+// Every text an up-down's edit box shows, from its lowest position to its highest, stands whole
+// in the box: a text the box cannot hold scrolls, and its first characters are cut off (".05 Nm").
+TEST_F(MainWindow, EditBoxesShowEveryTextOfTheirUpDownsWhole)
+{
+    const QList<TUpDown*> upDowns = form->findChildren<TUpDown*>();
+    ASSERT_GE(upDowns.size(), 15);
+    for (TUpDown* upDown : upDowns) {
+        QLineEdit* edit = upDown->Associate();
+        if (edit == nullptr) continue;
+        SCOPED_TRACE(edit->objectName().toStdString());
+        const QFontMetrics metrics(edit->font());
+        // From the lowest position upward, one click at a time, as the user steps through them.
+        upDown->SetPosition(upDown->Min() + 1);
+        upDown->Step(TUpDown::Down);
+        for (int position = upDown->Min(); position <= upDown->Max(); ++position) {
+            ASSERT_EQ(upDown->Position(), position);
+            // The line edit's own measure: the text's width and a pixel for the cursor.
+            EXPECT_LE(metrics.horizontalAdvance(edit->text()) + 1, TextRoom(edit)) << edit->text().toStdString();
+            if (position < upDown->Max()) upDown->Step(TUpDown::Up);
+        }
+    }
 }
 
 TEST(Splash, TheDisclaimerStandsWholeAboveTheOkButton)
