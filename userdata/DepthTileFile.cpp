@@ -230,8 +230,7 @@ private:
         switch (mode_) {
         case dwSamples:
             if (d > 0 && ScreenOf(p, &s) && view_.writeSample) {
-                view_.writeSample(static_cast<int64_t>(std::trunc((int64_t{p.x} - rect_.west) * view_.areaCosFactor)),
-                                  int64_t{p.y} - rect_.south, -d, s);
+                view_.writeSample(p, -d, s);
                 ++result_.samples;
             }
             return false;

@@ -225,7 +225,7 @@ TEST_F(DepthFile, ReliefSamplesAreNegativeDepthsOfNonEmptyCellsOnly)
 {
     StoreTile(0, 0, {{1, 1, 55}, {2, 2, 0}, {3, 3, 70}});
     std::vector<double> depths;
-    view.writeSample = [&](int64_t, int64_t, double depth, ScreenPoint) { depths.push_back(depth); };
+    view.writeSample = [&](GeoPoint, double depth, ScreenPoint) { depths.push_back(depth); };
     const TDepthWalkResult result = WalkDepthSoundings({0, 0, 200000, 128000}, dwSamples, view);
     EXPECT_EQ(result.samples, 2);
     EXPECT_EQ(depths, (std::vector<double>{-5.5, -7.0}));
