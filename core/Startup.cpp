@@ -16,6 +16,7 @@
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
 #include "platform/os/Process.h"
+#include "userdata/Backup.h"
 
 namespace fs = std::filesystem;
 
@@ -149,6 +150,8 @@ void InitStartUp(const StartupEnvironment& env)
     ProgramFolder = fs::current_path(ec);
     ReadStartupIni(ProgramFolder);
     CreateStartupFolders();
+    // A run killed in a backup or restore left the plain text of its archive there.
+    ClearBackupWorkFiles();
 
     LocalTime = CurrentClock().LocalTimeOf(CurrentClock().Now());
     if (env.monitorCount == 2) TwoMonitors = 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,8 +59,7 @@ struct TDepthWalkView {
     // Mode 3: shows the depth edit dialog modally at the pixel point with the depth; returns the
     // depth the user left in it.
     std::function<int32_t(ScreenPoint at, int32_t depth)> editDepth;
-    double areaCosFactor = 1.0;
-    std::filesystem::path exportFile;    // mode 5: ProgramFolder / "Temp" / "marvv.dat"
+    std::FILE* exportStream = nullptr;   // mode 5: the open work file; nothing is written without one
 };
 
 enum TDepthWalkMode { dwSamples = 1, dwDraw = 2, dwEdit = 3, dwDelete = 4, dwExport = 5 };

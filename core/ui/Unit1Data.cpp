@@ -248,8 +248,8 @@ void TForm1::btnDataExecuteClick(QObject*)
         typed.fill(QChar(0));
     }
 
-    // The depth soundings of the data area (or all) are exported here; a delete removes them only
-    // once their archive has been written and checked (below).
+    // The backup exports the depth soundings itself, once a file is chosen; a delete removes them
+    // only once their archive has been written and checked (below).
     TDepthWalkView depthView;
     depthView.dataSelection = SetupImage.Params.DataScope;
     depthView.depthsChecked = true;
@@ -260,7 +260,6 @@ void TForm1::btnDataExecuteClick(QObject*)
     const GeoRect depthArea = (SetupImage.Params.DataScope & 4) != 0
                                   ? DataAreaExtent
                                   : GeoRect{-kMaxLonUnits, -kMaxLatUnits, kMaxLonUnits, kMaxLatUnits};
-    if (depths && function != dfCopyIn) WalkDepthSoundings(depthArea, dwExport, depthView);
 
     if (function == dfCopyIn) {
         const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(DataFolder.string()),
