@@ -802,13 +802,13 @@ std::pair<std::time_t, std::tm> LocalDayStart(double days)
 }  // namespace
 
 fs::path BackupWorkFolder() { return ProgramFolder / "Temp"; }
+fs::path DeletionArchivePath() { return ProgramFolder / "data" / "deleted.zip"; }
 
 void ClearBackupWorkFiles()
 {
     TWorkFolder work;
     if (work.Open(BackupWorkFolder())) ClearWorkFolder(work);
 }
-fs::path DeletionArchivePath() { return ProgramFolder / "data" / "deleted.zip"; }
 
 bool ImportObjectRecord(bool deleteMatching)
 {

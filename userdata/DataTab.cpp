@@ -17,6 +17,7 @@ std::function<bool(const TBackupRequest&)> BackupTransferRunner;
 namespace {
 
 constexpr size_t kArchivePasswordLength = 30;
+constexpr int32_t kDeleteRouteAction = 2;  // ObjectEditAction: the route bar's delete is pending
 constexpr char kFilesListName[] = "paths.txt";
 constexpr size_t kFilesListLineLimit = 4096;  // a path; the rest of a longer line is dropped
 constexpr size_t kFilesListMaxEntries = 10000;
@@ -27,7 +28,6 @@ void Take(std::string line, std::vector<std::string>& entries)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && entries.size() < kFilesListMaxEntries) entries.push_back(std::move(line));
 }
-constexpr int32_t kDeleteRouteAction = 2;  // ObjectEditAction: the route bar's delete is pending
 
 bool Below(const fs::path& base, const fs::path& path)
 {
@@ -176,7 +176,10 @@ bool WriteFilesList(const std::vector<std::string>& entries)
     const std::string temporary = std::string(kFilesListName) + ".new";
     std::FILE* out = work.CreateFreshStream(temporary);
     if (!out) return false;
-    for (const std::string& e : entries) std::fprintf(out, "%s\r\n", e.c_str());
+    for (const std::string& e : entries) {
+        std::fwrite(e.data(), 1, e.size(), out);
+        std::fputs("\r\n", out);
+    }
     const bool written = !std::ferror(out);
     if (std::fclose(out) != 0 || !written ||
         ::renameat(work.Descriptor(), temporary.c_str(), work.Descriptor(), kFilesListName) != 0) {
