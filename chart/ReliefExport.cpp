@@ -6,6 +6,7 @@
 
 #include "chart/MapView.h"
 #include "core/NavHelpers.h"
+#include "core/ReliefMarkers.h"
 #include "core/SetupImage.h"
 #include "platform/isam/ctree.h"
 #include "userdata/DepthTileFile.h"
@@ -16,12 +17,11 @@ float AreaCosFactor = 0.0f;
 
 namespace {
 
-// Area x of a map point inside rect: 64 bits, east of 180° when the rectangle crosses it.
-int64_t AreaXInRect(const GeoRect& rect, int32_t mapX)
+// A user's sounding in the sample file, placed in the relief area as the markers and the chart's
+// own samples are (across 180° too).
+void WriteUserSample(const GeoRect& rect, GeoPoint p, double depth)
 {
-    int64_t dx = static_cast<int64_t>(mapX) - rect.west;
-    if (dx < 0 && rect.west > rect.east) dx += int64_t{1} << 32;
-    return static_cast<int64_t>(std::trunc(static_cast<double>(dx) * AreaCosFactor));
+    WriteClipPoint(ReliefAreaX(p.x, rect, AreaCosFactor), ReliefAreaY(p.y, rect.south), depth);
 }
 
 void WriteStoredSoundings(const TUserSoundingView& v, const GeoRect& rect)
@@ -30,9 +30,8 @@ void WriteStoredSoundings(const TUserSoundingView& v, const GeoRect& rect)
     walk.geoToScreen = v.geoToScreen;
     walk.zoomLevel = v.zoomLevel;
     walk.depthFactor = v.depthUnitFactor;
-    walk.areaCosFactor = AreaCosFactor;
-    walk.writeSample = [](int64_t x, int64_t y, double depth, ScreenPoint at) {
-        WriteClipPoint(x, y, depth);
+    walk.writeSample = [&rect](GeoPoint p, double depth, ScreenPoint at) {
+        WriteUserSample(rect, p, depth);
         MarkExportGridCell(at.x, at.y);
     };
     WalkDepthSoundings(rect, dwSamples, walk);
@@ -57,7 +56,7 @@ void WriteSoundingSymbols(const TUserSoundingView& v, const GeoRect& rect)
         ScreenPoint at{};
         if (v.geoToScreen && v.geoToScreen(p, &at)) MarkExportGridCell(at.x, at.y);
         if (const auto depth = UserSoundingDepth(name.c_str(), static_cast<uint16_t>(r.Value), v.depthUnitFactor))
-            WriteClipPoint(AreaXInRect(rect, p.x), static_cast<int64_t>(p.y) - rect.south, -*depth);
+            WriteUserSample(rect, p, -*depth);
     }
 }
 

@@ -145,8 +145,7 @@ std::optional<double> UserSoundingDepth(const char* name, uint16_t value, float 
 long WriteClipFile(const fs::path& path, const std::list<TMap3DPoint>& chartSamples, const GeoRect& rect,
                    const TClipSources& sources)
 {
-    fs::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
+    const fs::path temp = TemporaryFileFor(path);
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return -1;
     Clip3DFile = f;

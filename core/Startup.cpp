@@ -16,6 +16,7 @@
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
 #include "platform/os/Process.h"
+#include "userdata/Backup.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,20 @@ void BindReliefLink(const StartupEnvironment& env)
     PutShared3DRecord();
 }
 
+void BindNavigationRecord()
+{
+    TheNavPub = NavPub::Open();
+    NavPublishBound = TheNavPub ? 1 : 0;
+    if (TheNavPub) {
+        TellFreshName("the navigation record", NavPub::RequestedName(), TheNavPub->Name());
+    } else {
+        // No box, as for a missing library; but the programs that read the record are left without it.
+        std::fprintf(stderr, "marivo: the navigation record cannot be published under %s\n",
+                     NavPub::RequestedName().c_str());
+        std::fflush(stderr);
+    }
+}
+
 void BindPlaceNameLink()
 {
     if (!PlaceNameLinkEnabled) return;
@@ -149,12 +164,17 @@ void InitStartUp(const StartupEnvironment& env)
     ProgramFolder = fs::current_path(ec);
     ReadStartupIni(ProgramFolder);
     CreateStartupFolders();
+    // A run killed in a backup or restore left the plain text of its archive there.
+    ClearBackupWorkFiles();
 
     LocalTime = CurrentClock().LocalTimeOf(CurrentClock().Now());
     if (env.monitorCount == 2) TwoMonitors = 1;
     ScreenWidth = env.screenWidth;
     ScreenHeight = env.screenHeight;
 
+    // The navigation record's segment first: the generator is handed the names of our segments,
+    // which are fresh ones when someone else holds the usual names.
+    BindNavigationRecord();
     if (ReliefLinkEnabled) {
         BindReliefLink(env);
         // Started even without the link: it then ends by itself.
@@ -174,15 +194,5 @@ void InitStartUp(const StartupEnvironment& env)
     for (TBearingLine& line : KeptBearingLines) line.Origin.y = line.End.y = 0;  // y 0: not set
     ResetTargetSlots();
 
-    TheNavPub = NavPub::Open();
-    NavPublishBound = TheNavPub ? 1 : 0;
-    if (TheNavPub) {
-        TellFreshName("the navigation record", NavPub::RequestedName(), TheNavPub->Name());
-    } else {
-        // No box, as for a missing library; but the programs that read the record are left without it.
-        std::fprintf(stderr, "marivo: the navigation record cannot be published under %s\n",
-                     NavPub::RequestedName().c_str());
-        std::fflush(stderr);
-    }
     BindPlaceNameLink();
 }

@@ -53,25 +53,35 @@ bool Contains(const fs::path& p, const char* lower, const char* upper)
     return s.find(lower) != std::string::npos || s.find(upper) != std::string::npos;
 }
 
+GeoRect WholeWorld() { return {-kMaxLonUnits, -kMaxLatUnits, kMaxLonUnits, kMaxLatUnits}; }
+
 bool IsArchive(const fs::path& p) { return Contains(p, ".zip", ".ZIP"); }
 bool IsList(const fs::path& p) { return Contains(p, ".lst", ".LST"); }
 
 // Every run starts from a work folder without our files in it, and without links, which nothing of
-// ours makes there; a depth export keeps the soundings the Data tab has just written there.
-void ClearWorkFolder(const TWorkFolder& work, bool keepDepthFile) { work.Clear("marv", keepDepthFile ? kMember : ""); }
+// ours makes there.
+void ClearWorkFolder(const TWorkFolder& work) { work.Clear("marv"); }
 
 // A run leaves none of its work files behind, however it ends: they hold the plain text of what a
 // password may protect.
 class TWorkFilesRemoval {
 public:
     explicit TWorkFilesRemoval(const TWorkFolder& work) : work_(work) {}
-    ~TWorkFilesRemoval() { ClearWorkFolder(work_, false); }
+    ~TWorkFilesRemoval() { ClearWorkFolder(work_); }
     TWorkFilesRemoval(const TWorkFilesRemoval&) = delete;
     TWorkFilesRemoval& operator=(const TWorkFilesRemoval&) = delete;
 
 private:
     const TWorkFolder& work_;
 };
+
+// A box waits for the user, who may have walked away from the screen: the work files go before
+// any box of a run shows.
+int RunBox(const TWorkFolder& work, const std::string& text, const char* caption, unsigned style)
+{
+    ClearWorkFolder(work);
+    return ShowMessageBox(text, caption, style);
+}
 
 bool InTimeWindow(uint32_t time, const TTimeWindow& w)
 {
@@ -147,7 +157,7 @@ void StoreNote(int32_t id, const std::string& text)
     }
 }
 
-void ReportFailure(const std::string& text) { ShowMessageBox(text, "Marivo Backup", kStopBox); }
+void ReportFailure(const TWorkFolder& work, const std::string& text) { RunBox(work, text, "Marivo Backup", kStopBox); }
 
 // --- export -----------------------------------------------------------------------------------------
 
@@ -160,17 +170,19 @@ public:
         if (!run_.deleteMode && !IsArchive(run_.file)) return false;
         std::error_code ec;
         if (!run_.deleteMode && fs::exists(run_.file, ec) &&
-            ShowMessageBox(NoticeTexts[22], "Marivo Backup", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST) != IDYES)
+            RunBox(work_, NoticeTexts[22], "Marivo Backup", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST) != IDYES)
             return false;
-        if (!run_.depths && !WriteObjects()) {
-            ReportFailure("The backup could not be written: the work file " + (work_.Path() / kMember).string() +
-                          " cannot be written.");
+        // Only now, with the archive chosen and its replacement agreed, does anything of the store
+        // reach the work folder.
+        if (!(run_.depths ? WriteDepths() : WriteObjects())) {
+            ReportFailure(work_, "The backup could not be written: the work file " + (work_.Path() / kMember).string() +
+                                     " cannot be written.");
             return false;
         }
         const fs::path target = run_.deleteMode ? DeletionArchivePath() : run_.file;
         if (const std::string failure = PackAndCopy(target); !failure.empty()) {
-            ReportFailure("The backup " + target.string() + " could not be written: " + failure +
-                          (run_.deleteMode ? ".\nNothing was deleted." : "."));
+            ReportFailure(work_, "The backup " + target.string() + " could not be written: " + failure +
+                                     (run_.deleteMode ? ".\nNothing was deleted." : "."));
             return false;
         }
         WriteDescription(target);
@@ -230,6 +242,23 @@ private:
         }
         if (std::fclose(file) != 0) ok = false;
         return ok;
+    }
+
+    // The soundings of the data area (or of the whole store), as the Data tab selects them: all
+    // of them, or those between the relief's depth limits.
+    bool WriteDepths()
+    {
+        std::FILE* file = work_.CreateFreshStream(kMember);
+        if (!file) return false;
+        TDepthWalkView view;
+        view.dataSelection = (run_.limitedArea ? 4u : 0u) | (run_.displaySelection ? 2u : 1u);
+        view.depthsChecked = true;
+        view.reliefDepthFrom = SetupImage.Params.ReliefDepthFrom;
+        view.reliefDepthTo = SetupImage.Params.ReliefDepthTo;
+        view.exportStream = file;
+        WalkDepthSoundings(run_.limitedArea ? DataAreaExtent : WholeWorld(), dwExport, view);
+        const bool ok = !std::ferror(file);
+        return std::fclose(file) == 0 && ok;
     }
 
     // The archive is packed beside the target, from the work file in the work folder, and replaces
@@ -695,7 +724,11 @@ int UnzipFailureKey(ZipResult r)
     return kUnzipDamaged;
 }
 
-void ReportUnzipFailure(int key) { ShowLngMessage("MARVV.DAT", key, kStopBox); }
+void ReportUnzipFailure(const TWorkFolder& work, int key)
+{
+    ClearWorkFolder(work);
+    ShowLngMessage("MARVV.DAT", key, kStopBox);
+}
 
 TImportEnd Import(const TBackupRun& run, const TWorkFolder& work, TBackupCounts& counts)
 {
@@ -706,15 +739,15 @@ TImportEnd Import(const TBackupRun& run, const TWorkFolder& work, TBackupCounts&
         // Measured before anything is copied.
         switch (CopyToFreshFile(run.file, work, kWorkArchive, kMaxArchiveBytes)) {
         case TCopyResult::Ok: break;
-        case TCopyResult::TooLarge: ReportUnzipFailure(kUnzipTooLarge); return TImportEnd::Failed;
-        case TCopyResult::CannotRead: ReportUnzipFailure(kUnzipCannotRead); return TImportEnd::Failed;
+        case TCopyResult::TooLarge: ReportUnzipFailure(work, kUnzipTooLarge); return TImportEnd::Failed;
+        case TCopyResult::CannotRead: ReportUnzipFailure(work, kUnzipCannotRead); return TImportEnd::Failed;
         case TCopyResult::CannotWrite: return TImportEnd::NoData;
         }
         const SecretText none;
         const ZipResult r = ZipExtractMember(work, kWorkArchive, kMember, kMember, run.protect ? run.password : none,
                                              kMaxArchiveMemberBytes);
         if (r != ZipResult::Ok) {
-            ReportUnzipFailure(UnzipFailureKey(r));
+            ReportUnzipFailure(work, UnzipFailureKey(r));
             return TImportEnd::Failed;
         }
         TMemberRead read;
@@ -735,8 +768,8 @@ TImportEnd Import(const TBackupRun& run, const TWorkFolder& work, TBackupCounts&
         switch (read) {
         case TMemberRead::Whole: return TImportEnd::Done;
         case TMemberRead::NotOpened: return TImportEnd::NoData;
-        case TMemberRead::Damaged: ReportUnzipFailure(kUnzipDamaged); return TImportEnd::Failed;
-        case TMemberRead::NoteTooLong: ShowMessageBox("Error info-len !", "marvv.dat", kStopBox); return TImportEnd::Failed;
+        case TMemberRead::Damaged: ReportUnzipFailure(work, kUnzipDamaged); return TImportEnd::Failed;
+        case TMemberRead::NoteTooLong: RunBox(work, "Error info-len !", "marvv.dat", kStopBox); return TImportEnd::Failed;
         }
         return TImportEnd::Failed;
     }
@@ -770,6 +803,12 @@ std::pair<std::time_t, std::tm> LocalDayStart(double days)
 
 fs::path BackupWorkFolder() { return ProgramFolder / "Temp"; }
 fs::path DeletionArchivePath() { return ProgramFolder / "data" / "deleted.zip"; }
+
+void ClearBackupWorkFiles()
+{
+    TWorkFolder work;
+    if (work.Open(BackupWorkFolder())) ClearWorkFolder(work);
+}
 
 bool ImportObjectRecord(bool deleteMatching)
 {
@@ -824,11 +863,12 @@ bool RunBackupTransfer(const TBackupRun& run)
     // in the program's own folder.
     TWorkFolder work;
     if (!work.Open(BackupWorkFolder())) {
-        ReportFailure("The work folder " + BackupWorkFolder().string() +
-                      " is a link or no folder: nothing was read or written.\nMake it a plain folder and try again.");
+        ShowMessageBox("The work folder " + BackupWorkFolder().string() +
+                           " is a link or no folder: nothing was read or written.\nMake it a plain folder and try again.",
+                       "Marivo Backup", kStopBox);
         return false;
     }
-    ClearWorkFolder(work, exporting && run.depths);
+    ClearWorkFolder(work);
     const TWorkFilesRemoval removal(work);
 
     bool ok = true;
@@ -848,7 +888,7 @@ bool RunBackupTransfer(const TBackupRun& run)
 
     if (!run.deleteMode && TheBackupHooks.movePointer) TheBackupHooks.movePointer();
     if (noData) {
-        ShowMessageBox("No data available !", "Marivo backup diskette", kStopBox);
+        RunBox(work, "No data available !", "Marivo backup diskette", kStopBox);
         return false;
     }
     // A failure has said what it was; counts of nothing would only hide it.
@@ -860,7 +900,7 @@ bool RunBackupTransfer(const TBackupRun& run)
     } else {
         std::snprintf(text, sizeof text, "depths:%d error:%d", exporting ? ExportedDepthCount : counts.depths, counts.errors);
     }
-    if (!run.deleteMode) ShowMessageBox(text, "Transferred", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
+    if (!run.deleteMode) RunBox(work, text, "Transferred", MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST);
     return ok;
 }
 

@@ -7,7 +7,8 @@
 // has been checked. Imports take an archive's member only by its name, into the work folder, and
 // never more than kMaxArchiveMemberBytes of it; a member that is damaged (cut short, or not object
 // blocks) is refused whole. The work folder is used only when it is a folder of its own, never a
-// link, and a run leaves none of its work files there (they are the owner's alone while it runs).
+// link, and a run leaves none of its work files there (they are the owner's alone while it runs):
+// they are gone before any box of the run shows.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct TBackupRun {
     bool exportMode = false;        // Copy OUT; neither mode: Copy IN (restore or transfer)
     bool displaySelection = false;  // only what the display filters show
     bool limitedArea = false;       // only what lies in the data rectangle
+    // A backup of depths exports the soundings itself: of the data area (limitedArea) or the whole
+    // store, all of them or (displaySelection) those within the relief's depth limits.
     bool tracks = false, routes = false, symbols = false, lines = false, depths = false;
     std::filesystem::path file;     // the archive or list; a delete run writes the deletion archive
     bool protect = false;           // the archive has, or gets, a password
@@ -58,6 +61,9 @@ extern TBackupCounts LastBackupCounts;
 // The work folder (ProgramFolder/Temp), the deletion archive (ProgramFolder/data/deleted.zip).
 std::filesystem::path BackupWorkFolder();
 std::filesystem::path DeletionArchivePath();
+// Removes what a run that was killed left in the work folder (its files and any link); nothing when
+// the folder is a link or no folder. The program does it at its start.
+void ClearBackupWorkFiles();
 
 // False when no kind was chosen, an export was asked for a file that is no ".zip", the user did not
 // want an existing archive replaced, or the run failed (work folder unusable, archive not written or

@@ -1,12 +1,13 @@
 #include "userdata/DataTab.h"
 
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "chart/ChartMouseModes.h"
 #include "core/RedrawRequests.h"
 #include "core/StartupState.h"
+#include "platform/zip/FreshFile.h"
+#include "userdata/Backup.h"
 #include "userdata/WaypointTable.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +18,16 @@ namespace {
 
 constexpr size_t kArchivePasswordLength = 30;
 constexpr int32_t kDeleteRouteAction = 2;  // ObjectEditAction: the route bar's delete is pending
+constexpr char kFilesListName[] = "paths.txt";
+constexpr size_t kFilesListLineLimit = 4096;  // a path; the rest of a longer line is dropped
+constexpr size_t kFilesListMaxEntries = 10000;
+
+// One line of the list, without its line end; empty lines are no entries.
+void Take(std::string line, std::vector<std::string>& entries)
+{
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && entries.size() < kFilesListMaxEntries) entries.push_back(std::move(line));
+}
 
 bool Below(const fs::path& base, const fs::path& path)
 {
@@ -117,7 +128,7 @@ std::string ArchivePasswordOf(const std::string& typed)
     return typed.substr(0, kArchivePasswordLength);
 }
 
-fs::path FilesListPath() { return ProgramFolder / "Temp" / "paths.txt"; }
+fs::path FilesListPath() { return BackupWorkFolder() / kFilesListName; }
 
 std::string FilesListEntry(const fs::path& file)
 {
@@ -142,28 +153,40 @@ std::optional<fs::path> ResolveFilesListEntry(const std::string& entry)
 std::vector<std::string> ReadFilesList()
 {
     std::vector<std::string> entries;
-    std::ifstream in(FilesListPath(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) entries.push_back(line);
+    TWorkFolder work;
+    if (!work.Open(BackupWorkFolder())) return entries;
+    std::FILE* in = work.OpenStream(kFilesListName);
+    if (!in) return entries;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF && entries.size() < kFilesListMaxEntries;) {
+        if (c != '\n') {
+            if (line.size() < kFilesListLineLimit) line.push_back(static_cast<char>(c));
+            continue;
+        }
+        Take(line, entries);
+        line.clear();
     }
+    Take(line, entries);
+    std::fclose(in);
     return entries;
 }
 
 bool WriteFilesList(const std::vector<std::string>& entries)
 {
-    const fs::path path = FilesListPath();
-    fs::path temporary = path;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& e : entries) out << e << "\r\n";
-        out.flush();
-        if (!out) return false;
+    TWorkFolder work;
+    if (!work.Open(BackupWorkFolder())) return false;
+    const std::string temporary = std::string(kFilesListName) + ".new";
+    std::FILE* out = work.CreateFreshStream(temporary);
+    if (!out) return false;
+    for (const std::string& e : entries) {
+        std::fwrite(e.data(), 1, e.size(), out);
+        std::fputs("\r\n", out);
     }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+    const bool written = !std::ferror(out);
+    if (std::fclose(out) != 0 || !written ||
+        ::renameat(work.Descriptor(), temporary.c_str(), work.Descriptor(), kFilesListName) != 0) {
+        work.Remove(temporary);
+        return false;
+    }
+    return true;
 }

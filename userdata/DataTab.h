@@ -87,7 +87,9 @@ std::string FilesListEntry(const std::filesystem::path& file);
 // The file of an entry; a "->" entry lies below DataFolder and nowhere else: one that would lead
 // out of it (an absolute path, "..") gives nullopt.
 std::optional<std::filesystem::path> ResolveFilesListEntry(const std::string& entry);
-// Reads and writes the list (Windows-1252 lines, CR LF). Writing replaces the file whole, through a
-// temporary file. False when it cannot be written.
+// Reads and writes the list (Windows-1252 lines, CR LF) in the work folder as the backup opens it:
+// never through a link, whether the folder or the list, and readable by its owner alone. Writing
+// replaces the file whole, through a temporary file. False when it cannot be written; nothing is
+// read from a work folder that is a link or no folder.
 std::vector<std::string> ReadFilesList();
 bool WriteFilesList(const std::vector<std::string>& entries);

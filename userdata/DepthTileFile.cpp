@@ -10,7 +10,6 @@
 #include "navinput/ByteOrder.h"
 #include "navinput/DepthGrid.h"
 #include "platform/isam/ctree.h"
-#include "platform/zip/FreshFile.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/UserRecords.h"
 
@@ -133,9 +132,7 @@ public:
         const bool wholeFile = mode_ == dwExport && view_.depthsChecked && !(view_.dataSelection & 4);
         if (mode_ == dwExport) {
             ExportedDepthCount = 0;
-            // The work folder is everyone's: never written through a link left there.
-            file_ = CreateFreshStream(ExportPath());
-            if (!file_) return result_;  // given up silently
+            if (!view_.exportStream) return result_;
         }
         const bool cleaning = mode_ == dwDraw && view_.cleaning && !view_.reliefPictureShown;
         if (cleaning && view_.showCheckPanel) view_.showCheckPanel(true);
@@ -173,7 +170,6 @@ public:
             if (view_.showCheckPanel) view_.showCheckPanel(false);
         }
         if (mode_ == dwDraw) result_.repaint = true;
-        if (file_) std::fclose(file_);
         return result_;
     }
 
@@ -182,11 +178,6 @@ private:
     {
         if (!scratch_) scratch_ = std::make_unique<TDepthTile>();
         return *scratch_;
-    }
-
-    std::filesystem::path ExportPath() const
-    {
-        return view_.exportFile.empty() ? ProgramFolder / "Temp" / "marvv.dat" : view_.exportFile;
     }
 
     void VisitTile(TDepthTile& tile, bool live, bool wholeFile)
@@ -230,8 +221,7 @@ private:
         switch (mode_) {
         case dwSamples:
             if (d > 0 && ScreenOf(p, &s) && view_.writeSample) {
-                view_.writeSample(static_cast<int64_t>(std::trunc((int64_t{p.x} - rect_.west) * view_.areaCosFactor)),
-                                  int64_t{p.y} - rect_.south, -d, s);
+                view_.writeSample(p, -d, s);
                 ++result_.samples;
             }
             return false;
@@ -272,7 +262,7 @@ private:
                 Put(r, 0, p.x);
                 Put(r, 4, p.y);
                 Put(r, 8, c.Depth);
-                if (std::fwrite(record, sizeof record, 1, file_) == 1) ++ExportedDepthCount;
+                if (std::fwrite(record, sizeof record, 1, view_.exportStream) == 1) ++ExportedDepthCount;
             }
             return false;
         default:
@@ -313,7 +303,6 @@ private:
     const TDepthWalkView& view_;
     TDepthWalkResult result_;
     std::unique_ptr<TDepthTile> scratch_;
-    std::FILE* file_ = nullptr;
     int64_t counter_ = 0;
     bool stop_ = false;
 };

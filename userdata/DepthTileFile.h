@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,16 +51,15 @@ struct TDepthWalkView {
     bool depthsChecked = false;          // the Data tab's "3D Depths"
     ScreenPoint cursor;                  // mode 3
     std::array<uint32_t, 8> colours{};   // ObjectColours by colour number (mode 2)
-    // Mode 1: the relief-sample writer (x, y relative to the rectangle, depth negative) and its cell mark.
-    std::function<void(int64_t x, int64_t y, double depth, ScreenPoint screen)> writeSample;
+    // Mode 1: the relief-sample writer (the sounding's map point, depth negative, its chart pixel).
+    std::function<void(GeoPoint at, double depth, ScreenPoint screen)> writeSample;
     // Mode 2: one sounding to draw: text ("%.1f", "%.0f") or an empty text for a dot of `dotSize` pixels.
     std::function<void(ScreenPoint at, uint32_t colour, const std::string& text, int dotSize)> drawSounding;
     std::function<void(bool shown)> showCheckPanel;
     // Mode 3: shows the depth edit dialog modally at the pixel point with the depth; returns the
     // depth the user left in it.
     std::function<int32_t(ScreenPoint at, int32_t depth)> editDepth;
-    double areaCosFactor = 1.0;
-    std::filesystem::path exportFile;    // mode 5: ProgramFolder / "Temp" / "marvv.dat"
+    std::FILE* exportStream = nullptr;   // mode 5: the open work file; nothing is written without one
 };
 
 enum TDepthWalkMode { dwSamples = 1, dwDraw = 2, dwEdit = 3, dwDelete = 4, dwExport = 5 };

@@ -3,6 +3,7 @@
 // of the chart window are left out.
 #include "userdata/tests/UserDbTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -92,6 +93,46 @@ TEST_F(UserSoundingsInExport, StoredSoundingsAndSymbolsComeFirstAndKeepChartSamp
         Line(4, 1000, "-20.0"),           Line(5, 1000, "-20.0"),             // chart samples in free cells
     };
     EXPECT_EQ(PointLines(file), expected);
+}
+
+TEST_F(UserSoundingsInExport, AcrossTheDateLineTheUsersSoundingsLieInTheReliefArea)
+{
+    // An area of one degree from 179.5°E eastwards over 180° to 179.5°W, just north of the equator.
+    const GeoRect across{deg2nrm(179.5), 0, deg2nrm(-179.5), 128000};
+    const double areaWidth = (int64_t{1} << 32) / 360.0 * AreaCosFactor;
+    // Area x counted eastwards from the west edge, over the date line.
+    auto eastOfWest = [&](GeoPoint p) {
+        const int64_t dx = (int64_t{p.x} - across.west + (int64_t{1} << 32)) % (int64_t{1} << 32);
+        return static_cast<int64_t>(std::trunc(dx * 0.5));
+    };
+    // Stored soundings in the middle of a tile each side of 180°, sounding symbols likewise.
+    const int32_t tileWidth = DepthCellPosition(0, 1, 0, 0).x - DepthCellPosition(0, 0, 0, 0).x;
+    std::vector<GeoPoint> places;
+    for (const double lon : {179.7, -179.8}) {
+        auto tile = std::make_unique<TDepthTile>();
+        tile->Row = 0;
+        tile->Column = static_cast<int16_t>(std::floor(deg2nrm(lon) / static_cast<double>(tileWidth)));
+        tile->Cells[128][128] = {128, 128, 300, 1, 0};  // 30.0 m
+        WriteStoredDepthTile(*tile);
+        places.push_back(DepthCellPosition(0, tile->Column, 128, 128));
+    }
+    Symbol(11, 3000, static_cast<int32_t>(179.6 * 600000), "/30");
+    Symbol(12, 3000, static_cast<int32_t>(-179.9 * 600000), "/30");
+    places.push_back(RecordToMapPoint(3000, static_cast<int32_t>(179.6 * 600000)));
+    places.push_back(RecordToMapPoint(3000, static_cast<int32_t>(-179.9 * 600000)));
+
+    const fs::path file = program / "Clip3D.vtk";
+    ASSERT_EQ(WriteClipFile(file, {}, across, UserClipSources(view)), 4);
+    std::vector<std::string> expected;
+    for (const GeoPoint& p : places) {
+        ASSERT_GE(eastOfWest(p), 0);
+        ASSERT_LE(eastOfWest(p), areaWidth) << "the place lies in the area";
+        expected.push_back(Line(eastOfWest(p), p.y, "-30.0"));
+    }
+    std::vector<std::string> written = PointLines(file);
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
 }
 
 TEST_F(UserSoundingsInExport, WithoutAViewOrADatabaseTheExportHasOnlyTheChart)

@@ -3,6 +3,7 @@
 #include "core/AutoSoundings.h"
 #include "navinput/ComOutThread.h"
 #include "userdata/UserDatabase.h"
+#include "userdata/DataTab.h"
 #include "userdata/ui/SymbolStrip.h"
 #include "navinput/ComPorts.h"
 #include "navinput/ui/TcpInputClient.h"
@@ -460,11 +461,7 @@ void TForm1::LoadSetupControlsAfterClamps()
 
     // The list of imported files, one path a line, in the work folder start-up creates.
     lbFiles->clear();
-    std::ifstream files(ProgramFolder / "Temp" / "paths.txt", std::ios::binary);
-    for (std::string line; std::getline(files, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lbFiles->addItem(QString::fromStdString(Cp1252ToUtf8(line)));
-    }
+    for (const std::string& line : ReadFilesList()) lbFiles->addItem(QString::fromStdString(Cp1252ToUtf8(line)));
 }
 
 void TForm1::ExitProgram()

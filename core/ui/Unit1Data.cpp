@@ -67,6 +67,15 @@ void StoreDirtyDepthTile()
     DepthTileDirty = 0;
 }
 
+// The list is kept in the work folder only when that is a plain folder of the program's own.
+void SaveFilesList(const std::vector<std::string>& entries)
+{
+    if (WriteFilesList(entries)) return;
+    ShowMessageBox("The list of files could not be saved: " + FilesListPath().string() +
+                       " cannot be written, or its folder is a link or no folder.",
+                   "Files", MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
+}
+
 // The main chart's own transform for the walks and the track recorder of the main window.
 std::function<bool(GeoPoint, ScreenPoint*)> ChartTransform(const TForm1* form)
 {
@@ -248,8 +257,8 @@ void TForm1::btnDataExecuteClick(QObject*)
         typed.fill(QChar(0));
     }
 
-    // The depth soundings of the data area (or all) are exported here; a delete removes them only
-    // once their archive has been written and checked (below).
+    // The backup exports the depth soundings itself, once a file is chosen; a delete removes them
+    // only once their archive has been written and checked (below).
     TDepthWalkView depthView;
     depthView.dataSelection = SetupImage.Params.DataScope;
     depthView.depthsChecked = true;
@@ -260,7 +269,6 @@ void TForm1::btnDataExecuteClick(QObject*)
     const GeoRect depthArea = (SetupImage.Params.DataScope & 4) != 0
                                   ? DataAreaExtent
                                   : GeoRect{-kMaxLonUnits, -kMaxLatUnits, kMaxLonUnits, kMaxLatUnits};
-    if (depths && function != dfCopyIn) WalkDepthSoundings(depthArea, dwExport, depthView);
 
     if (function == dfCopyIn) {
         const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(DataFolder.string()),
@@ -316,7 +324,7 @@ void TForm1::btnFilesOkClick(QObject*)
     pnFiles->hide();
     std::vector<std::string> entries;
     for (int i = 0; i < lbFiles->count(); ++i) entries.push_back(ToCp1252(lbFiles->item(i)->text()));
-    WriteFilesList(entries);
+    SaveFilesList(entries);
 }
 
 void TForm1::btnFilesAllDelClick(QObject*)
@@ -324,7 +332,7 @@ void TForm1::btnFilesAllDelClick(QObject*)
     StoreDirtyDepthTile();
     DeleteAllObjectFiles();
     lbFiles->clear();
-    WriteFilesList({});
+    SaveFilesList({});
     RedrawRequest = 1;
 }
 

@@ -229,10 +229,11 @@ enum class TMapOutcome {
     Damaged,  // ours, but not what we make, and others have it open: it cannot be made anew
 };
 
-// Sets up or joins the segment open on fd (ours) and puts the mapping into *out.
+// Sets up or joins the segment open on fd (ours) and puts the mapping into *out. `setUp` tells
+// whether this call set it up as its only user (a creating mode that found nobody holding it).
 TMapOutcome MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode mode,
                        const std::function<void(void*)>& init, const std::function<bool(const void*)>& valid,
-                       void** out, bool& madeAnew)
+                       void** out, bool& setUp)
 {
     using Mode = SharedSegment::Mode;
     const bool making = mode != Mode::OpenExisting;
@@ -265,7 +266,7 @@ TMapOutcome MapSegment(int fd, size_t size, uint32_t magic, SharedSegment::Mode 
         const uint32_t found = head->magic.load(std::memory_order_acquire);
         if (!making && (found == 0 || !intact(data))) return fail();
         if (found != 0 && !intact(data)) anew = true;
-        madeAnew = anew;
+        setUp = making;
         if (anew || found == 0 || mode == Mode::CreateFresh) {
             head->magic.store(0, std::memory_order_relaxed);
             std::memset(data, 0, size);
@@ -356,13 +357,14 @@ std::unique_ptr<SharedSegment> SharedSegment::Attach(const std::string& name, si
         const int fd = OpenOurs(name, current, mode, created);
         if (fd < 0) return nullptr;
         void* data = MAP_FAILED;
-        bool madeAnew = false;
-        const TMapOutcome outcome = MapSegment(fd, size, magic, mode, init, valid, &data, madeAnew);
+        bool setUp = false;
+        const TMapOutcome outcome = MapSegment(fd, size, magic, mode, init, valid, &data, setUp);
         if (outcome == TMapOutcome::Mapped) {
             const int slot = RegisterMapping(data, PageRounded(size));
-            // One made anew in place of what a dead run left is ours to remove as if we created it.
+            // One that nobody held (what a killed run left, whole or damaged) is set up by us and
+            // ours to remove as if we had created it; else its name would outlive every later run.
             return std::unique_ptr<SharedSegment>(
-                new SharedSegment(fd, data, size, std::move(current), created || madeAnew, removeNameOnClose, slot));
+                new SharedSegment(fd, data, size, std::move(current), created || setUp, removeNameOnClose, slot));
         }
         if (created) ::shm_unlink(current.c_str());
         ::close(fd);

@@ -62,7 +62,8 @@ public:
     void* Data() const { return data_; }
     // The name in use: the one asked for, or a fresh one when that was taken by someone else.
     const std::string& Name() const { return name_; }
-    // Whether this object created the name (or made anew what a dead run left under it).
+    // Whether this object created the name, or set up what a dead run left under it (nobody else
+    // held it): the name is then ours to remove.
     bool Created() const { return created_; }
 
     // Checks the segment before an access: false when it is lost (it shrank now or earlier, or

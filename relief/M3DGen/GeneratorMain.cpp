@@ -8,6 +8,7 @@
 #include "platform/links/ShLink.h"
 #include "platform/os/SingleInstance.h"
 #include "relief/M3DGen/ReliefGenerator.h"
+#include "relief/common/ReliefPicture.h"
 #include "relief/common/ReliefProgram.h"
 
 namespace {
@@ -32,6 +33,9 @@ int GeneratorMain()
     }
     SingleInstanceLock instance(ReliefInstanceKey("__m3dgen_instance_mutex", shlink->Name()));
     if (!instance.Acquired()) return 7;
+    std::error_code ec;
+    // What a generator or chart program killed while it wrote left behind.
+    RemoveLeftTemporaryFiles(std::filesystem::current_path(ec));
     // VTK aborts the process when it cannot reach a display; say why and end instead.
     if (!DisplayReachable()) {
         std::fprintf(stderr, "M3DGen: no X display to render the relief picture on (DISPLAY is '%s')\n",
@@ -42,7 +46,6 @@ int GeneratorMain()
     ReliefLink link(*shlink);
     int code = 0;
     {
-        std::error_code ec;
         ReliefGenerator generator(link, std::filesystem::current_path(ec), ReliefProgramFolder());
         if (!generator.IsRecordValid()) {
             code = 9;

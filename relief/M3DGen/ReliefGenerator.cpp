@@ -487,8 +487,7 @@ bool ReliefGenerator::WriteSurfaceFile(vtkPolyData* data, const fs::path& path)
 {
     link_.WaitWhileStatC(scSurfaceReading, scGeneratorWaiting);
     link_.SetStatC(scSurfaceWriting);
-    fs::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
+    const fs::path temp = TemporaryFileFor(path);
     vtkNew<vtkPolyDataWriter> writer;
     writer->SetFileTypeToBinary();
     writer->SetFileName(temp.c_str());

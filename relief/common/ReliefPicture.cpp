@@ -1,8 +1,12 @@
 #include "relief/common/ReliefPicture.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -26,6 +30,28 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
     return v;
 }
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+constexpr const char* kTemporarySuffix = ".tmp";
+// The files of the relief programs' folder that are written through a temporary file.
+constexpr const char* kReliefFiles[] = {"Clip3D.vtk", "Current3D.vtk", "Contours3D.vtk", kReliefPictureFile};
+
+// The process id in the name of a relief file's temporary file; nothing for any other name.
+std::optional<pid_t> WriterOfTemporaryFile(const std::string& name)
+{
+    for (const std::string_view base : kReliefFiles) {
+        const std::string stem = std::string(base) + kTemporarySuffix;
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string digits = name.substr(stem.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        const long pid = std::stol(digits);
+        if (pid <= 0) return std::nullopt;
+        return static_cast<pid_t>(pid);
+    }
+    return std::nullopt;
+}
+
+// Whether a process of that id exists (another user's counts: it may be a writer still).
+bool WriterRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
 
@@ -54,10 +80,32 @@ std::vector<uint8_t> EncodeReliefDib(int width, int height, const uint8_t* rgb)
     return b;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+std::filesystem::path TemporaryFileFor(const std::filesystem::path& path)
 {
     std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(::getpid());
+    temp += kTemporarySuffix + std::to_string(::getpid());
+    return temp;
+}
+
+int RemoveLeftTemporaryFiles(const std::filesystem::path& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto writer = WriterOfTemporaryFile(name);
+        if (!writer || WriterRuns(*writer)) continue;
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == std::filesystem::file_type::directory) continue;
+        std::error_code gone;
+        if (std::filesystem::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    const std::filesystem::path temp = TemporaryFileFor(path);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;

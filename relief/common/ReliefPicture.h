@@ -22,6 +22,13 @@ std::vector<uint8_t> EncodeReliefDib(int width, int height, const uint8_t* rgbRo
 // Writes the bytes to a temporary file beside path and renames it over path.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// The temporary file a writer of one of the relief files fills before it renames it over `path`:
+// the name with ".tmp" and the writer's process id.
+std::filesystem::path TemporaryFileFor(const std::filesystem::path& path);
+// Removes the temporary files of the relief files in `folder` (the samples, the surface, the
+// contours and the picture) whose writer no longer runs: what a killed writer left. How many went.
+int RemoveLeftTemporaryFiles(const std::filesystem::path& folder);
+
 struct TReliefPicture {
     int width = 0;
     int height = 0;

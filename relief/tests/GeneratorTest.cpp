@@ -530,4 +530,34 @@ TEST_F(GeneratorProgram, ServesRequestsUntilToldToEndAndRunsOnce)
     EXPECT_EQ(link.shlink->_tGetStatA(), static_cast<uint32_t>(saCloseViewer)) << "the viewer's request stays";
 }
 
+// A writer killed while it wrote (the generator in its surface, the chart program in its samples)
+// leaves its temporary file; the next generator to start removes those whose writer is gone.
+TEST_F(GeneratorProgram, AStartingGeneratorRemovesTheTemporaryFilesOfWritersThatAreGone)
+{
+    REQUIRE_XVFB(xvfb);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), living = std::to_string(::getpid());
+    struct Left {
+        std::string name;
+        bool removed;
+    };
+    const Left files[] = {
+        {"Current3D.vtk.tmp" + dead, true},
+        {"Contours3D.vtk.tmp" + dead, true},
+        {"Clip3D.vtk.tmp" + dead, true},
+        {std::string(kReliefPictureFile) + ".tmp" + dead, true},
+        {"Current3D.vtk.tmp" + living, false},  // its writer still runs
+        {"Current3D.vtk", false},
+        {"Current3D.vtk.tmp" + dead + "x", false},
+        {"Notes.txt.tmp" + dead, false},  // not a file of the relief programs
+    };
+    for (const Left& f : files) std::ofstream(folder / f.name) << "partly written";
+
+    Program gen("M3DGen", folder.Path());
+    EXPECT_EQ(gen.Wait(20s), 9) << gen.Stderr();  // no relief area sent: it ends by itself
+    for (const Left& f : files) EXPECT_EQ(fs::exists(folder / f.name), !f.removed) << f.name;
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // The chart program, the generator it starts and the viewer, together under Xvfb: they meet in
-// one shared segment, and a relief program that is killed leaves the chart program running and
-// none of its status bits behind.
+// one shared segment, the generator is told the names of the segments in use, and a relief program
+// that is killed leaves the chart program running and none of its status bits behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 
@@ -28,6 +29,18 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name)
     return found;
 }
 
+// The chart program set up as a user runs it with the relief programs: the settings of a finished
+// installation (no first-start question holds the one-second tick), on the X server.
+void OnTheDisplay(ProgramProcess& chart, const XvfbDisplay& xvfb)
+{
+    fs::create_directories(chart.Folder() / "data");
+    fs::copy_file(fs::path(MARIVO_RUN_DIR) / "data" / "dta.res", chart.Folder() / "data" / "dta.res");
+    chart.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
+    std::erase(chart.environment, std::string("QT_QPA_PLATFORM=offscreen"));
+    chart.environment.push_back("QT_QPA_PLATFORM=xcb");
+    chart.environment.push_back("DISPLAY=" + xvfb.Name());
+}
+
 bool Runs(pid_t pid)
 {
     int status = 0;
@@ -40,14 +53,7 @@ TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
     REQUIRE_XVFB(xvfb);
     if (!fs::exists(fs::path(MARIVO_RUN_DIR) / "marv3_oskavel")) GTEST_SKIP() << "the chart program is not built";
     ProgramProcess chart("relief3");
-    // Settings of a finished installation, so no first-start question holds the one-second tick.
-    fs::create_directories(chart.Folder() / "data");
-    fs::copy_file(fs::path(MARIVO_RUN_DIR) / "data" / "dta.res", chart.Folder() / "data" / "dta.res");
-    chart.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
-    // On the X server with the relief programs, as a user runs them.
-    std::erase(chart.environment, std::string("QT_QPA_PLATFORM=offscreen"));
-    chart.environment.push_back("QT_QPA_PLATFORM=xcb");
-    chart.environment.push_back("DISPLAY=" + xvfb.Name());
+    OnTheDisplay(chart, xvfb);
     const pid_t program = chart.Start({"/NOSPLASH"});
     ASSERT_GT(program, 0);
     ASSERT_TRUE(chart.WaitStarted());
@@ -111,6 +117,55 @@ TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
     EXPECT_TRUE(Runs(program));
     EXPECT_TRUE(ChildrenNamed(program, "M3DGen").empty()) << "the ended generator was reaped";
     shlink.reset();
+}
+
+// The environment of a running process: its "NAME=value" entries.
+std::vector<std::string> EnvironmentOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::vector<std::string> entries;
+    for (std::string entry; std::getline(file, entry, '\0');) entries.push_back(entry);
+    return entries;
+}
+
+// With the usual name of the navigation record taken by someone else, the chart program publishes
+// under a fresh name, and the generator it starts is told that name, not the taken one.
+TEST(ThreeProcesses, TheGeneratorIsToldTheNavigationRecordsNameInUse)
+{
+    XvfbDisplay xvfb;
+    REQUIRE_XVFB(xvfb);
+    if (!fs::exists(fs::path(MARIVO_RUN_DIR) / "marv3_oskavel")) GTEST_SKIP() << "the chart program is not built";
+    ProgramProcess chart("navname");
+    OnTheDisplay(chart, xvfb);
+    const std::string taken = chart.LinkName("navpub");
+    ASSERT_EQ(::symlink("/dev/null", ("/dev/shm" + taken).c_str()), 0);
+
+    const fs::path told = chart.Folder() / "stderr.txt";
+    const int err = ::open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err, 0);
+    const pid_t program = chart.Start({"/NOSPLASH"}, err);
+    ::close(err);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(chart.WaitStarted());
+    const std::string mark = "the navigation record goes on under ";
+    std::string used;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(told);
+            for (std::string line; std::getline(in, line);)
+                if (const auto at = line.find(mark); at != std::string::npos) used = line.substr(at + mark.size());
+            return !used.empty();
+        },
+        10s));
+    EXPECT_EQ(used.rfind(taken + "-", 0), 0u) << used;
+
+    std::vector<pid_t> generators;
+    ASSERT_TRUE(WaitFor([&] { return !(generators = ChildrenNamed(program, "M3DGen")).empty(); }, 10s));
+    std::vector<std::string> names;
+    for (const std::string& entry : EnvironmentOf(generators.front()))
+        if (entry.rfind("MARIVO_NAVPUB_NAME=", 0) == 0) names.push_back(entry.substr(entry.find('=') + 1));
+    EXPECT_EQ(names, std::vector<std::string>{used});
+    ::unlink(("/dev/shm" + taken).c_str());
 }
 
 }  // namespace

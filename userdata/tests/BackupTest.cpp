@@ -636,8 +636,8 @@ struct WorkFileRun {
     bool succeeds;
 };
 
-// However a run ends, it leaves no work file behind, and while it has them they are the owner's
-// alone, whatever the umask.
+// However a run ends, it leaves no work file behind, not even while a box of it waits for the user,
+// and while it has them they are the owner's alone, whatever the umask.
 TEST_F(Backup, RunsLeaveNoWorkFilesAndKeepThemToTheirOwner)
 {
     FillFolder();
@@ -654,6 +654,12 @@ TEST_F(Backup, RunsLeaveNoWorkFilesAndKeepThemToTheirOwner)
     const mode_t umask = ::umask(0);
     std::map<std::string, mode_t> during;
     TheBackupHooks.movePointer = [&] { during = WorkFiles(program / "Temp"); };
+    std::vector<std::map<std::string, mode_t>> atBoxes;
+    const MessageBoxPresenter answer = SetMessageBoxPresenter({});
+    SetMessageBoxPresenter([&](const MessageBoxRequest& box) {
+        atBoxes.push_back(WorkFiles(program / "Temp"));
+        return answer(box);
+    });
     const WorkFileRun cases[] = {
         {"restore with the right password", false, "harbour 7", false, true},
         {"restore with a wrong password", false, "harbour 8", false, false},
@@ -665,6 +671,7 @@ TEST_F(Backup, RunsLeaveNoWorkFilesAndKeepThemToTheirOwner)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(OpenUserDatabase(c.copyOut ? 1 : 2));
         during.clear();
+        atBoxes.clear();
         boxes.boxes.clear();
         bool ok;
         if (c.copyOut) {
@@ -676,10 +683,16 @@ TEST_F(Backup, RunsLeaveNoWorkFilesAndKeepThemToTheirOwner)
             ok = CopyIn(root / (c.damaged ? "cut.zip" : "safe.zip"), c.password);
         }
         EXPECT_EQ(ok, c.succeeds) << boxes.boxes.back().text;
-        ASSERT_TRUE(during.count("marvv.zip") || during.count("marvv.dat")) << "the run had work files";
+        // A failure's box comes before the pointer moves, and the files are gone by then.
+        if (c.succeeds) {
+            ASSERT_TRUE(during.count("marvv.zip") || during.count("marvv.dat")) << "the run had work files";
+        }
         for (const auto& [name, mode] : during) EXPECT_EQ(mode, 0600) << name;
+        ASSERT_FALSE(atBoxes.empty());
+        for (const auto& files : atBoxes) EXPECT_TRUE(files.empty()) << files.begin()->first << " while a box waits";
         EXPECT_TRUE(WorkFiles(program / "Temp").empty());
     }
+    SetMessageBoxPresenter(answer);
     ::umask(umask);
 }
 
@@ -923,22 +936,20 @@ TEST_F(Backup, DepthSoundingsOutsideTheirRangeAreRefused)
     EXPECT_FALSE(ImportDepthSounding(x, y, std::nanf("")));
 }
 
-TEST_F(Backup, DepthBackupPacksTheSoundingsTheDataTabWroteAndRestoresThem)
+TEST_F(Backup, DepthBackupExportsTheStoredSoundingsAndRestoresThem)
 {
     DepthTileSize = 128000;
-    // The Data tab's depth export has just written the work file.
-    std::string member;
-    for (int i = 0; i < 20; ++i) {
-        uint8_t r[10];
-        const int32_t x = deg2nrm(10.5 + i * 0.0001), y = deg2nrm(59.5);  // a few metres apart
-        const uint16_t d = static_cast<uint16_t>(100 + i);
-        std::memcpy(r, &x, 4);
-        std::memcpy(r + 4, &y, 4);
-        std::memcpy(r + 8, &d, 2);
-        member.append(reinterpret_cast<char*>(r), 10);
-    }
-    Write(BackupWorkFolder() / "marvv.dat", member);
-    ExportedDepthCount = 20;
+    // Twenty soundings of one stored tile near Oslo; no tile of an earlier folder in memory.
+    DepthTileLoaded = DepthTileDirty = 0;
+    const int32_t row = deg2nrm(59.5) / DepthTileSize;
+    const int32_t tileWidth = DepthCellPosition(row, 1, 0, 0).x - DepthCellPosition(row, 0, 0, 0).x;
+    auto tile = std::make_unique<TDepthTile>();
+    tile->Row = static_cast<int16_t>(row);
+    tile->Column = static_cast<int16_t>(deg2nrm(10.5) / tileWidth);
+    for (int i = 0; i < 20; ++i) tile->Cells[10 + 5 * i][100] = {static_cast<uint8_t>(10 + 5 * i), 100, static_cast<uint16_t>(100 + i), 1, 0};
+    WriteStoredDepthTile(*tile);
+    // What a run killed before left in the work folder is not what is packed.
+    Write(BackupWorkFolder() / "marvv.dat", std::string(100, '\x07'));
     TBackupRun out = Run(root / "depths.zip", true);
     out.tracks = out.routes = out.symbols = out.lines = false;
     out.depths = true;

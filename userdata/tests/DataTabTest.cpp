@@ -197,3 +197,43 @@ TEST_F(FilesList, IsKeptOneLineEachWithCrLf)
     ASSERT_TRUE(WriteFilesList({}));
     EXPECT_TRUE(ReadFilesList().empty());
 }
+
+struct PlantedLink {
+    const char* what;
+    const char* name;  // in the program folder
+    bool read;         // the list is still read
+    bool written;      // and written
+};
+
+// A link planted where the list is read or made, or in place of the work folder, is never followed:
+// the file it points to is neither read nor changed.
+TEST_F(FilesList, IsNeverReadOrWrittenThroughALink)
+{
+    const PlantedLink cases[] = {
+        {"in place of the list", "Temp/paths.txt", false, true},
+        {"where the new list is made", "Temp/paths.txt.new", true, true},
+        {"in place of the work folder", "Temp", false, false},
+    };
+    for (const PlantedLink& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path other = root / "other";
+        fs::remove_all(ProgramFolder / "Temp");
+        fs::create_directories(ProgramFolder / "Temp");
+        fs::create_directories(other);
+        std::ofstream(other / "paths.txt", std::ios::binary) << "->precious.zip\r\n";
+        std::ofstream(ProgramFolder / "Temp" / "paths.txt", std::ios::binary) << "->mine.zip\r\n";
+        const fs::path planted = ProgramFolder / c.name;
+        fs::remove_all(planted);
+        if (c.name == std::string("Temp")) fs::create_directory_symlink(other, planted);
+        else fs::create_symlink(other / "paths.txt", planted);
+
+        EXPECT_EQ(ReadFilesList(), c.read ? std::vector<std::string>{"->mine.zip"} : std::vector<std::string>{});
+        EXPECT_EQ(WriteFilesList({"->new.zip"}), c.written);
+        std::ifstream kept(other / "paths.txt", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "->precious.zip\r\n");
+        if (c.written) {
+            EXPECT_EQ(ReadFilesList(), std::vector<std::string>{"->new.zip"});
+        }
+        fs::remove_all(other);
+    }
+}

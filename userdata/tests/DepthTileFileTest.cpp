@@ -225,7 +225,7 @@ TEST_F(DepthFile, ReliefSamplesAreNegativeDepthsOfNonEmptyCellsOnly)
 {
     StoreTile(0, 0, {{1, 1, 55}, {2, 2, 0}, {3, 3, 70}});
     std::vector<double> depths;
-    view.writeSample = [&](int64_t, int64_t, double depth, ScreenPoint) { depths.push_back(depth); };
+    view.writeSample = [&](GeoPoint, double depth, ScreenPoint) { depths.push_back(depth); };
     const TDepthWalkResult result = WalkDepthSoundings({0, 0, 200000, 128000}, dwSamples, view);
     EXPECT_EQ(result.samples, 2);
     EXPECT_EQ(depths, (std::vector<double>{-5.5, -7.0}));
@@ -325,12 +325,15 @@ TEST_F(DepthFile, ExportWritesTenByteRecordsOfTheSelectedSoundings)
     StoreTile(0, 0, {{1, 1, 30}, {2, 2, 400}, {3, 3, 30000}});
     StoreTile(40, 40, {{9, 9, 250}});
     const fs::path file = program / "Temp" / "marvv.dat";
-    view.exportFile = file;
+    std::FILE* stream = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    view.exportStream = stream;
 
     view.dataSelection = 2;
     view.reliefDepthFrom = 5;
     view.reliefDepthTo = 0;
     WalkDepthSoundings({0, 0, 200000, 128000}, dwExport, view);
+    std::fflush(stream);
     EXPECT_EQ(ExportedDepthCount, 1) << "400 only: 30 lies above 5 m, 30000 is no depth";
     EXPECT_EQ(fs::file_size(file), 10u);
     std::ifstream in(file, std::ios::binary);
@@ -347,4 +350,5 @@ TEST_F(DepthFile, ExportWritesTenByteRecordsOfTheSelectedSoundings)
     view.depthsChecked = true;  // "All", no limited area: the whole file
     WalkDepthSoundings({0, 0, 1, 1}, dwExport, view);
     EXPECT_EQ(ExportedDepthCount, 3);
+    std::fclose(stream);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -106,6 +107,22 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // For the tests that run the program's windows in this process: Folder() with the run folder's
+    // data and a Startup.ini that leaves the clock alone, this process's segment names those of
+    // Folder(), and Folder() the current folder (the start-up takes it as the program folder).
+    // Returns the folder that was current.
+    std::filesystem::path EnterAsTheProgram() const
+    {
+        LinkRunData();
+        Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
+        ::setenv("MARIVO_SHLINK_NAME", LinkName("shlink").c_str(), 1);
+        ::setenv("MARIVO_NAVPUB_NAME", LinkName("navpub").c_str(), 1);
+        ::setenv("MARIVO_PLCLINK_NAME", LinkName("plclink").c_str(), 1);
+        std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        return previous;
     }
 
     // Sets one variable of the program's environment.

@@ -55,15 +55,8 @@ protected:
     {
         TestApplication();
         Close();
-        folder.LinkRunData();
-        folder.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n");
-        ::setenv("MARIVO_SHLINK_NAME", folder.LinkName("shlink").c_str(), 1);
-        ::setenv("MARIVO_NAVPUB_NAME", folder.LinkName("navpub").c_str(), 1);
-        ::setenv("MARIVO_PLCLINK_NAME", folder.LinkName("plclink").c_str(), 1);
         ReliefLinkEnabled = 1;  // as the program starts; a window before ended its links
-        // The start-up takes the current folder as the program folder.
-        kept = fs::current_path();
-        fs::current_path(folder.Folder());
+        kept = folder.EnterAsTheProgram();
     }
     void TearDown() override
     {
@@ -79,7 +72,7 @@ protected:
         windows = std::make_unique<TProgramWindows>();
         windows->Start();
         if (afterStart) afterStart(windows->Form());
-        const bool started = RunUntil([] { return ChartReady == 1 && StartupPending == 1; });
+        const bool started = RunEventsUntil([] { return ChartReady == 1 && StartupPending == 1; });
         try {
             windows->RethrowStartFailure();
         } catch (const std::exception& e) {
@@ -89,31 +82,13 @@ protected:
     }
     void Close()
     {
-        windows.reset();
-        CloseUserDatabase();
-        OpenDataFolder = 0;
-        ChartReady = 0;
-        StartupPending = 0;
+        CloseProgramWindows(windows);
         SetupLoadStage = 0;
         ResetProgramState();
         ReliefLinkEnabled = 1;
         // What a window before recorded, which a program starting afresh has not.
         TrackRecorder = {};
         DistanceSinceTrackPoint = 0.0f;
-    }
-
-    // Runs the event loop until `done` holds; false after 20 s.
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done() || FatalError) loop.quit();
-        });
-        poll.start(10);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return done();
     }
 
     static bool SegmentExists(const std::string& name)

@@ -5,12 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
-#include <QTimer>
-
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +13,6 @@
 #include "core/ui/ProgramWindows.h"
 #include "core/ui/tests/ProgramProcess.h"
 #include "core/ui/tests/UiTestSupport.h"
-#include "userdata/UserDatabase.h"
 
 class ProgramWindowFixture : public ::testing::Test {
 protected:
@@ -28,44 +22,21 @@ protected:
     void StartProgram(const std::string& startup = {})
     {
         TestApplication();
-        folder.LinkRunData();
-        folder.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n" + startup);
-        ::setenv("MARIVO_SHLINK_NAME", folder.LinkName("shlink").c_str(), 1);
-        ::setenv("MARIVO_NAVPUB_NAME", folder.LinkName("navpub").c_str(), 1);
-        ::setenv("MARIVO_PLCLINK_NAME", folder.LinkName("plclink").c_str(), 1);
+        kept = folder.EnterAsTheProgram();
+        if (!startup.empty()) folder.Write("Startup.ini", "[Control]\r\nSetClock=0\r\n" + startup);
         // The start-up takes the current folder as the program folder; until it has run, none is
         // named, as in a program that starts.
         ProgramFolder.clear();
-        kept = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Folder());
         windows = std::make_unique<TProgramWindows>();
         windows->Start();
-        ASSERT_TRUE(RunUntil([] { return ChartReady == 1 && StartupPending == 1; })) << "the first tick did not end";
+        ASSERT_TRUE(RunEventsUntil([] { return ChartReady == 1 && StartupPending == 1; })) << "the first tick did not end";
         ASSERT_EQ(FatalError, 0);
     }
     void TearDown() override
     {
-        windows.reset();
-        CloseUserDatabase();
-        OpenDataFolder = 0;
-        ChartReady = 0;
-        StartupPending = 0;
+        CloseProgramWindows(windows);
         std::error_code ec;
         std::filesystem::current_path(kept, ec);
-    }
-
-    // Runs the event loop until `done` holds; false after 20 s.
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done() || FatalError) loop.quit();
-        });
-        poll.start(20);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return done();
     }
 
     TForm1& Form() { return windows->Form(); }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,11 +23,13 @@
 #include "core/Shutdown.h"
 #include "core/StartupState.h"
 #include "core/ui/OffDlg.h"
+#include "core/ui/ProgramWindows.h"
 #include "core/ui/Unit1.h"
 #include "navinput/Logs.h"
 #include "navinput/NmeaParser.h"
 #include "navinput/Replay.h"
 #include "navinput/tests/NavStartState.h"
+#include "userdata/UserDatabase.h"
 #include "userdata/tests/RouteStateReset.h"
 
 inline QApplication& TestApplication()
@@ -42,6 +46,31 @@ inline const QPalette& StartPalette()
 {
     static const QPalette palette = TestApplication().palette();
     return palette;
+}
+
+// Runs the event loop until `done` holds or a fatal stop; false when it does not hold after 20 s.
+inline bool RunEventsUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || FatalError) loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Ends the windows a test made as the program makes them, and what the next start must find as a
+// fresh program does: no user database open, the start-up not yet run.
+inline void CloseProgramWindows(std::unique_ptr<TProgramWindows>& windows)
+{
+    windows.reset();
+    CloseUserDatabase();
+    OpenDataFolder = 0;
+    ChartReady = 0;
+    StartupPending = 0;
 }
 
 class TempProgramFolder {

@@ -33,7 +33,7 @@ protected:
         WeatherDlg->btnUpdate->click();
         WeatherDlg->cklItem->SetChecked(3, true);
         WeatherDlg->btnGetUpdate->click();
-        RunUntil([] { return !TheWeatherManager->WeatherRequestPending && !TheWeatherManager->StatusRequestPending; });
+        RunEventsUntil([] { return !TheWeatherManager->WeatherRequestPending && !TheWeatherManager->StatusRequestPending; });
         return WeatherDlg->txInfo->toolTip().toStdString();
     }
 };

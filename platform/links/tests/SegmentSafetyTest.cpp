@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -515,6 +517,90 @@ TEST(SegmentNames, TheRunThatCreatedANameRemovesItWhenItCloses)
     PlcLink::CreateForTest().reset();
     EXPECT_TRUE(NameExists(plc.Name()));
     ::shm_unlink(plc.Name().c_str());
+}
+
+// A link as a test opens it: the object and the name it went on under.
+struct OpenedLink {
+    std::shared_ptr<void> link;
+    std::string name;
+};
+template <typename L>
+OpenedLink Opened(std::unique_ptr<L> link)
+{
+    std::string name = link ? link->Name() : std::string();
+    return {std::move(link), std::move(name)};
+}
+
+// A process of ours that opens the link, says so, and waits to be killed: a run the user ends with
+// SIGKILL, or a relief program it started that lives on.
+class LinkHolder {
+public:
+    explicit LinkHolder(const std::function<OpenedLink()>& open)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            const OpenedLink opened = open();
+            const char held = opened.link ? 1 : 0;
+            if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char held = 0;
+        held_ = ::read(ready[0], &held, 1) == 1 && held == 1;
+        ::close(ready[0]);
+    }
+    ~LinkHolder() { Kill(); }
+    bool Held() const { return held_; }
+    void Kill()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+TEST(SegmentNames, ANameAKilledRunLeftGoesWithTheNextCleanExit)
+{
+    struct Link {
+        const char* variable;
+        std::function<OpenedLink()> open;
+    };
+    const Link links[] = {
+        {"MARIVO_SHLINK_NAME", [] { return Opened(ShLink::Open()); }},
+        {"MARIVO_NAVPUB_NAME", [] { return Opened(NavPub::Open()); }},
+    };
+    for (const Link& l : links) {
+        SCOPED_TRACE(l.variable);
+        ScopedSegmentName name(l.variable);
+        LinkHolder killedRun(l.open);
+        ASSERT_TRUE(killedRun.Held());
+        // A relief program of the killed run that still runs keeps the name in use: a later run
+        // joins it and leaves it to it.
+        LinkHolder leftOver(l.open);
+        ASSERT_TRUE(leftOver.Held());
+        killedRun.Kill();
+        ASSERT_TRUE(NameExists(name.Name()));
+        EXPECT_EQ(l.open().name, name.Name()) << "joined";
+        EXPECT_TRUE(NameExists(name.Name())) << "a run that joined a living holder leaves the name";
+
+        // Once nobody holds it, the next run takes it over, and its clean exit removes the name.
+        leftOver.Kill();
+        ASSERT_TRUE(NameExists(name.Name()));
+        OpenedLink next = l.open();
+        ASSERT_NE(next.link, nullptr);
+        EXPECT_EQ(next.name, name.Name()) << "the usual name, not a fresh one";
+        next.link.reset();
+        EXPECT_FALSE(NameExists(name.Name()));
+        ::shm_unlink(name.Name().c_str());
+    }
 }
 
 // ---- The layouts other programs map ----------------------------------------------------------
