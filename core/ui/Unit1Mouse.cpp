@@ -58,6 +58,7 @@
 #include "userdata/ui/DbObj.h"
 #include "userdata/ui/DptEdit.h"
 #include "userdata/ui/QueryDlg.h"
+#include "userdata/ui/TrackDlg.h"
 
 namespace {
 
@@ -1029,6 +1030,8 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
         auto& p = SetupImage.Params;
         p.TrackColour = static_cast<uint8_t>(p.TrackColour >= 6 || p.TrackColour < 1 ? 1 : p.TrackColour + 1);
         if (RecordingTrackId != 0) ShowTrackRecording();
+        // The open track dialog shows the colour the next points take.
+        if (TrackDlg && TrackDlg->isVisible()) TrackDlg->ShowColours(false);
         RedrawRequest = 1;
         break;
     }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -50,6 +51,7 @@
 #include "userdata/ObjectWalker.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/WaypointTable.h"
+#include "userdata/ui/TrackDlg.h"
 
 namespace fs = std::filesystem;
 
@@ -729,6 +731,30 @@ TEST_F(ChartMouse, KeysOfTheChart)
         if (!form->RouteBar->isHidden()) form->RouteExecute(form->RouteBtn);
         ResetAlarms();
     }
+}
+
+TEST_F(ChartMouse, TStepsTheTrackColourShownInTheOpenTrackDialog)
+{
+    form->Daylight->setCurrentIndex(0);  // the day colours: red, blue, green ...
+    form->DaylightChange(form->Daylight);
+    SetupImage.Params.TrackColour = 1;
+    ShowTrackDialog();
+    ASSERT_NE(TrackDlg, nullptr);
+    ASSERT_TRUE(TrackDlg->isVisible());
+    const auto colourOf = [](int n) {
+        const uint32_t c = ObjectColourTable[static_cast<size_t>(n - 1)];
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    const auto shown = [](QWidget* panel) {
+        const QImage picture = panel->grab().toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    ASSERT_NE(colourOf(1), colourOf(2));
+    for (QWidget* panel : {TrackDlg->pTrackN, TrackDlg->pTrackW, TrackDlg->pTrackX}) EXPECT_EQ(shown(panel), colourOf(1));
+    Key(Qt::Key_T);
+    ASSERT_EQ(SetupImage.Params.TrackColour, 2);
+    for (QWidget* panel : {TrackDlg->pTrackN, TrackDlg->pTrackW, TrackDlg->pTrackX}) EXPECT_EQ(shown(panel), colourOf(2));
+    TrackDlg->hide();
 }
 
 TEST_F(ChartMouse, MarkKeysStoreTheirSymbolsOnlyUnderWay)
