@@ -409,6 +409,66 @@ TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPoin
     }
 }
 
+// A restored list numbers a route's points by their lines, a point it could not store included, so
+// the stored numbers can have a gap; a route picked from the object list keeps them. A change then
+// still reaches the point clicked, either way round.
+TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
+    const GeoPoint moved = Moved(c, 0.0, 0.2);
+    struct Case {
+        const char* name;
+        uint8_t direction;
+        bool move;
+    } const cases[] = {
+        {"delete, taken as stored", 1, false},
+        {"move, taken as stored", 1, true},
+        {"delete, taken in reverse", 0, false},
+        {"move, taken in reverse", 0, true},
+    };
+    int32_t id = 30;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        TObjectIdRecord r = MakeObject(otRoute, id, RecordLat(a), RecordLon(a), 2, "Restored");
+        r.PointCount = 4;
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        const uint16_t sequences[] = {1, 2, 4, 5};
+        const GeoPoint points[] = {a, b, c, d};
+        for (int i = 0; i < 4; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+        Fix(Moved(a, 180.0, 0.2), 0.0, 6.0);
+        RouteId = id;
+        RouteDirection = k.direction;
+        RouteLoadRequest = RouteStartRequest = 1;
+        form->Timer1Timer();
+        ASSERT_TRUE(RouteIsFollowed());
+
+        if (!form->RouteBar->isVisible()) form->RouteBtn->click();
+        form->Timer2Timer();
+        form->btnChangeRt->click();
+        ASSERT_EQ(RouteMode, kRouteModeEditing);
+        if (k.move) {
+            Click(OnChart(c));
+            Click(OnChart(moved));
+        } else {
+            Click(OnChart(c), Qt::RightButton);
+        }
+        form->btnRtOk->click();
+        form->Timer1Timer();
+
+        std::vector<GeoPoint> expected;
+        for (const GeoPoint& p : {a, b, k.move ? moved : c, d})
+            if (k.move || p != c) expected.push_back(p);
+        const std::vector<TObjectPointRecord> stored = PointsOf(id);
+        ASSERT_EQ(stored.size(), expected.size()) << "only the clicked point changed";
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 50) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "stored point " << i + 1;
+        }
+        form->StopRouteMonitoring();
+    }
+}
+
 // --- the own track ------------------------------------------------------------------------------------
 
 TEST_F(UserObjectsWindow, ATrackStartedWithTheButtonHoldsThePointsTheShipRan)
