@@ -212,6 +212,16 @@ int MovePointInfo(int32_t id, int32_t sequence, int32_t newSequence)
     return isam.RewriteVRecord(kInfoDataFile, out.data(), out.size());
 }
 
+int32_t StoredSequenceOfWaypoint(int32_t n)
+{
+    // A waypoint loaded from the store knows its point's number, also where the numbers have a gap.
+    if (n >= 1 && n <= std::min(WaypointCount, kWaypointTableSize)) {
+        const TWaypoint& w = WaypointTable[static_cast<size_t>(n - 1)];
+        if (w.ObjectId == RouteId && w.PointSequence > 0) return w.PointSequence;
+    }
+    return RouteDirection == 0 ? WaypointCount - n + 1 : n;
+}
+
 bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
 {
     const int32_t id = EditedObjectId();
@@ -240,7 +250,9 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
     const std::vector<TObjectPointRecord> points = ReadObjectPoints(id);
     if (!insert) {
         if (n < 1) return false;
-        const int32_t stored = route && RouteDirection == 0 ? WaypointCount - n + 1 : n;
+        const int32_t stored = routeEdited             ? StoredSequenceOfWaypoint(n)
+                               : route && RouteDirection == 0 ? WaypointCount - n + 1
+                                                              : n;
         if (stored < 1 || stored > kLastSequence) return false;
         const auto sequence = static_cast<uint16_t>(stored);
         if (ReadPoint(id, sequence, nullptr) != kIsamOk) return false;

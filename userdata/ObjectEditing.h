@@ -60,6 +60,8 @@ int32_t EditedObjectId();
 // transaction. While a route is edited the table gets the new waypoint (from the slot before it its
 // screen point, speed and lane; its position `at`), WaypointCount grows by one.
 bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at);
+// The stored sequence of waypoint n (1-based, in sailing order) of the route in memory.
+int32_t StoredSequenceOfWaypoint(int32_t n);
 
 // The note of point (id, sequence) takes `newSequence`; -1 deletes it. The library's result of the
 // write; kIsamNoRecord when the point has no note.

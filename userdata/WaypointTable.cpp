@@ -1,5 +1,7 @@
 #include "userdata/WaypointTable.h"
 
+#include <algorithm>
+
 std::array<TWaypoint, kWaypointTableSize> WaypointTable;
 int32_t WaypointCount = 0;
 int32_t CurrentWaypoint = 0;
@@ -65,6 +67,44 @@ void RemoveInsertedOwnPosition()
         RemoveWaypointSlot(0);
         OwnPositionInserted = 0;
     }
+}
+
+bool RemoveGreatCirclePoints()
+{
+    if (RouteId == 0 || RouteId == kTemporaryRouteId) return false;
+    const auto inserted = [](int32_t i) {
+        const TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        return w.PointSequence == 0 && w.LegKind != 0 && w.ObjectId == RouteId;
+    };
+    bool removed = false;
+    for (int32_t last = std::min(WaypointCount, kWaypointTableSize) - 1; last >= 0; --last) {
+        if (!inserted(last)) continue;
+        int32_t first = last;
+        while (first > 0 && inserted(first - 1)) --first;
+        if (RouteDirection == 0 && first > 0) {
+            // Taken in reverse, the values of the leg lie on its last inserted point.
+            const TWaypoint& from = WaypointTable[static_cast<size_t>(last)];
+            TWaypoint& start = WaypointTable[static_cast<size_t>(first - 1)];
+            start.LegKind = 1;
+            start.Speed = from.Speed;
+            start.Lane = from.Lane;
+            start.CheckBits = from.CheckBits;
+        }
+        for (int32_t i = last; i >= first; --i) {
+            RemoveWaypointSlot(i);
+            if (CurrentWaypoint > i) --CurrentWaypoint;
+            if (NextStopWaypoint > i) --NextStopWaypoint;
+        }
+        removed = true;
+        last = first;
+    }
+    return removed;
+}
+
+bool HasGreatCircleLeg()
+{
+    const auto end = WaypointTable.begin() + std::clamp(WaypointCount, 0, kWaypointTableSize);
+    return std::any_of(WaypointTable.begin(), end, [](const TWaypoint& w) { return w.LegKind == 1; });
 }
 
 void ComputeRouteLegs(int32_t first, int32_t last)

@@ -69,6 +69,13 @@ bool RemoveWaypointSlot(int32_t index);
 // Takes out the own position that a route start put in front of a temporary route.
 void RemoveInsertedOwnPosition();
 
+// Takes out the points the loader put on the great-circle legs of a stored route, so that the
+// waypoints in memory are the stored points again, one slot each in sailing order. The current
+// and the next stop waypoint keep their points. True when any point was taken out.
+bool RemoveGreatCirclePoints();
+// Whether a leg of the route in memory is a great-circle leg.
+bool HasGreatCircleLeg();
+
 // Leg distance (Nm, rhumb line) and leg course (degrees) of every leg of the route in memory, from
 // each waypoint to the next. The last waypoint has no leg of its own: it gets distance 0 and the
 // course of the leg arriving at it, so a reader of "the leg leaving the last waypoint" never finds

@@ -514,7 +514,7 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             if (EditPointIndex > 0) {
                 const int32_t id = route ? RouteId : LineId;
                 const bool reverse = route && RouteDirection == 0;
-                const int32_t sequence = reverse ? WaypointCount - EditPointIndex + 1 : EditPointIndex;
+                const int32_t sequence = route ? StoredSequenceOfWaypoint(EditPointIndex) : EditPointIndex;
                 std::optional<uint8_t> flag;
                 if (route) {
                     const int32_t slot = reverse ? EditPointIndex - 2 : EditPointIndex - 1;

@@ -335,6 +335,9 @@ void TForm1::RtEditExecute(QObject*)
 {
     ObjectToolActive = 1;
     if (OwnPositionInserted) RemoveInsertedOwnPosition();
+    // Edits address stored points by their place in the table: the points put on great-circle legs
+    // for following go, and come back when the edited route is read again to be followed.
+    if (RemoveGreatCirclePoints()) ComputeRouteLegs();
     RouteMode = kRouteModeEditing;
     DrawPointCount = WaypointCount;
     btnChangeRt->SetDown(true);
@@ -443,6 +446,7 @@ void TForm1::RtOkExecute(QObject*)
     HidePositionList();
     EditPointIndex = -1;
 
+    const bool editedStoredRoute = RouteMode == kRouteModeEditing && RouteId != kTemporaryRouteId;
     if (RouteMode == kRouteModeEditing) {
         if (RouteId == kTemporaryRouteId) {
             RouteMode = kRouteModeFollowing;
@@ -463,7 +467,13 @@ void TForm1::RtOkExecute(QObject*)
         }
     }
     DrawPointCount = 0;
-    if (RouteId != 0 && WaypointCount > 0) RouteStartRequest = 1;
+    if (RouteId != 0 && WaypointCount > 0) {
+        RouteStartRequest = 1;
+        if (editedStoredRoute && HasGreatCircleLeg()) {
+            RouteAppendMode = 0;
+            RouteLoadRequest = 1;
+        }
+    }
     RedrawRequest = 1;
 }
 

@@ -205,14 +205,14 @@ public:
         EXPECT_TRUE(GeoToChart(form.get(), p, &s));
         return s;
     }
-    void Click(ScreenPoint at)
+    void Click(ScreenPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
         const QPointF local(at.x, at.y);
-        QMouseEvent press(QEvent::MouseButtonPress, local, form->CM93->mapToGlobal(local), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, local, form->CM93->mapToGlobal(local), button, button,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(form->CM93, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, form->CM93->mapToGlobal(local), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, form->CM93->mapToGlobal(local), button, Qt::NoButton,
+                            Qt::NoModifier);
         QCoreApplication::sendEvent(form->CM93, &release);
     }
     void MoveTo(ScreenPoint at)

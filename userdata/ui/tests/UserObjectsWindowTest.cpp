@@ -331,6 +331,144 @@ TEST_F(UserObjectsWindow, TheRoutePanelShowsTheFollowedRoute)
     EXPECT_GT(Count(bar, ObjectRgb(3), QRect(bar.width() / 2 + 1, 0, bar.width() / 2 - 1, bar.height())), 0);
 }
 
+// A route followed with a long great-circle leg holds extra points in memory between its stored
+// points; a change made to it afterwards reaches the stored point the user clicked, either way round.
+TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPointClicked)
+{
+    // 700 Nm of great circle from the west to the harbour, then three short legs in it.
+    const GeoPoint b = DemoCentre(), a = Moved(b, 270.0, 700.0), c = Moved(b, 90.0, 0.3), d = Moved(c, 0.0, 0.3),
+                   e = Moved(d, 90.0, 0.3);
+    const GeoPoint moved = Moved(d, 0.0, 0.2);
+    struct Case {
+        const char* name;
+        uint8_t direction;
+        bool move;  // a move of the clicked point, else its delete
+    } const cases[] = {
+        {"delete, taken as stored", 1, false},
+        {"move, taken as stored", 1, true},
+        {"delete, taken in reverse", 0, false},
+        {"move, taken in reverse", 0, true},
+    };
+    int32_t id = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        TObjectIdRecord r = MakeObject(otRoute, id, RecordLat(a), RecordLon(a), 2, "Ocean passage");
+        r.PointCount = 5;
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        uint16_t sequence = 0;
+        for (const GeoPoint& p : {a, b, c, d, e}) {
+            std::array<uint16_t, 9> words{};
+            if (sequence == 0) words[pwLegKind] = 1;
+            AddPoint(id, ++sequence, RecordLat(p), RecordLon(p), words);
+        }
+        Fix(Moved(b, 180.0, 0.2), 0.0, 6.0);
+        RouteId = id;
+        RouteDirection = k.direction;
+        RouteLoadRequest = RouteStartRequest = 1;
+        form->Timer1Timer();
+        ASSERT_TRUE(RouteIsFollowed());
+        ASSERT_GT(WaypointCount, 5) << "the great-circle leg got points in memory";
+
+        if (!form->RouteBar->isVisible()) form->RouteBtn->click();
+        form->Timer2Timer();
+        ASSERT_TRUE(form->btnChangeRt->isEnabled());
+        form->btnChangeRt->click();
+        ASSERT_EQ(RouteMode, kRouteModeEditing);
+        // Changed, the route in memory is its stored points, the great-circle leg still one.
+        EXPECT_EQ(WaypointCount, 5);
+        EXPECT_EQ(WaypointTable[k.direction == 1 ? 0 : 3].LegKind, 1);
+        if (k.move) {
+            Click(OnChart(d));
+            Click(OnChart(moved));
+        } else {
+            Click(OnChart(d), Qt::RightButton);
+        }
+        form->btnRtOk->click();
+        for (int i = 0; i < 3; ++i) form->Timer1Timer();
+
+        // Where each stored point lies, to a pixel of the chart (about 0.005').
+        const auto near = [](const TObjectPointRecord& p, GeoPoint q) {
+            return std::abs(p.Lat - RecordLat(q)) < 50 && std::abs(p.Lon - RecordLon(q)) < 100;
+        };
+        std::vector<GeoPoint> expected;
+        for (const GeoPoint& p : {a, b, c, k.move ? moved : d, e})
+            if (k.move || p != d) expected.push_back(p);
+        const std::vector<TObjectPointRecord> stored = PointsOf(id);
+        ASSERT_EQ(stored.size(), expected.size()) << "only the clicked point changed";
+        for (size_t i = 0; i < stored.size(); ++i)
+            EXPECT_TRUE(near(stored[i], expected[i])) << "stored point " << i + 1 << " is where it belongs";
+        // Followed again, the table is the stored route with its great-circle points.
+        EXPECT_TRUE(RouteIsFollowed());
+        int storedInTable = 0;
+        for (int32_t i = 0; i < WaypointCount; ++i)
+            if (WaypointTable[static_cast<size_t>(i)].PointSequence != 0) ++storedInTable;
+        EXPECT_EQ(storedInTable, static_cast<int>(expected.size()));
+        EXPECT_GT(WaypointCount, storedInTable);
+        form->StopRouteMonitoring();
+    }
+}
+
+// A restored list numbers a route's points by their lines, a point it could not store included, so
+// the stored numbers can have a gap; a route picked from the object list keeps them. A change then
+// still reaches the point clicked, either way round.
+TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
+    const GeoPoint moved = Moved(c, 0.0, 0.2);
+    struct Case {
+        const char* name;
+        uint8_t direction;
+        bool move;
+    } const cases[] = {
+        {"delete, taken as stored", 1, false},
+        {"move, taken as stored", 1, true},
+        {"delete, taken in reverse", 0, false},
+        {"move, taken in reverse", 0, true},
+    };
+    int32_t id = 30;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        TObjectIdRecord r = MakeObject(otRoute, id, RecordLat(a), RecordLon(a), 2, "Restored");
+        r.PointCount = 4;
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        const uint16_t sequences[] = {1, 2, 4, 5};
+        const GeoPoint points[] = {a, b, c, d};
+        for (int i = 0; i < 4; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+        Fix(Moved(a, 180.0, 0.2), 0.0, 6.0);
+        RouteId = id;
+        RouteDirection = k.direction;
+        RouteLoadRequest = RouteStartRequest = 1;
+        form->Timer1Timer();
+        ASSERT_TRUE(RouteIsFollowed());
+
+        if (!form->RouteBar->isVisible()) form->RouteBtn->click();
+        form->Timer2Timer();
+        form->btnChangeRt->click();
+        ASSERT_EQ(RouteMode, kRouteModeEditing);
+        if (k.move) {
+            Click(OnChart(c));
+            Click(OnChart(moved));
+        } else {
+            Click(OnChart(c), Qt::RightButton);
+        }
+        form->btnRtOk->click();
+        form->Timer1Timer();
+
+        std::vector<GeoPoint> expected;
+        for (const GeoPoint& p : {a, b, k.move ? moved : c, d})
+            if (k.move || p != c) expected.push_back(p);
+        const std::vector<TObjectPointRecord> stored = PointsOf(id);
+        ASSERT_EQ(stored.size(), expected.size()) << "only the clicked point changed";
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 50) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "stored point " << i + 1;
+        }
+        form->StopRouteMonitoring();
+    }
+}
+
 // --- the own track ------------------------------------------------------------------------------------
 
 TEST_F(UserObjectsWindow, ATrackStartedWithTheButtonHoldsThePointsTheShipRan)
