@@ -232,14 +232,14 @@ TEST_F(ReliefViewerLink, TheReliefPictureLiesUnderTheChartOfItsAreaOnly)
     form->Show2DBtn->click();
     ASSERT_TRUE(form->Show2DBtn->Down());
     const QImage bare = form->ChartBitmap.copy();
-    const QRgb relief = qRgb(255, 0, 255);
+    const QRgb relief = qRgb(17, 233, 91);  // a colour the chart never draws
     ASSERT_EQ(PixelsOf(bare, relief), 0);
 
     // The generator's picture of this area, all one colour.
     const int w = form->ChartBitmap.width(), h = form->ChartBitmap.height();
     const std::vector<uint8_t> rgb = [&] {
         std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        for (size_t i = 0; i < v.size(); i += 3) v[i] = 255, v[i + 1] = 0, v[i + 2] = 255;
+        for (size_t i = 0; i < v.size(); i += 3) v[i] = 17, v[i + 1] = 233, v[i + 2] = 91;
         return v;
     }();
     ASSERT_TRUE(WriteFileAtomically(ProgramFolder / kReliefPictureFile, EncodeReliefDib(w, h, rgb.data())));
