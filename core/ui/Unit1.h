@@ -623,6 +623,9 @@ public:
     int32_t ReplayTickCount = 0;
     QImage ChartBitmap, OverlayBitmap, ScreenBitmap, RadarBitmap, WeatherBitmap, SymbolsBitmap, MiniBitmap;
     QPainter* ChartDC = nullptr;  // drawing on ChartBitmap during a redraw
+    // The generator's relief picture of the chart area shown: every redraw lays the chart over it
+    // while the 2D button is down; a full redraw (another area) drops it until the next picture.
+    QImage ReliefUnderlay;
     int32_t ScaleDenominator = 0;
     int32_t MiniScaleDenominator = 0;
     ScreenPoint ChartCentrePoint{};

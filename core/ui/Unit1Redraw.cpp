@@ -114,7 +114,10 @@ void TForm1::RedrawChart(bool full)
     const TChartRenderScope render;
     const Hourglass hourglass;
     StaticOverlayDirty = 1;
-    if (full) ReliefPictureShown = 0;
+    if (full) {
+        ReliefPictureShown = 0;
+        ReliefUnderlay = QImage();
+    }
 
     // A changed radar range or orientation: the scale follows the radar (the nested redraw of the
     // new scale leaves this step alone), or the radar picture takes the new range.
@@ -168,10 +171,12 @@ void TForm1::RedrawChart(bool full)
     if (ChartBitmap.isNull() || ChartRect.right <= 0 || ChartRect.bottom <= 0) return;  // no room for a chart
 
     const PixelRect centred = CentredRect(ChartRect);
-    // With the relief picture shown, the chart is drawn over it.
-    if (!Show2DBtn->Down()) ChartBitmap.fill(palette().color(QPalette::Button));
+    // Every redraw starts afresh, with the relief picture of this area under the chart while the
+    // 2D button is down: nothing of an earlier chart or picture stays.
+    ChartBitmap.fill(palette().color(QPalette::Button));
     {
         QPainter painter(&ChartBitmap);
+        if (Show2DBtn->Down() && !ReliefUnderlay.isNull()) painter.drawImage(0, 0, ReliefUnderlay);
         UseViewMapping(painter, ChartRect);
         ChartDC = &painter;
         MainMapView->Draw(painter, centred);

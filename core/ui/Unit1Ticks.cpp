@@ -180,10 +180,7 @@ static void TakeReliefPictureOf(TForm1& form)
 {
     const TReliefPictureStep step = TakeReliefPicture(ReliefViewStateOf(form));
     if (!step.redraw) return;
-    if (step.picture && !form.ChartBitmap.isNull()) {
-        QPainter painter(&form.ChartBitmap);
-        painter.drawImage(0, 0, ReliefPictureImage(*step.picture));
-    }
+    form.ReliefUnderlay = step.picture ? ReliefPictureImage(*step.picture) : QImage();
     form.RedrawChart(false);
 }
 

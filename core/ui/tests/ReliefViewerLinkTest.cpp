@@ -2,10 +2,11 @@
 // shows in the cursor read-outs, with positions arriving or not, until the viewer is gone, and the
 // 3D button goes up once the viewer has ended (or never started), after which redraws no longer
 // write the relief area. A child process that waits stands in for the viewer. Without the link the
-// 3D button starts nothing.
+// 3D button starts nothing. The generator's picture lies under the chart of its own area only.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 
 #include <csignal>
@@ -31,6 +32,7 @@
 #include "navinput/NavRecord.h"
 #include "navinput/NmeaParser.h"
 #include "platform/os/TextCodec.h"
+#include "relief/common/ReliefPicture.h"
 #include "relief/link/StatusBits.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +275,55 @@ TEST_F(ReliefViewerLink, TheReadoutShowsThePointerAgainOnceTheViewerIsGone)
         // The pointer moves off and back for the next case.
         if (c.pointerOnChart) form->CM93MouseMove(nullptr, {}, form->ChartRect.left + 41, form->ChartRect.top + 30);
     }
+}
+
+// The pixels of a picture in one colour.
+int PixelsOf(const QImage& picture, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) count += (picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+// With the 2D button down the generator's picture lies under the chart of its own area only: a
+// chart moved elsewhere shows none of it, nor anything of the chart drawn before, until the picture
+// of the new area comes; and redrawing over the picture leaves the picture as it was.
+TEST_F(ReliefViewerLink, TheReliefPictureLiesUnderTheChartOfItsAreaOnly)
+{
+    form->PlanExecute(nullptr);
+    form->Show2DBtn->click();
+    ASSERT_TRUE(form->Show2DBtn->Down());
+    const QImage bare = form->ChartBitmap.copy();
+    const QRgb relief = qRgb(17, 233, 91);  // a colour the chart never draws
+    ASSERT_EQ(PixelsOf(bare, relief), 0);
+
+    // The generator's picture of this area, all one colour.
+    const int w = form->ChartBitmap.width(), h = form->ChartBitmap.height();
+    const std::vector<uint8_t> rgb = [&] {
+        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
+        for (size_t i = 0; i < v.size(); i += 3) v[i] = 17, v[i + 1] = 233, v[i + 2] = 91;
+        return v;
+    }();
+    ASSERT_TRUE(WriteFileAtomically(ProgramFolder / kReliefPictureFile, EncodeReliefDib(w, h, rgb.data())));
+    TheShLink->OrStatB(sbPictureReady);
+    form->Timer1Timer();
+    const QImage withRelief = form->ChartBitmap.copy();
+    ASSERT_GT(PixelsOf(withRelief, relief), w * h / 20) << "the sea shows the relief";
+    form->RedrawChart(false);
+    EXPECT_EQ(form->ChartBitmap, withRelief) << "the chart is drawn once over the picture";
+
+    // Away and back: the picture belongs to the area left; the chart comes back as it was drawn
+    // there before any picture.
+    const GeoPoint home = MainMapView->Centre;
+    const GeoPoint away{home.x + deg2nrm(0.002), home.y + deg2nrm(0.001)};
+    MainMapView->SetCenter(&away);
+    form->RedrawChart(true);
+    EXPECT_EQ(PixelsOf(form->ChartBitmap, relief), 0) << "the picture of the area left";
+    MainMapView->SetCenter(&home);
+    form->RedrawChart(true);
+    EXPECT_EQ(PixelsOf(form->ChartBitmap, relief), 0);
+    EXPECT_EQ(form->ChartBitmap, bare) << "the chart drawn at the other place still shows";
 }
 
 TEST(ReliefViewerWithoutLink, The3DButtonStartsNoViewerAndComesBackUp)
