@@ -3,6 +3,7 @@
 // shows a state.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QComboBox>
 
@@ -96,6 +97,8 @@ TEST_F(LanguageSwitch, DialogsOpenedAfterTheChoiceShowTheChosenLanguage)
     ShowSarDialog();
     // The waypoint dialog is not part of this program, nor a label over the track marks.
     ExpectEveryTextShown({"WpDlg"}, {"TrackDlg.txShow"});
+    // The chart's text size is no name for the box that shows the tracks' names.
+    EXPECT_NE(TrackDlg->ckShowName->text().toStdString(), "Labels#19");
 }
 
 TEST_F(LanguageSwitch, RecordToggleCaptionsFollowTheChosenLanguage)
