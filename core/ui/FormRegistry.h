@@ -5,7 +5,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 void RegisterForm(QWidget* form);
 QWidget* FindForm(const QString& name);
+
+// Called for every form registered from now on (a dialog made when the user first opens it gets
+// the texts of the language chosen before); an empty hook ends the calls.
+void SetFormRegisteredHook(std::function<void(QWidget*)> hook);

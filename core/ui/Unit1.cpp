@@ -156,12 +156,14 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
     TheLngMessageHooks.terminate = [] { QCoreApplication::exit(0); };
     TheSaveSetupHooks.copyFromDate = [this] { return DateTimeOf(dtCopyFrom->date()); };
     InstallWindowHooks();
+    SetFormRegisteredHook([this](QWidget* f) { LanguageToNewForm(f); });
 
     SplashStatus("Building UI");
 }
 
 TForm1::~TForm1()
 {
+    SetFormRegisteredHook({});
     TheLngMessageHooks = {};
     TheSaveSetupHooks.copyFromDate = nullptr;
     RemoveWindowHooks();

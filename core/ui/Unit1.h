@@ -314,6 +314,8 @@ public:
     void LoadLanguageList();
     // Loads the language selected in cmbLanguage into every control, dialog and NoticeTexts.
     void cmbLanguageChange(QObject* Sender);
+    // A form made after the language was loaded (a dialog opened for the first time) gets its texts.
+    void LanguageToNewForm(QWidget* form);
     std::vector<TLanguageEntry> LanguageFiles;  // the items of cmbLanguage
 
     // --- the setting controls of the Tools pages and the side panel --------------------------

@@ -13,6 +13,7 @@
 #include "platform/os/MessageBox.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Unit1.h"
+#include "navinput/ui/ReplayDlg.h"
 #include "platform/os/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,31 @@ private:
 };
 
 void SelectItem(QComboBox* combo, int index) { combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1); }
+
+// Puts the language's texts where the mapping says; with a form named, into that form's controls
+// only (the notice texts are the whole load's).
+void PutTexts(FormControls& controls, const TLanguageFile& texts, const QString& onlyForm)
+{
+    for (const TLngTarget& target : LanguageMap()) {
+        if (!onlyForm.isEmpty() && (target.Role == TLngRole::Notice || onlyForm != QLatin1String(target.Form)))
+            continue;
+        const std::string text = texts.Text(target.Section, target.Key);
+        if (target.Role == TLngRole::Notice) {
+            if (target.Index >= 0 && target.Index < kNoticeTextCount) NoticeTexts[static_cast<size_t>(target.Index)] = text;
+            continue;
+        }
+        QWidget* control = controls.Find(target.Form, target.Control);
+        if (!control) continue;  // a dialog or control this build does not have
+        const QString shown = FromCp1252(text);
+        switch (target.Role) {
+        case TLngRole::Hint: SetHint(control, shown); break;
+        case TLngRole::Caption: SetCaption(control, shown); break;
+        case TLngRole::Item: SetItemText(control, target.Index, shown); break;
+        case TLngRole::Heading: SetColumnHeading(control, target.Index, shown); break;
+        case TLngRole::Notice: break;
+        }
+    }
+}
 
 }  // namespace
 
@@ -84,23 +110,7 @@ void TForm1::cmbLanguageChange(QObject*)
     }
 
     FormControls controls(this);
-    for (const TLngTarget& target : LanguageMap()) {
-        const std::string text = texts.Text(target.Section, target.Key);
-        if (target.Role == TLngRole::Notice) {
-            if (target.Index >= 0 && target.Index < kNoticeTextCount) NoticeTexts[static_cast<size_t>(target.Index)] = text;
-            continue;
-        }
-        QWidget* control = controls.Find(target.Form, target.Control);
-        if (!control) continue;  // a dialog or control this build does not have
-        const QString shown = FromCp1252(text);
-        switch (target.Role) {
-        case TLngRole::Hint: SetHint(control, shown); break;
-        case TLngRole::Caption: SetCaption(control, shown); break;
-        case TLngRole::Item: SetItemText(control, target.Index, shown); break;
-        case TLngRole::Heading: SetColumnHeading(control, target.Index, shown); break;
-        case TLngRole::Notice: break;
-        }
-    }
+    PutTexts(controls, texts, QString());
 
     // The combo boxes whose items were replaced select what the settings say.
     const TSetupParams& p = SetupImage.Params;
@@ -122,4 +132,17 @@ void TForm1::cmbLanguageChange(QObject*)
 
     for (std::string& notice : NoticeTexts) notice = ExpandNoticeLineBreaks(notice);
     LastHintNumber = -1;
+    // The buttons whose caption tells a state say it in the new language.
+    ShowTrackRecording();
+    if (ReplayDlg) ReplayDlg->ShowPlayCaption();
+}
+
+void TForm1::LanguageToNewForm(QWidget* form)
+{
+    // Before the first load the load itself reaches every form there is.
+    if (SelectedLanguageFile.empty() || form == this) return;
+    const TLanguageFile texts(SelectedLanguageFile);
+    if (!texts.HoldsTexts()) return;  // said once already, when it was chosen
+    FormControls controls(this);
+    PutTexts(controls, texts, form->objectName());
 }

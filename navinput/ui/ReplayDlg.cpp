@@ -17,6 +17,7 @@
 #include "core/Language.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "platform/os/TextCodec.h"
 #include "core/ui/Unit1.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
@@ -37,7 +38,7 @@ QString ReplayTimeText(int minuteOfDay)
 QString NoticeOr(int slot, const char* fallback)
 {
     const std::string& text = NoticeTexts[static_cast<size_t>(slot)];
-    return text.empty() ? QString::fromLatin1(fallback) : QString::fromLatin1(text.c_str());
+    return text.empty() ? QString::fromLatin1(fallback) : QString::fromStdString(Cp1252ToUtf8(text));
 }
 
 }  // namespace
@@ -214,11 +215,13 @@ void TReplayDlg::tbSpdChange()
 void TReplayDlg::btnSpdClick()
 {
     Playing = btnSpd->isChecked();
-    btnSpd->setText(Playing ? NoticeOr(39, "Stop") : NoticeOr(38, "Start"));
+    ShowPlayCaption();
     btnStart->setEnabled(!Playing);
     dtDate->setEnabled(!Playing);
     dtTime->setEnabled(!Playing);
 }
+
+void TReplayDlg::ShowPlayCaption() { btnSpd->setText(Playing ? NoticeOr(39, "Stop") : NoticeOr(38, "Start")); }
 
 void TReplayDlg::dtTimeChange() { btnSpd->setEnabled(false); }
 

@@ -35,6 +35,7 @@ public:
     void btnStartClick();
     void tbSpdChange();
     void btnSpdClick();
+    void ShowPlayCaption();  // "Start" or "Stop" in the language loaded
     void dtTimeChange();
     void FormKeyDown(int key);
     // Closes the file and leaves the player idle.

@@ -1,0 +1,115 @@
+// Choosing another language in the program as it starts: every text of every window follows, also
+// in the dialogs that are made only when the user first opens them, and on the buttons whose caption
+// shows a state.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QComboBox>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/LanguageMap.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormRegistry.h"
+#include "core/ui/Unit1.h"
+#include "core/ui/tests/ProgramWindowFixture.h"
+#include "navinput/ui/ReplayDlg.h"
+#include "userdata/ui/QueryDlg.h"
+#include "userdata/ui/SarDlg.h"
+#include "userdata/ui/SymbDlg.h"
+#include "userdata/ui/TrackDlg.h"
+
+namespace {
+
+std::string TextOf(const TLngTarget& t) { return std::string(t.Section) + "#" + std::to_string(t.Key); }
+
+// A language of its own for every key the load reads: "<section>#<key>".
+std::string FileWithEveryKey()
+{
+    std::map<std::string, std::map<int, std::string>> sections;
+    for (const TLngTarget& t : LanguageMap()) sections[t.Section][t.Key] = TextOf(t);
+    std::string file;
+    for (const auto& [section, keys] : sections) {
+        file += "[" + section + "]\r\n";
+        for (const auto& [key, text] : keys) file += std::to_string(key) + "=" + text + "\r\n";
+    }
+    return file;
+}
+
+class LanguageSwitch : public ProgramWindowFixture {
+protected:
+    LanguageSwitch() : ProgramWindowFixture("language-switch") {}
+
+    // The user picks the language in the Tools panel's list.
+    void Choose(const char* language)
+    {
+        QComboBox* list = Form().cmbLanguage;
+        const int item = list->findText(language);
+        ASSERT_GE(item, 0) << language;
+        list->setCurrentIndex(item);
+        emit list->activated(item);
+    }
+
+    // Every mapped text of the forms that exist, against what its control shows.
+    void ExpectEveryTextShown(const std::set<std::string>& absentForms, const std::set<std::string>& absentControls)
+    {
+        int checked = 0;
+        for (const TLngTarget& t : LanguageMap()) {
+            if (t.Role == TLngRole::Notice || t.Role == TLngRole::Heading) continue;
+            QWidget* owner = std::strcmp(t.Form, "Form1") == 0 ? &Form() : FindForm(t.Form);
+            if (absentForms.count(t.Form)) {
+                EXPECT_EQ(owner, nullptr) << t.Form << " is made after all: check its texts too";
+                continue;
+            }
+            ASSERT_NE(owner, nullptr) << t.Form;
+            QWidget* control = t.Control ? owner->findChild<QWidget*>(t.Control) : owner;
+            if (t.Control && absentControls.count(std::string(t.Form) + "." + t.Control)) {
+                EXPECT_EQ(control, nullptr) << t.Form << "." << t.Control << " is made after all: check its text too";
+                continue;
+            }
+            ASSERT_NE(control, nullptr) << t.Form << "." << t.Control;
+            const QString shown = t.Role == TLngRole::Hint      ? HintOf(control)
+                                  : t.Role == TLngRole::Caption ? CaptionOf(control)
+                                                                : ItemTextOf(control, t.Index);
+            EXPECT_EQ(shown.toStdString(), TextOf(t))
+                << "[" << t.Section << "] " << t.Key << " -> " << t.Form << "." << (t.Control ? t.Control : "caption");
+            ++checked;
+        }
+        EXPECT_GT(checked, 500);
+    }
+};
+
+}  // namespace
+
+TEST_F(LanguageSwitch, DialogsOpenedAfterTheChoiceShowTheChosenLanguage)
+{
+    folder.Write("zz.lng", FileWithEveryKey());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(Choose("zz"));
+    // The dialogs the user opens only now, from the tool bars and the chart.
+    ShowTrackDialog();
+    ShowSymbolDialog();
+    ShowQueryDialog();
+    ShowSarDialog();
+    // The waypoint dialog is not part of this program, nor a label over the track marks.
+    ExpectEveryTextShown({"WpDlg"}, {"TrackDlg.txShow"});
+    // The chart's text size is no name for the box that shows the tracks' names.
+    EXPECT_NE(TrackDlg->ckShowName->text().toStdString(), "Labels#19");
+}
+
+TEST_F(LanguageSwitch, RecordToggleCaptionsFollowTheChosenLanguage)
+{
+    folder.Write("zz.lng", FileWithEveryKey());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(Choose("zz"));
+    EXPECT_EQ(Form().btnTrack->text().toStdString(), "AuxText#15") << "the track button, not recording";
+    ASSERT_NE(ReplayDlg, nullptr);
+    EXPECT_EQ(ReplayDlg->btnSpd->text().toStdString(), "AuxText#15") << "the replay's play button, not playing";
+    ASSERT_NO_FATAL_FAILURE(Choose("english"));
+    EXPECT_EQ(Form().btnTrack->text().toStdString(), "Start");
+    EXPECT_EQ(ReplayDlg->btnSpd->text().toStdString(), "Start");
+}
