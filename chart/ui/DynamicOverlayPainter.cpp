@@ -123,6 +123,8 @@ struct TBearingLineNow {
 TBearingLineNow BearingTool(TForm1* form)
 {
     TBearingLineNow line;
+    // The cursor is the zero point until the pointer first comes onto the chart: nothing to measure to.
+    const bool noCursor = form->CursorMapPoint == GeoPoint{};
     if (Down(form->BearingBtn)) {
         GeoPoint g1, g2;
         if (form->BearingFromPoint) {
@@ -137,6 +139,10 @@ TBearingLineNow BearingTool(TForm1* form)
         } else {
             g1 = OwnShipPos;
             g2 = form->BearingPointFixed ? form->EditMapPoint2 : form->CursorMapPoint;
+            if (!form->BearingPointFixed && noCursor) {
+                ClearCursorBearing(form);
+                return line;
+            }
         }
         if (GeoToChart(form, g1, &line.p1) && GeoToChart(form, g2, &line.p2)) {
             line.shown = true;
@@ -146,6 +152,8 @@ TBearingLineNow BearingTool(TForm1* form)
         ShowCursorBearing(form, g1, g2);
     } else if (DrawPointCount != 0 && (SetupImage.Params.LineShape >= 2 || LineMode != 2)) {
         ShowCursorBearing(form, form->EditMapPoint, form->CursorMapPoint);
+    } else if (noCursor) {
+        ClearCursorBearing(form);
     } else {
         ShowCursorBearing(form, OwnShipPos, form->CursorMapPoint);
     }

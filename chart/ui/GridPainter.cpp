@@ -210,6 +210,12 @@ void ShowCursorBearing(TForm1* form, GeoPoint p1, GeoPoint p2)
     if (!eta.empty()) SetText(form->txEtaEta, eta);
 }
 
+void ClearCursorBearing(TForm1* form)
+{
+    if (form == nullptr) return;
+    for (QLabel* label : {form->txCursEBL, form->txCursVRM, form->txCursEBL2, form->txCursVRM2}) SetText(label, "");
+}
+
 bool IsShipNearEdge(TForm1* form, float rotation)
 {
     if (form == nullptr) return false;

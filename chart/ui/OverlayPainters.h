@@ -109,6 +109,8 @@ void ShowCursorPosition(TForm1* form, bool from3D, GeoPoint p);
 void ClearCursorPosition(TForm1* form);
 // Bearing, distance and time of arrival from p1 to p2 in the read-outs.
 void ShowCursorBearing(TForm1* form, GeoPoint p1, GeoPoint p2);
+// The bearing and distance read-outs blank: there is no cursor to measure to.
+void ClearCursorBearing(TForm1* form);
 // True when the own ship is less than the edge margin behind the view centre in its direction of
 // motion, so the chart should be re-centred.
 bool IsShipNearEdge(TForm1* form, float rotation);

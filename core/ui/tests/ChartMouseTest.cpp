@@ -332,6 +332,61 @@ TEST_F(ChartMouse, TheZoneThatGuardsTheAnchorIsDrawnCrossHatched)
     AnchorGuardId = 0;
 }
 
+// Until the pointer has been on the chart there is no cursor: the bearing and range read-outs stay
+// blank while fixes come in, rather than pointing to latitude 0, longitude 0; the first move shows them.
+TEST_F(ChartMouse, TheCursorBearingStaysBlankUntilThePointerIsOnTheChart)
+{
+    QLabel* const bearing = form->MainPanel->isVisible() ? form->txCursEBL : form->txCursEBL2;
+    QLabel* const range = form->MainPanel->isVisible() ? form->txCursVRM : form->txCursVRM2;
+    ASSERT_EQ(form->CursorMapPoint, GeoPoint{});
+    // The fixes below leave their marks in the program's state (the track ring, the ship's points);
+    // the tests after this one start from the state they had.
+    const TNavRecord navBefore = NavRecord;
+    const uint8_t targetsBefore = TargetsEnabled;
+    const TSetupParams paramsBefore = SetupImage.Params;
+    const GeoPoint antennaBefore = AntennaPoint, sounderBefore = DepthSensorPos;
+    const float headingBefore = OwnHeading;
+    const auto blinkBefore = LightBlink;  // the lights blink every second tick
+    const GeoPoint ship = GeoAt(400, 300);
+    const auto fixes = [&](int count) {
+        for (int fix = 0; fix < count; ++fix) {
+            NavRecord.Latitude = nrm2deg(ship.y);
+            NavRecord.Longitude = nrm2deg(ship.x);
+            NavRecord.Sog = 0.0f;
+            NewPositionFlag = 1;
+            form->Timer1Timer();
+        }
+    };
+    fixes(3);
+    EXPECT_EQ(bearing->text(), "");
+    EXPECT_EQ(range->text(), "");
+    // The bearing tool taken from the tool bar: no line and no read-out before there is a cursor.
+    form->BearingBtn->SetDown(true);
+    form->BearingExecute(form->BearingBtn);
+    fixes(1);
+    EXPECT_EQ(bearing->text(), "");
+    EXPECT_EQ(range->text(), "");
+    form->BearingBtn->SetDown(false);
+    form->BearingExecute(form->BearingBtn);
+
+    MoveTo(400, 200);  // due north of the ship
+    double distance = 0, way = 0;
+    BearingDistance(&distance, &way, ship, GeoAt(400, 200));
+    EXPECT_EQ(bearing->text(), QString::fromStdString(Cp1252ToUtf8(BearingText(way))));
+    EXPECT_EQ(range->text(), QString::fromStdString(Cp1252ToUtf8(DistanceText(distance, false))));
+    NewPositionFlag = 1;
+    form->Timer1Timer();
+    EXPECT_NE(bearing->text(), "") << "a fix keeps the read-out of a known cursor";
+    NavRecord = navBefore;
+    TargetsEnabled = targetsBefore;
+    SetupImage.Params = paramsBefore;
+    AntennaPoint = antennaBefore;
+    DepthSensorPos = sounderBefore;
+    OwnHeading = headingBefore;
+    LightBlink = blinkBefore;
+    ResetAlarms();
+}
+
 // A bearing typed into the cross box (digits reach the box past the chart's keys) fixes the line
 // from the chosen origin: the read-out shows the line's direction, at once and while the pointer
 // moves on; without a bearing, or with one above 360, the line follows the pointer.
