@@ -1,5 +1,6 @@
 #include "relief/M3DView/vtkInteractorStyleMarivo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -390,6 +391,14 @@ void vtkInteractorStyleMarivo::Zoom(int dy)
 
 void vtkInteractorStyleMarivo::MoveCursorAndCamera(double x, double y, double z)
 {
+    // The cursor is drawn held inside its box; a pick on the background or a pan past the edge
+    // must not publish a far point the viewer does not show.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+    double bounds[6];
+    scene_->Cursor()->GetModelBounds(bounds);
+    x = std::clamp(x, bounds[0], bounds[1]);
+    y = std::clamp(y, bounds[2], bounds[3]);
+    z = std::clamp(z, bounds[4], bounds[5]);
     double before[3];
     scene_->Cursor()->GetFocalPoint(before);
     if (before[0] == x && before[1] == y && before[2] == z) return;  // a ship that lies still moves nothing

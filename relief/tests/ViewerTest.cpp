@@ -312,6 +312,53 @@ TEST_F(SceneTest, KeysAndClicksActOnTheSceneAndTheRecord)
     EXPECT_EQ(link.Get().CursorX, 30000);
 }
 
+// A click on the background beyond the relief, or a pan past its edge, leaves the cursor on the
+// box's edge, where the viewer draws it; the chart program is told that point, not the far one.
+TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
+{
+    ASSERT_TRUE(scene->ReloadSurface());
+    vtkNew<MyXOpenGLRenderWindow> window;
+    vtkNew<vtkRenderWindowInteractor> interactor;
+    vtkNew<vtkInteractorStyleMarivo> style;
+    window->AddRenderer(renderer);
+    window->SetSize(400, 300);
+    interactor->SetRenderWindow(window);
+    interactor->SetInteractorStyle(style);
+    style->SetScene(scene.get());
+    const auto farView = [&] {  // the relief a speck in the middle: the corners show background
+        scene->PlaceCamera();
+        renderer->GetActiveCamera()->Dolly(0.05);
+        renderer->ResetCameraClippingRange();
+        window->Render();
+    };
+    const auto drawnAndPublished = [&](const std::string& what) {
+        double f[3];
+        scene->Cursor()->GetFocalPoint(f);
+        EXPECT_TRUE(f[0] >= 0 && f[0] <= kW && f[1] >= 0 && f[1] <= kH) << what << ": " << f[0] << ", " << f[1];
+        EXPECT_TRUE(f[0] == 0 || f[0] == kW || f[1] == 0 || f[1] == kH) << what << ": on the box's edge";
+        EXPECT_EQ(link.Get().CursorX, static_cast<int>(f[0])) << what;
+        EXPECT_EQ(link.Get().CursorY, static_cast<int>(f[1])) << what;
+    };
+    const int corners[4][2] = {{2, 2}, {397, 2}, {2, 297}, {397, 297}};
+    for (const auto& c : corners) {
+        farView();
+        interactor->SetEventInformation(c[0], c[1]);
+        style->OnLeftButtonDown();
+        style->OnLeftButtonUp();
+        drawnAndPublished("click at " + std::to_string(c[0]) + ", " + std::to_string(c[1]));
+    }
+
+    farView();
+    interactor->SetEventInformation(200, 150);
+    style->OnMiddleButtonDown();
+    for (int y = 160; y <= 290; y += 10) {
+        interactor->SetEventInformation(200, y);
+        style->OnMouseMove();
+    }
+    style->OnMiddleButtonUp();
+    drawnAndPublished("pan");
+}
+
 // The viewer's window left alone draws no frame, however often the chart program sends the same
 // markers; a marker that moves is drawn. The loop is the program's: X events, then the poll.
 TEST_F(SceneTest, AnIdleViewerDrawsNothingAndAMovedShipIsDrawn)
