@@ -389,8 +389,9 @@ void TWeatherDlg::tbShowChange()
     const int perDay = Smooth > 0 ? std::max(1, 1440 / Smooth) : 48;
     const int r = position % perDay;
     edShowHour->setText(QString::asprintf("%02d:%02d", r / 2, r % 2 ? 30 : 0));
-    ShowWeatherDiagram();
+    // The values beside the diagram point are read at the active prediction: choose it first.
     if (WeatherManager* m = Manager()) m->SetActivePredictionIndex(ActivePrediction);
+    ShowWeatherDiagram();
     NeedsChartRedraw = cklItem->Checked(1);
     m_Chart->MarkAt = ShownTime;
     m_Chart->update();

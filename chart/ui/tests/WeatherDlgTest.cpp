@@ -187,12 +187,16 @@ TEST_F(WeatherDlgTest, TheSliderChoosesThePredictionTheChartDraws)
     EXPECT_EQ(TheWeatherManager->GetActivePredictionIndex(), 13);
     const double shown = TheWeatherManager->GetValueInPoint(0x100, 55, 5);
     EXPECT_NEAR(shown, Pressure(6.5), 0.5);
+    // The values written beside the diagram point are those of the time shown, at every step.
+    EXPECT_NEAR(WeatherPointValues.Pressure, Pressure(6.5), 0.5);
     // The up-down steps by half an hour.
     dlg.udShowHourChangingEx(TUpDown::Up);
     EXPECT_EQ(dlg.edShowHour->text(), "07:00");
+    EXPECT_NEAR(WeatherPointValues.Pressure, Pressure(7), 0.5);
     dlg.udShowHourChangingEx(TUpDown::Down);
     dlg.udShowHourChangingEx(TUpDown::Down);
     EXPECT_EQ(dlg.edShowHour->text(), "06:00");
+    EXPECT_NEAR(WeatherPointValues.Pressure, Pressure(6), 0.5);
 }
 
 TEST_F(WeatherDlgTest, TheChartsRightClickStepsThroughTheLayers)
