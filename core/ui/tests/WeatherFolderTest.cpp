@@ -49,6 +49,18 @@ TEST_F(WeatherFolder, AForecastNamedGrib2InTheDefaultFolderIsTakenAndShown)
     EXPECT_TRUE(fs::exists(folder.Folder() / "gribdata.grb"));
 }
 
+// A run killed while it downloaded a forecast left the part it had; the next start clears it and
+// keeps everything else in the folder.
+TEST_F(WeatherFolder, TheDownloadPartAKilledRunLeftGoesAtTheNextStart)
+{
+    folder.Write(".gribdata-Ab12Cd.part", "half a forecast");
+    folder.Write("notes.part", "the user's");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NE(TheWeatherManager, nullptr);
+    EXPECT_FALSE(fs::exists(folder.Folder() / ".gribdata-Ab12Cd.part"));
+    EXPECT_TRUE(fs::exists(folder.Folder() / "notes.part"));
+}
+
 TEST_F(WeatherFolder, AFolderWithoutAForecastSaysSoInTheWeatherWindow)
 {
     const fs::path updates = folder.Folder() / "satellite";

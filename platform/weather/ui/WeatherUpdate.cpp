@@ -50,6 +50,7 @@ public:
         : settings_(std::move(settings)), checker_(settings_.checker, settings_.checkSeconds)
     {
         if (settings_.source.empty()) settings_.source = "WeatherUpdates";
+        ClearLeftDownloads();
     }
     ~TWeatherUpdateImpl() override { Drop(); }
 
@@ -399,6 +400,14 @@ private:
         auto it = request_.find(WEATHER_UPDATE_PROPERTY_Grib_FileName);
         const std::string* name = it == request_.end() ? nullptr : std::get_if<std::string>(&it->second);
         return name && !name->empty() ? *name : std::string("gribdata.grb");
+    }
+    // A run killed while it downloaded left its part beside the forecast (the default target; the
+    // program names no other). The update object is made at start, before any download of ours.
+    static void ClearLeftDownloads()
+    {
+        QDir here(QDir::currentPath());
+        for (const QString& name : here.entryList({QStringLiteral(".gribdata-??????.part")}, QDir::Files | QDir::Hidden))
+            here.remove(name);
     }
     bool OpenDownload(int32_t type)
     {
