@@ -674,6 +674,7 @@ private:
     void ShowChainPanel(int height);
     void SelectDeccaChain(int index);
     void ColourDeccaLanes();
+    void RefreshChainReadout();
     void RequestFullRedraw();
     void EnableDatabaseChoices();
     void InstallToolImages();

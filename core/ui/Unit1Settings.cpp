@@ -16,6 +16,7 @@
 #include "chart/ChartMouseModes.h"
 #include "chart/MapView.h"
 #include "chart/PresentationSwitch.h"
+#include "chart/ui/OverlayPainters.h"
 #include "core/AlarmState.h"
 #include "core/MainTick.h"
 #include "core/RedrawRequests.h"
@@ -147,6 +148,21 @@ void TForm1::SelectDeccaChain(int index)
     TheDeccaConverter->SetCorrections(id, p.DeccaRedCorr * 0.01, p.DeccaGreenCorr * 0.01, p.DeccaPurpleCorr * 0.01);
 }
 
+// The read-out shows the values of the chain in use for the point it last showed (the viewer's 3D
+// cursor, or the pointer's last point on the chart): a new chain or the other kind of read-out gives
+// its values at once, instead of leaving the previous ones under the new labels until the pointer
+// moves over the chart again.
+void TForm1::RefreshChainReadout()
+{
+    const bool from3D = Marker3D.x != 0;
+    const GeoPoint point = from3D ? Marker3D : CursorMapPoint;
+    if (point == GeoPoint{}) {
+        for (QLabel* value : {txLnVal2, txLnVal3, txLnVal4, txLnVal5}) value->clear();
+        return;
+    }
+    ShowCursorPosition(this, from3D, point);
+}
+
 void TForm1::ColourDeccaLanes()
 {
     SetTextColour(txLnVal2, QColorOfRef(ObjectColourTable[0]));  // red
@@ -176,6 +192,7 @@ void TForm1::ckLoranPosClick(QObject*)
         for (QLabel* value : {txLnVal2, txLnVal3, txLnVal4}) ClearTextColour(value);
     }
     p.LoranReadout = State(ckLoranPos);
+    if (p.LoranReadout) RefreshChainReadout();
     LoranPanel->setVisible(p.LoranReadout != 0);
     ckHide2Click(nullptr);
 }
@@ -203,6 +220,7 @@ void TForm1::ckDeccaPosClick(QObject*)
         ColourDeccaLanes();
     }
     p.DeccaReadout = State(ckDeccaPos);
+    if (p.DeccaReadout) RefreshChainReadout();
     LoranPanel->setVisible(p.DeccaReadout != 0);
     // The read-out takes its place in the stack of floating panels, as the Loran-C one does.
     ckHide2Click(nullptr);
@@ -227,6 +245,7 @@ void TForm1::cmbLoranChange(QObject*)
         SelectDeccaChain(item);
         LoranPanel->resize(LoranPanel->width(), kDeccaPanelHeight);
     }
+    if (p.LoranReadout || p.DeccaReadout) RefreshChainReadout();
     ckHide2Click(nullptr);
 }
 

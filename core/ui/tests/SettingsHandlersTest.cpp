@@ -440,6 +440,44 @@ TEST_F(ChainReadouts, EachLoranSecondaryIsShownUnderItsLetter)
     }
 }
 
+// A new chain, or the other kind of read-out, shows its values for the point on show at once: the
+// labels never stand over another chain's time differences (or over Loran-C figures called lanes)
+// until the pointer next moves over the chart.
+TEST_F(ChainReadouts, AChangeOfChainOrKindShowsTheNewValuesAtOnce)
+{
+    const GeoPoint p{deg2nrm(10.0 + 37.017 / 60), deg2nrm(59.0 + 4.472 / 60)};
+    auto shown = [&] {
+        return QStringList{form->txLnVal2->text(), form->txLnVal3->text(), form->txLnVal4->text(), form->txLnVal5->text()}
+            .join('|')
+            .toStdString();
+    };
+    auto loranAt = [&](int chain) {
+        LoranConverter loran;
+        loran.SelectChain(chain);
+        const LoranTds tds = loran.ComputeTds(p.x, p.y);
+        QStringList texts;
+        for (size_t s = 1; s < tds.size(); ++s) texts << QString::asprintf("%09.3f", tds[s]);
+        return texts.join('|').toStdString();
+    };
+
+    form->ckLoranPos->setChecked(true);
+    Choose(form->cmbLoran, 4);
+    // The pointer stopped at p on the chart, as its last move left the window.
+    form->CursorMapPoint = p;
+    ShowCursorPosition(form.get(), false, p);
+    ASSERT_EQ(shown(), loranAt(4));
+
+    Choose(form->cmbLoran, 5);
+    EXPECT_EQ(shown(), loranAt(5));
+
+    form->ckDeccaPos->setChecked(true);
+    const DeccaPos lanes = TheDeccaConverter->ComputePos(p.x, p.y);
+    EXPECT_EQ(shown(), FormatDeccaRed(lanes) + "|" + FormatDeccaGreen(lanes) + "|" + FormatDeccaPurple(lanes) + "|");
+
+    form->ckLoranPos->setChecked(true);
+    EXPECT_EQ(shown(), loranAt(5));
+}
+
 TEST_F(ChainReadouts, DeccaTakesThePanelFromLoran)
 {
     SetupImage.Params.LoranChainIndex = 4;
