@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPalette>
 #include <QPolygon>
 
@@ -676,23 +677,25 @@ void PaintObjectSegment(TForm1* form, QPainter& canvas, GeoPoint p1, int colour,
         canvas.drawEllipse(QPoint(s1.x, s1.y), r, r);
     } else if (style == 7) {
         const int w = form->ChartRect.right - form->ChartRect.left, h = form->ChartRect.bottom - form->ChartRect.top;
-        const bool beyond = (s1.x < 0 && s2.x < 0) || (s1.y < 0 && s2.y < 0) || (s1.x > w && s2.x > w) || (s1.y > h && s2.y > h);
-        if (!beyond) {
-            auto clamp = [w, h](ScreenPoint& s) {
-                s.x = std::max(std::min(s.x, w), -1);
-                s.y = std::max(std::min(s.y, h), -1);
-            };
-            clamp(s1);
-            clamp(s2);
-            if (form->DispMode != nullptr && form->DispMode->currentIndex() != 0) {
-                // A turned chart: the corners come from the map. The polygon is the preview's own;
-                // the edited line's points stay as they are.
-                ScreenPoint c2, c4;
-                GeoToChart(form, {p2.x, p1.y}, &c2);
-                GeoToChart(form, {p1.x, p2.y}, &c4);
-                const QPoint corners[5] = {Qp(s1), Qp(c2), Qp(s2), Qp(c4), Qp(s1)};
-                canvas.drawPolygon(corners, 5);
-            } else {
+        if (form->DispMode != nullptr && form->DispMode->currentIndex() != 0) {
+            // A turned chart: the corners come from the map. Clamping an end to the chart box would
+            // bend the sides, so the whole rectangle is cut to the box instead (with a margin, so the
+            // cut edges stay out of sight).
+            ScreenPoint c2, c4;
+            GeoToChart(form, {p2.x, p1.y}, &c2);
+            GeoToChart(form, {p1.x, p2.y}, &c4);
+            const QPolygonF rectangle({QPointF(s1.x, s1.y), QPointF(c2.x, c2.y), QPointF(s2.x, s2.y),
+                                       QPointF(c4.x, c4.y), QPointF(s1.x, s1.y)});
+            canvas.drawPolygon(rectangle.intersected(QPolygonF(QRectF(-2, -2, w + 4, h + 4))));
+        } else {
+            const bool beyond = (s1.x < 0 && s2.x < 0) || (s1.y < 0 && s2.y < 0) || (s1.x > w && s2.x > w) || (s1.y > h && s2.y > h);
+            if (!beyond) {
+                auto clamp = [w, h](ScreenPoint& s) {
+                    s.x = std::max(std::min(s.x, w), -1);
+                    s.y = std::max(std::min(s.y, h), -1);
+                };
+                clamp(s1);
+                clamp(s2);
                 canvas.drawRect(QRect(QPoint(std::min(s1.x, s2.x), std::min(s1.y, s2.y)),
                                       QPoint(std::max(s1.x, s2.x) - 1, std::max(s1.y, s2.y) - 1)));
             }

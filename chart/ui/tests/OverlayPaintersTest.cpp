@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPalette>
 #include <QRadioButton>
 #include <QSlider>
@@ -278,6 +279,53 @@ TEST_F(Overlays, ALineBetweenEqualPointsDrawsNothing)
     }
     EXPECT_EQ(Count(image, qRgb(255, 0, 0), QRect(40, 40, 20, 20)), 0);
     EXPECT_EQ(Count(image, qRgb(255, 0, 0)), 21) << "the other line is drawn end to end";
+}
+
+// On a turned chart a rectangle with an end off the chart keeps its sides: each side runs where the
+// map puts its corners, as far as it is on the chart.
+TEST_F(Overlays, ARectangleOnATurnedChartKeepsItsSidesWhenAnEndIsOffTheChart)
+{
+    SetScene(false, 30.0f, 8000);
+    const GeoPoint p1 = Off(330, 60), p2 = Off(120, 700);
+    const QRgb colour = ColourOf(ObjectColour(2)).rgb();
+    QImage image = Blank();
+    {
+        QPainter p(&image);
+        PaintObjectSegment(form.get(), p, p1, 2, 7, p2);
+    }
+    const ScreenPoint corners[] = {Screen(p1), Screen({p2.x, p1.y}), Screen(p2), Screen({p1.x, p2.y}), Screen(p1)};
+    ASSERT_TRUE(Screen(p2).x > kWidth || Screen(p2).y > kHeight) << "one end lies off the chart";
+    int visible = 0, drawn = 0;
+    for (int side = 0; side < 4; ++side) {
+        const ScreenPoint a = corners[side], b = corners[side + 1];
+        for (int step = 0; step <= 400; ++step) {
+            const int x = static_cast<int>(std::lround(a.x + (b.x - a.x) * step / 400.0));
+            const int y = static_cast<int>(std::lround(a.y + (b.y - a.y) * step / 400.0));
+            if (x < 3 || y < 3 || x >= kWidth - 3 || y >= kHeight - 3) continue;
+            ++visible;
+            if (Count(image, colour, QRect(x - 1, y - 1, 3, 3)) > 0) ++drawn;
+        }
+    }
+    ASSERT_GT(visible, 200);
+    EXPECT_GE(drawn, visible * 97 / 100) << drawn << " of " << visible << " points of the sides drawn";
+    // The hatching fills every part of the rectangle on the chart: each 8 x 8 block inside it holds
+    // a line of the pattern.
+    QPolygonF area;
+    for (const ScreenPoint& c : corners) area << QPointF(c.x, c.y);
+    int blocks = 0, empty = 0;
+    for (int y = 0; y + 8 <= kHeight; y += 8) {
+        for (int x = 0; x + 8 <= kWidth; x += 8) {
+            const bool inside = area.containsPoint(QPointF(x - 2, y - 2), Qt::OddEvenFill) &&
+                                area.containsPoint(QPointF(x + 10, y - 2), Qt::OddEvenFill) &&
+                                area.containsPoint(QPointF(x - 2, y + 10), Qt::OddEvenFill) &&
+                                area.containsPoint(QPointF(x + 10, y + 10), Qt::OddEvenFill);
+            if (!inside) continue;
+            ++blocks;
+            if (Count(image, colour, QRect(x, y, 8, 8)) == 0) ++empty;
+        }
+    }
+    ASSERT_GT(blocks, 100);
+    EXPECT_EQ(empty, 0) << "of " << blocks << " blocks inside the rectangle";
 }
 
 // A trail of thousands of points repeats many of them on screen; the polyline leaves out repeats
