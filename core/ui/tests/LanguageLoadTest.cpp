@@ -19,35 +19,11 @@
 #include "core/SetupImage.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
+#include "core/ui/tests/EveryKeyLanguage.h"
 #include "core/ui/tests/UiTestSupport.h"
 #include "platform/os/MessageBox.h"
 
 namespace {
-
-std::string TextOf(const TLngTarget& t) { return std::string(t.Section) + "#" + std::to_string(t.Key); }
-
-// A language file with a text of its own for every key the load reads: "<section>#<key>".
-std::string FileWithEveryKey()
-{
-    std::map<std::string, std::map<int, std::string>> sections;
-    for (const TLngTarget& t : LanguageMap()) sections[t.Section][t.Key] = TextOf(t);
-    std::string file;
-    for (const auto& [section, keys] : sections) {
-        file += "[" + section + "]\r\n";
-        for (const auto& [key, text] : keys) file += std::to_string(key) + "=" + text + "\r\n";
-    }
-    return file;
-}
-
-QString Shown(const QWidget* control, const TLngTarget& t)
-{
-    switch (t.Role) {
-    case TLngRole::Hint: return HintOf(control);
-    case TLngRole::Caption: return CaptionOf(control);
-    case TLngRole::Item: return ItemTextOf(control, t.Index);
-    default: return {};
-    }
-}
 
 class LanguageLoad : public ::testing::Test, public MainWindowFixture {
 protected:

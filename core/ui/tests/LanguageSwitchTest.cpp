@@ -16,6 +16,7 @@
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Unit1.h"
+#include "core/ui/tests/EveryKeyLanguage.h"
 #include "core/ui/tests/ProgramWindowFixture.h"
 #include "navinput/ui/ReplayDlg.h"
 #include "userdata/ui/QueryDlg.h"
@@ -24,21 +25,6 @@
 #include "userdata/ui/TrackDlg.h"
 
 namespace {
-
-std::string TextOf(const TLngTarget& t) { return std::string(t.Section) + "#" + std::to_string(t.Key); }
-
-// A language of its own for every key the load reads: "<section>#<key>".
-std::string FileWithEveryKey()
-{
-    std::map<std::string, std::map<int, std::string>> sections;
-    for (const TLngTarget& t : LanguageMap()) sections[t.Section][t.Key] = TextOf(t);
-    std::string file;
-    for (const auto& [section, keys] : sections) {
-        file += "[" + section + "]\r\n";
-        for (const auto& [key, text] : keys) file += std::to_string(key) + "=" + text + "\r\n";
-    }
-    return file;
-}
 
 class LanguageSwitch : public ProgramWindowFixture {
 protected:
@@ -72,10 +58,7 @@ protected:
                 continue;
             }
             ASSERT_NE(control, nullptr) << t.Form << "." << t.Control;
-            const QString shown = t.Role == TLngRole::Hint      ? HintOf(control)
-                                  : t.Role == TLngRole::Caption ? CaptionOf(control)
-                                                                : ItemTextOf(control, t.Index);
-            EXPECT_EQ(shown.toStdString(), TextOf(t))
+            EXPECT_EQ(Shown(control, t).toStdString(), TextOf(t))
                 << "[" << t.Section << "] " << t.Key << " -> " << t.Form << "." << (t.Control ? t.Control : "caption");
             ++checked;
         }
