@@ -240,6 +240,7 @@ private:
     int32_t appendStart_ = 0;
     GeoPoint previousPos_{};
     bool havePrevious_ = false;
+    int32_t storedToLoad_ = 0;     // stored points of the route not yet loaded
     uint8_t previousLegKind_ = 0;  // of the last point loaded into the table
     uint8_t lengthLegKind_ = 0;    // of the last point read
     TWaypoint previousWaypoint_{};
@@ -341,16 +342,19 @@ void TObjectDraw::PointHit(int index, int distance, uint16_t sequence)
 
 void TObjectDraw::LoadPoint(const TObjectPointRecord& p, GeoPoint pos, ScreenPoint screen)
 {
+    const int32_t storedFromHere = std::exchange(storedToLoad_, std::max(storedToLoad_ - 1, 0));
     if (WaypointCount >= kMaxRoutePoints) return;
     // A great-circle leg of a route loaded to be followed gets points every 300 Nm or less, so the
-    // route monitor steers along it.
-    if (previousWasLoaded_ && previousLegKind_ == 1 && RouteStartRequest) {
+    // route monitor steers along it. They take only the slots the stored points still to come leave
+    // free: fewer of them rather than a route cut short.
+    const int32_t room = kMaxRoutePoints - WaypointCount - storedFromHere;
+    if (previousWasLoaded_ && previousLegKind_ == 1 && RouteStartRequest && room > 0) {
         const double d = DistanceNm(previousPos_, pos);
-        const double n = std::floor(d / kGreatCircleStepNm);
+        const double n = std::min(std::floor(d / kGreatCircleStepNm), static_cast<double>(room));
         const double step = d / (n + 1);
         TGeoPolygone path;
         getOrtodromia_GeoPoint_GeoPoint(&previousPos_, &pos, step + 0.01, &path);
-        for (size_t k = 1; k + 1 < path.points.size() && WaypointCount < kMaxRoutePoints; ++k) {
+        for (size_t k = 1; k + 1 < path.points.size() && k <= n && WaypointCount < kMaxRoutePoints; ++k) {
             TWaypoint w;
             w.Pos = path.points[k];
             if (view_.geoToScreen) view_.geoToScreen(w.Pos, &w.Screen);
@@ -647,6 +651,8 @@ TDrawResult TObjectDraw::Run()
         indices_.clear();
         sequences_.clear();
         if (pointIndex_ == 0) area_ = points.front().Words[pwDefaultSpeed] == kAreaMark;
+        // A route is read in one batch (below), so this is the whole of it.
+        if (pointIndex_ == 0 && loading_) storedToLoad_ = static_cast<int32_t>(points.size());
         for (const TObjectPointRecord& p : points) {
             ReadPoint(p, pointIndex_);
             ++pointIndex_;

@@ -309,6 +309,54 @@ TEST_F(RouteLoad, AGreatCircleLegOf700NmGainsTwoPointsWhenTheRouteIsStarted)
     EXPECT_NEAR(nrm2deg(WaypointTable[2].Pos.x) * 60.0, 466.7, 1.0);
 }
 
+// The table holds 500 waypoints: the points put on a great-circle leg take only the slots the
+// stored points leave, so a long route started is followed to its stored end.
+TEST_F(RouteLoad, TheGreatCirclePointsOfALongRouteLeaveRoomForEveryStoredPoint)
+{
+    struct Case {
+        uint16_t stored;
+        uint8_t direction;
+        int extra;           // points put on the 700 Nm leg
+        double firstExtra;   // minutes of longitude of the first of them, taken as stored
+    } const cases[] = {
+        {3, 1, 2, 233.3},
+        {498, 1, 2, 233.3},
+        {499, 1, 1, 350.0},
+        {499, 0, 1, 350.0},
+        {500, 1, 0, 0.0},
+    };
+    int32_t id = 10;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.stored << " stored, direction " << int{k.direction});
+        ++id;
+        TObjectIdRecord r = MakeObject(otRoute, id, 0, 0, ocBlue);
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        // 700' of great circle along the equator, then legs of 0.1'.
+        AddPoint(id, 1, 0, 0, {0, 0, 0, 0, 0, 0, 1, 0, 0});
+        for (uint16_t s = 2; s <= k.stored; ++s) AddPoint(id, s, 0, 700 * 10000 + (s - 2) * 1000);
+        RouteId = id;
+        RouteDirection = k.direction;
+        RouteLoadRequest = RouteStartRequest = 1;
+        DrawObject(2, id, view);
+
+        ASSERT_EQ(WaypointCount, k.stored + k.extra);
+        std::vector<int> sequences, extras;
+        for (int32_t i = 0; i < WaypointCount; ++i) {
+            const TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+            if (w.PointSequence == 0) extras.push_back(i);
+            else sequences.push_back(w.PointSequence);
+        }
+        std::vector<int> expected(k.stored);
+        for (int i = 0; i < k.stored; ++i) expected[static_cast<size_t>(i)] = k.direction == 1 ? i + 1 : k.stored - i;
+        EXPECT_EQ(sequences, expected) << "every stored point, in sailing order";
+        ASSERT_EQ(extras.size(), static_cast<size_t>(k.extra));
+        if (k.extra > 0) {
+            const size_t first = k.direction == 1 ? 0 : extras.size() - 1;
+            EXPECT_NEAR(nrm2deg(WaypointTable[static_cast<size_t>(extras[first])].Pos.x) * 60.0, k.firstExtra, 1.0);
+        }
+    }
+}
+
 TEST_F(RouteLoad, AStoredRouteStartingAtWaypoint3IsAppendedFromThere)
 {
     // Six waypoints in memory, 1 Nm apart along the equator.
