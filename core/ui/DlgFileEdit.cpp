@@ -142,7 +142,8 @@ void TDlgFileEdit::FormShow()
 {
     // The path of this showing: a later opener's path must not become the file a save goes to.
     filePath_ = EditFilePath;
-    setWindowTitle(QString::fromStdString(Cp1252ToUtf8(filePath_.string())));
+    // A path is named as on disk (UTF-8); texts and messages are Windows-1252.
+    setWindowTitle(QString::fromStdString(filePath_.string()));
     loading_ = true;
     Memo->clear();
     std::ifstream in(filePath_, std::ios::binary);
@@ -155,7 +156,7 @@ void TDlgFileEdit::FormShow()
         if (text.endsWith('\n')) text.chop(1);
         Memo->setPlainText(text);
     } else {
-        ShowMessageBox("Cannot open file \"" + filePath_.string() + "\".", "Text Edit", MB_ICONSTOP | MB_TASKMODAL);
+        ShowMessageBox("Cannot open file \"" + Utf8ToCp1252(filePath_.string()) + "\".", "Text Edit", MB_ICONSTOP | MB_TASKMODAL);
     }
     loading_ = false;
     OKBtn->setEnabled(false);
@@ -206,7 +207,7 @@ bool TDlgFileEdit::SaveTo(const fs::path& file)
     }
     if (!ok) {
         fs::remove(part, ec);
-        ShowMessageBox("Cannot write file \"" + file.string() + "\".", "Text Edit", MB_ICONSTOP | MB_TASKMODAL);
+        ShowMessageBox("Cannot write file \"" + Utf8ToCp1252(file.string()) + "\".", "Text Edit", MB_ICONSTOP | MB_TASKMODAL);
     }
     return ok;
 }
@@ -220,12 +221,12 @@ void TDlgFileEdit::CancelBtnClick() { hide(); }
 
 void TDlgFileEdit::SaveBtnClick()
 {
-    const QString start = QString::fromStdString(Cp1252ToUtf8(filePath_.string()));
+    const QString start = QString::fromStdString(filePath_.string());
     const QString chosen = chooseSaveFile
                                ? chooseSaveFile(start)
                                : QFileDialog::getSaveFileName(this, "Save as", start, "Text files (*.txt);;All files (*)");
     if (chosen.isEmpty()) return;
-    if (SaveTo(fs::path(Utf8ToCp1252(chosen.toStdString())))) hide();
+    if (SaveTo(fs::path(chosen.toStdString()))) hide();
 }
 
 bool TDlgFileEdit::PrintTo(QPrinter& printer) const

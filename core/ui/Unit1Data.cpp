@@ -310,7 +310,7 @@ void TForm1::btnDataInfoClick(QObject*)
     const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(DataFolder.string()),
                                                         "Data info files (*.txt)");
     if (chosen.isEmpty()) return;
-    DlgFileEditForm()->ShowFile(fs::path(ToCp1252(chosen)), 735, 250);
+    DlgFileEditForm()->ShowFile(fs::path(chosen.toStdString()), 735, 250);
 }
 
 void TForm1::btnFilesClick(QObject*)

@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString PathText(const fs::path& p) { return QString::fromStdString(Cp1252ToUtf8(p.string())); }
+QString PathText(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 }  // namespace
 
@@ -148,10 +148,10 @@ void TForm1::btnScreenshotsClick(QObject*)
     const QString chosen = chooseScreenshot ? chooseScreenshot(folder)
                                             : QFileDialog::getOpenFileName(this, QString(), folder, "Screenshots (*.jpg *.jpeg)");
     if (chosen.isEmpty()) return;
-    const fs::path file(Utf8ToCp1252(chosen.toStdString()));
+    const fs::path file(chosen.toStdString());
     if (!IsScreenshotFile(file)) {
-        ShowMessageBox("Only the screenshots of the folder " + ScreensFolder.string() + " are opened here.", "Screenshots",
-                       MB_ICONEXCLAMATION | MB_TASKMODAL);
+        ShowMessageBox("Only the screenshots of the folder " + Utf8ToCp1252(ScreensFolder.string()) + " are opened here.",
+                       "Screenshots", MB_ICONEXCLAMATION | MB_TASKMODAL);
         return;
     }
     if (openPicture) openPicture(chosen);

@@ -303,6 +303,27 @@ TEST_F(LogPage, TheBrowserOpensOnlyTheScreensFoldersPictures)
     EXPECT_EQ(boxes.boxes.size(), 7u);
 }
 
+// Where the program lies in a folder named with letters beyond ASCII, the browser starts in its
+// screenshots folder and opens the screenshot chosen there.
+TEST_F(LogPage, TheBrowserOpensScreenshotsOfAFolderNamedBeyondAscii)
+{
+    ScreensFolder = ProgramFolder / "Skjermbilder p\u00E5 broen";
+    fs::create_directories(ScreensFolder);
+    const fs::path shot = ScreensFolder / "150312143005.jpg";
+    Write(shot, "picture");
+    QString started;
+    QStringList opened;
+    form->chooseScreenshot = [&](const QString& folder) {
+        started = folder;
+        return QString::fromStdString(shot.string());
+    };
+    form->openPicture = [&](const QString& f) { opened << f; };
+    form->btnScreenshotsClick(nullptr);
+    EXPECT_EQ(started, QString::fromStdString(ScreensFolder.string()));
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(shot.string())});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+}
+
 // --- the log's controls ------------------------------------------------------------------------------
 
 TEST_F(LogPage, IntervalAndDayOfTheLog)

@@ -2,6 +2,7 @@
 // depth soundings, the Files panel's list, and what a run killed midway left there. Nothing of the
 // store is written there before a file is chosen, nothing is left there afterwards, and nothing is
 // read or written through a link.
+// Also the files the Data tab's file dialogs choose, by the names they have on disk.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 
 #include "core/StartupState.h"
 #include "core/ui/Controls.h"
+#include "core/ui/DlgFileEdit.h"
 #include "core/ui/ProgramWindows.h"
 #include "core/ui/Unit1.h"
 #include "core/ui/tests/ProgramProcess.h"
@@ -302,4 +304,37 @@ TEST_F(ProgramWorkFolder, WorkFilesAKilledRunLeftGoAtTheNextStart)
     ASSERT_TRUE(StartWindows());
     EXPECT_EQ(Listing(Temp()), (std::set<std::string>{"paths.txt"}));
     EXPECT_EQ(Form().lbFiles->count(), 1);
+}
+
+// A data info file whose name has letters beyond ASCII, chosen with the Data tab's Info button,
+// opens in the text dialog under its own name, and "Save as" writes the name the user chose.
+TEST_F(ProgramWorkFolder, TheDataInfoButtonOpensAndSavesFilesNamedBeyondAscii)
+{
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(StartWindows());
+    fs::create_directories(DataFolder);
+    const fs::path info = DataFolder / "Fyr p\u00E5 B\u00F8ya.txt";
+    std::ofstream(info, std::ios::binary) << "Lykt skiftet \xE6ndret\r\n";  // the text dialog reads Windows-1252
+    {
+        DialogAnswers dialogs(Temp(), nullptr, info);
+        Form().btnDataInfo->click();
+        ASSERT_TRUE(dialogs.fileDialogSeen);
+    }
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    ASSERT_NE(DlgFileEdit, nullptr);
+    EXPECT_TRUE(DlgFileEdit->isVisible());
+    EXPECT_EQ(DlgFileEdit->FilePath(), info);
+    EXPECT_EQ(DlgFileEdit->Lines(), QStringList{QString::fromUtf8("Lykt skiftet \u00E6ndret")});
+    EXPECT_EQ(DlgFileEdit->windowTitle(), QString::fromStdString(info.string()));
+
+    const fs::path copy = DataFolder / "Kopi av fyr p\u00E5 B\u00F8ya.txt";
+    QString offered;
+    DlgFileEdit->chooseSaveFile = [&](const QString& start) {
+        offered = start;
+        return QString::fromStdString(copy.string());
+    };
+    DlgFileEdit->SaveBtn->click();
+    EXPECT_EQ(offered, QString::fromStdString(info.string())) << "Save as starts at the file shown";
+    EXPECT_EQ(Read(copy), "Lykt skiftet \xE6ndret\r\n");
+    DlgFileEdit->chooseSaveFile = nullptr;
 }
