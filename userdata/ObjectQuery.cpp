@@ -14,6 +14,7 @@
 #include "core/TextFormat.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/IniFile.h"
+#include "platform/os/TextCodec.h"
 #include "userdata/ObjectEditing.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/ObjectWalker.h"
@@ -286,7 +287,8 @@ std::optional<fs::path> InfoFileOfNote(std::string_view note, const std::vector<
     std::string name(note.substr(1, close - 1));
     if (name.find('\0') != std::string::npos || name.find_first_of("\r\n") != std::string::npos) return std::nullopt;
     std::replace(name.begin(), name.end(), '\\', '/');
-    fs::path file(name);
+    // The note is Windows-1252 text; the file is named on disk in UTF-8.
+    fs::path file(Cp1252ToUtf8(name));
     if (file.is_relative()) file = ProgramFolder / "Info" / file;
     std::error_code ec;
     const fs::path real = fs::canonical(file, ec);

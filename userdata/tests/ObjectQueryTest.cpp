@@ -303,6 +303,7 @@ TEST_F(Query, NoteOpensOnlyARegularFileOfAListedKindInsideTheDataFolders)
     auto touch = [](const fs::path& p) { std::ofstream(p) << "x"; };
     touch(program / "Info" / "docs" / "buoy.pdf");
     touch(program / "Info" / "chart.JPG");
+    touch(program / "Info" / "B\u00F8ya fyr.pdf");
     touch(program / "Info" / "run.sh");
     touch(DataAFolder / "harbour.htm");
     touch(root / "outside.txt");
@@ -317,6 +318,7 @@ TEST_F(Query, NoteOpensOnlyARegularFileOfAListedKindInsideTheDataFolders)
         {"<docs\\buoy.pdf>\r\nSee the buoy list", program / "Info" / "docs" / "buoy.pdf"},
         {"<" + infoDocs + "/buoy.pdf>", program / "Info" / "docs" / "buoy.pdf"},
         {"<chart.JPG>", program / "Info" / "chart.JPG"},
+        {"<B\xF8ya fyr.pdf>", program / "Info" / "B\u00F8ya fyr.pdf"},  // a note's text is Windows-1252
         {"<" + (DataAFolder / "harbour.htm").string() + ">", DataAFolder / "harbour.htm"},
         {"<>c:\\docs\\buoy.pdf", std::nullopt},
         {"<x", std::nullopt},

@@ -24,6 +24,7 @@
 #include "core/SetupImage.h"
 #include "core/ui/Controls.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/TextCodec.h"
 #include "userdata/DepthTileFile.h"
 #include "userdata/ObjectQuery.h"
 #include "userdata/ObjectWalker.h"
@@ -293,6 +294,23 @@ TEST_F(Dialogs, InfoFileOpensOnlyWhatTheNoteMayOpenAndAttachesAChosenFile)
     dlg.FileBtnClick();
     dlg.hide();
     EXPECT_EQ(ReadObjectNote(20001, 0), "<" + (program / "Info" / "buoy.pdf").string() + ">\r\nLight changed");
+
+    // A file named with letters beyond ASCII is attached, stored in the note's Windows-1252, and opens.
+    const std::filesystem::path lighthouse = program / "Info" / "Fyr p\u00E5 B\u00F8ya.pdf";
+    std::ofstream(lighthouse) << "%PDF";
+    ShowOn(dlg, symbol);
+    dlg.ObjInfo->setPlainText("Light changed");
+    dlg.ChooseFile = [&] { return QString::fromStdString(lighthouse.string()); };
+    boxes.boxes.clear();
+    dlg.FileBtnClick();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+    dlg.hide();
+    EXPECT_EQ(ReadObjectNote(20001, 0), "<" + Utf8ToCp1252(lighthouse.string()) + ">\r\nLight changed");
+    ShowOn(dlg, symbol);
+    opened.clear();
+    dlg.FileBtnClick();
+    EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(std::filesystem::canonical(lighthouse).string())});
+    dlg.hide();
 }
 
 // --- the search-pattern dialog -----------------------------------------------------------------------
