@@ -2,6 +2,7 @@
 // its window, its ends and a screenshot of it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
@@ -357,6 +358,72 @@ TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
     }
     style->OnMiddleButtonUp();
     drawnAndPublished("pan");
+}
+
+// A left drag turns the camera about the cursor with VTK's own steps, so the relief follows the
+// pointer: up tilts the near side up (the camera goes down), down shows it from higher up. Upwards
+// the camera stops short of the zenith, on its side at a tenth of its height; downwards it stops at
+// the cursor's height. The camera keeps its distance throughout.
+TEST_F(SceneTest, OrbitDragsFollowThePointerAndStopAtTheZenithAndTheCursorsHeight)
+{
+    ASSERT_TRUE(scene->ReloadSurface());
+    vtkNew<MyXOpenGLRenderWindow> window;
+    vtkNew<vtkRenderWindowInteractor> interactor;
+    vtkNew<vtkInteractorStyleMarivo> style;
+    window->AddRenderer(renderer);
+    window->SetSize(400, 300);
+    interactor->SetRenderWindow(window);
+    interactor->SetInteractorStyle(style);
+    style->SetScene(scene.get());
+    scene->PlaceCamera();
+    window->Render();
+    vtkCamera* camera = renderer->GetActiveCamera();
+    double focal[3], start[3];
+    camera->GetFocalPoint(focal);
+    camera->GetPosition(start);
+    const double distance = camera->GetDistance();
+    const auto height = [&] { return camera->GetPosition()[2] - focal[2]; };
+    const double startHeight = height();
+    ASSERT_GT(startHeight, 0);
+
+    struct Case {
+        const char* what;
+        int dy;  // pointer motion, up positive as VTK counts
+        enum { Lower, Higher, Zenith, CursorHeight } end;
+    };
+    const Case cases[] = {
+        {"up 30 px", 30, Case::Lower},
+        {"down 30 px", -30, Case::Higher},
+        {"down 250 px, past the zenith", -250, Case::Zenith},
+        {"up 250 px, below the cursor", 250, Case::CursorHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera->SetFocalPoint(focal);
+        camera->SetPosition(start);
+        camera->SetViewUp(0, 0, 1);
+        interactor->SetEventInformation(200, 150);
+        style->OnLeftButtonDown();
+        const int step = c.dy > 0 ? 10 : -10;
+        for (int y = 150 + step; y != 150 + c.dy + step; y += step) {
+            interactor->SetEventInformation(200, y);
+            style->OnMouseMove();
+        }
+        style->OnLeftButtonUp();
+        double p[3];
+        camera->GetPosition(p);
+        const double across = std::hypot(p[0] - focal[0], p[1] - focal[1]);
+        EXPECT_NEAR(camera->GetDistance(), distance, distance * 1e-6);
+        switch (c.end) {
+        case Case::Lower: EXPECT_LT(height(), startHeight - 0.1 * distance); break;
+        case Case::Higher: EXPECT_GT(height(), startHeight + 0.1 * distance); break;
+        case Case::Zenith:
+            EXPECT_NEAR(across, 0.1 * height(), distance * 1e-6);
+            EXPECT_GT((p[1] - focal[1]) * (start[1] - focal[1]), 0) << "on its side";
+            break;
+        case Case::CursorHeight: EXPECT_NEAR(height(), 0, distance * 1e-6); break;
+        }
+    }
 }
 
 // The viewer's window left alone draws no frame, however often the chart program sends the same
