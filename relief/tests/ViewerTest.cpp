@@ -102,6 +102,21 @@ int ColoursIn(int left, int top, int width, int height)
     return static_cast<int>(colours.size());
 }
 
+// The viewer's 400 x 300 window with its interactor and style over a scene, as the program joins them.
+struct StyledWindow {
+    StyledWindow(vtkRenderer* renderer, ReliefScene* scene)
+    {
+        window->AddRenderer(renderer);
+        window->SetSize(400, 300);
+        interactor->SetRenderWindow(window);
+        interactor->SetInteractorStyle(style);
+        style->SetScene(scene);
+    }
+    vtkNew<MyXOpenGLRenderWindow> window;
+    vtkNew<vtkRenderWindowInteractor> interactor;
+    vtkNew<vtkInteractorStyleMarivo> style;
+};
+
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -318,19 +333,12 @@ TEST_F(SceneTest, KeysAndClicksActOnTheSceneAndTheRecord)
 TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
 {
     ASSERT_TRUE(scene->ReloadSurface());
-    vtkNew<MyXOpenGLRenderWindow> window;
-    vtkNew<vtkRenderWindowInteractor> interactor;
-    vtkNew<vtkInteractorStyleMarivo> style;
-    window->AddRenderer(renderer);
-    window->SetSize(400, 300);
-    interactor->SetRenderWindow(window);
-    interactor->SetInteractorStyle(style);
-    style->SetScene(scene.get());
+    const StyledWindow view(renderer, scene.get());
     const auto farView = [&] {  // the relief a speck in the middle: the corners show background
         scene->PlaceCamera();
         renderer->GetActiveCamera()->Dolly(0.05);
         renderer->ResetCameraClippingRange();
-        window->Render();
+        view.window->Render();
     };
     const auto drawnAndPublished = [&](const std::string& what) {
         double f[3];
@@ -343,20 +351,20 @@ TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
     const int corners[4][2] = {{2, 2}, {397, 2}, {2, 297}, {397, 297}};
     for (const auto& c : corners) {
         farView();
-        interactor->SetEventInformation(c[0], c[1]);
-        style->OnLeftButtonDown();
-        style->OnLeftButtonUp();
+        view.interactor->SetEventInformation(c[0], c[1]);
+        view.style->OnLeftButtonDown();
+        view.style->OnLeftButtonUp();
         drawnAndPublished("click at " + std::to_string(c[0]) + ", " + std::to_string(c[1]));
     }
 
     farView();
-    interactor->SetEventInformation(200, 150);
-    style->OnMiddleButtonDown();
+    view.interactor->SetEventInformation(200, 150);
+    view.style->OnMiddleButtonDown();
     for (int y = 160; y <= 290; y += 10) {
-        interactor->SetEventInformation(200, y);
-        style->OnMouseMove();
+        view.interactor->SetEventInformation(200, y);
+        view.style->OnMouseMove();
     }
-    style->OnMiddleButtonUp();
+    view.style->OnMiddleButtonUp();
     drawnAndPublished("pan");
 }
 
@@ -367,16 +375,9 @@ TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
 TEST_F(SceneTest, OrbitDragsFollowThePointerAndStopAtTheZenithAndTheCursorsHeight)
 {
     ASSERT_TRUE(scene->ReloadSurface());
-    vtkNew<MyXOpenGLRenderWindow> window;
-    vtkNew<vtkRenderWindowInteractor> interactor;
-    vtkNew<vtkInteractorStyleMarivo> style;
-    window->AddRenderer(renderer);
-    window->SetSize(400, 300);
-    interactor->SetRenderWindow(window);
-    interactor->SetInteractorStyle(style);
-    style->SetScene(scene.get());
+    const StyledWindow view(renderer, scene.get());
     scene->PlaceCamera();
-    window->Render();
+    view.window->Render();
     vtkCamera* camera = renderer->GetActiveCamera();
     double focal[3], start[3];
     camera->GetFocalPoint(focal);
@@ -402,14 +403,14 @@ TEST_F(SceneTest, OrbitDragsFollowThePointerAndStopAtTheZenithAndTheCursorsHeigh
         camera->SetFocalPoint(focal);
         camera->SetPosition(start);
         camera->SetViewUp(0, 0, 1);
-        interactor->SetEventInformation(200, 150);
-        style->OnLeftButtonDown();
+        view.interactor->SetEventInformation(200, 150);
+        view.style->OnLeftButtonDown();
         const int step = c.dy > 0 ? 10 : -10;
         for (int y = 150 + step; y != 150 + c.dy + step; y += step) {
-            interactor->SetEventInformation(200, y);
-            style->OnMouseMove();
+            view.interactor->SetEventInformation(200, y);
+            view.style->OnMouseMove();
         }
-        style->OnLeftButtonUp();
+        view.style->OnLeftButtonUp();
         double p[3];
         camera->GetPosition(p);
         const double across = std::hypot(p[0] - focal[0], p[1] - focal[1]);
