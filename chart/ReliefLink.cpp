@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 std::FILE* Clip3DFile = nullptr;
 int32_t Clip3DPointCount = 0;
+std::optional<GeoRect> ReliefExportArea;
 
 namespace {
 
@@ -195,6 +196,7 @@ bool ExportClip3D(const TReliefViewState& state, const GeoRect& rect, MapManager
     const long written = WriteClipFile(ProgramFolder / "Clip3D.vtk", samples, rect, used);
     TheShLink->AndStatC(~static_cast<uint32_t>(scClipWriting));
     if (written < 0) return false;
+    ReliefExportArea = rect;
     SendStateTo3D(state, true);
     TheShLink->OrStatA(saRegenerate);
     TheShLink->AndStatB(~static_cast<uint32_t>(sbPictureReady));
@@ -210,7 +212,13 @@ TReliefPictureStep TakeReliefPicture(const TReliefViewState& state)
 {
     TReliefPictureStep step;
     if (!LinkUp()) return step;
+    // Read before the bit is taken: the generator gives up a finished picture's bit before it
+    // takes the next request.
+    const bool newerRequest = (TheShLink->_tGetStatA() & saRegenerate) != 0;
     if ((TheShLink->AndStatB(~static_cast<uint32_t>(sbPictureReady)) & sbPictureReady) == 0) return step;
+    // A run begun before the chart moved on, or for an area whose export was refused, pictures a
+    // seabed the chart no longer shows; the picture of the area shown comes with a later run.
+    if (newerRequest || !ReliefExportArea || !(*ReliefExportArea == ChartGeoRect)) return step;
     if (state.zoomLevel > 12) return step;
     ReliefPictureShown = 1;
     if (state.show2DDown) {

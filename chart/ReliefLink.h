@@ -75,9 +75,13 @@ long WriteClipFile(const std::filesystem::path& path, const std::list<TMap3DPoin
 // "/" followed by the depth; nothing for any other name or a depth not above 0.
 std::optional<double> UserSoundingDepth(const char* name, uint16_t value, float depthUnitFactor);
 
-// The main tick's picture step: when the generator announced a picture, takes the bit; at zoom
-// level 12 or finer marks the picture shown and, while the 2D button is down, reads the picture
-// (nothing when the file is missing or damaged) and asks for a redraw.
+// The area of the last samples written for the generator; nothing before the first export.
+extern std::optional<GeoRect> ReliefExportArea;
+
+// The main tick's picture step: when the generator announced a picture, takes the bit; when the
+// picture is of the area shown (its samples were the last written, and no newer request waits for
+// the generator) and at zoom level 12 or finer, marks the picture shown and, while the 2D button is
+// down, reads the picture (nothing when the file is missing or damaged) and asks for a redraw.
 struct TReliefPictureStep {
     bool redraw = false;
     std::optional<TReliefPicture> picture;

@@ -373,6 +373,7 @@ TEST_F(ChartReliefLink, PictureStepTakesTheBitAndReadsOnlyAWholePicture)
         {"2D", 12, true, true, true, true, true},
         {"2D, damaged file", 4, true, false, true, true, false},
     };
+    ReliefExportArea = ChartGeoRect;  // the pictures are of the area shown
     for (const Case& c : cases) {
         ReliefPictureShown = 0;
         const std::vector<uint8_t> rgb(3 * 4 * 3, 90);

@@ -644,9 +644,11 @@ bool ReliefGenerator::HandleLinkRequests()
         if (link_.TestAndClearStatA(saQuitGenerator)) return false;
         if (link_.TestStatC(scClipWriting)) return true;
         bool ran = false;
-        if (link_.TestAndClearStatA(saRegenerate)) {
-            link_.ClearStatA(saParameters | saRedraw);
+        if (link_.TestStatA(saRegenerate)) {
+            // The last picture's bit goes before the request: the chart program, which reads the
+            // request first, never takes a picture of the area before as one of the new area.
             link_.ClearStatB(sbSurfaceReady | sbPictureReady);
+            link_.ClearStatA(saRegenerate | saParameters | saRedraw);
             ReadParameters(96);
             RunFull();
             if (runResult_ > rrSurface) link_.SetStatB(sbSurfaceReady);

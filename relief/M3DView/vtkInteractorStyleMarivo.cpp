@@ -305,7 +305,8 @@ void vtkInteractorStyleMarivo::Orbit(int dx, int dy)
     if (!CurrentRenderer) return;
     vtkCamera* camera = CurrentRenderer->GetActiveCamera();
     const int* size = CurrentRenderer->GetRenderWindow()->GetSize();
-    const double elevationStep = 20.0 / std::max(size[1], 1), azimuthStep = 20.0 / std::max(size[0], 1);
+    // VTK's own per-pixel steps (both negative): the relief follows the pointer on both axes.
+    const double elevationStep = -20.0 / std::max(size[1], 1), azimuthStep = -20.0 / std::max(size[0], 1);
     double fp[3], pos[3];
     camera->GetFocalPoint(fp);
     camera->GetPosition(pos);
@@ -339,7 +340,7 @@ void vtkInteractorStyleMarivo::Orbit(int dx, int dy)
     }
     camera->SetPosition(pos);
     camera->SetViewUp(0, 0, 1);
-    camera->Azimuth(-10 * dx * azimuthStep);
+    camera->Azimuth(10 * dx * azimuthStep);
     CurrentRenderer->ResetCameraClippingRange();
 }
 

@@ -2,6 +2,7 @@
 // its window, its ends and a screenshot of it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vtkActor.h>
 #include <vtkCallbackCommand.h>
@@ -100,6 +101,21 @@ int ColoursIn(int left, int top, int width, int height)
     XCloseDisplay(display);
     return static_cast<int>(colours.size());
 }
+
+// The viewer's 400 x 300 window with its interactor and style over a scene, as the program joins them.
+struct StyledWindow {
+    StyledWindow(vtkRenderer* renderer, ReliefScene* scene)
+    {
+        window->AddRenderer(renderer);
+        window->SetSize(400, 300);
+        interactor->SetRenderWindow(window);
+        interactor->SetInteractorStyle(style);
+        style->SetScene(scene);
+    }
+    vtkNew<MyXOpenGLRenderWindow> window;
+    vtkNew<vtkRenderWindowInteractor> interactor;
+    vtkNew<vtkInteractorStyleMarivo> style;
+};
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -317,19 +333,12 @@ TEST_F(SceneTest, KeysAndClicksActOnTheSceneAndTheRecord)
 TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
 {
     ASSERT_TRUE(scene->ReloadSurface());
-    vtkNew<MyXOpenGLRenderWindow> window;
-    vtkNew<vtkRenderWindowInteractor> interactor;
-    vtkNew<vtkInteractorStyleMarivo> style;
-    window->AddRenderer(renderer);
-    window->SetSize(400, 300);
-    interactor->SetRenderWindow(window);
-    interactor->SetInteractorStyle(style);
-    style->SetScene(scene.get());
+    const StyledWindow view(renderer, scene.get());
     const auto farView = [&] {  // the relief a speck in the middle: the corners show background
         scene->PlaceCamera();
         renderer->GetActiveCamera()->Dolly(0.05);
         renderer->ResetCameraClippingRange();
-        window->Render();
+        view.window->Render();
     };
     const auto drawnAndPublished = [&](const std::string& what) {
         double f[3];
@@ -342,21 +351,80 @@ TEST_F(SceneTest, ClicksAndPansBeyondTheReliefLeaveTheCursorWhereItIsDrawn)
     const int corners[4][2] = {{2, 2}, {397, 2}, {2, 297}, {397, 297}};
     for (const auto& c : corners) {
         farView();
-        interactor->SetEventInformation(c[0], c[1]);
-        style->OnLeftButtonDown();
-        style->OnLeftButtonUp();
+        view.interactor->SetEventInformation(c[0], c[1]);
+        view.style->OnLeftButtonDown();
+        view.style->OnLeftButtonUp();
         drawnAndPublished("click at " + std::to_string(c[0]) + ", " + std::to_string(c[1]));
     }
 
     farView();
-    interactor->SetEventInformation(200, 150);
-    style->OnMiddleButtonDown();
+    view.interactor->SetEventInformation(200, 150);
+    view.style->OnMiddleButtonDown();
     for (int y = 160; y <= 290; y += 10) {
-        interactor->SetEventInformation(200, y);
-        style->OnMouseMove();
+        view.interactor->SetEventInformation(200, y);
+        view.style->OnMouseMove();
     }
-    style->OnMiddleButtonUp();
+    view.style->OnMiddleButtonUp();
     drawnAndPublished("pan");
+}
+
+// A left drag turns the camera about the cursor with VTK's own steps, so the relief follows the
+// pointer: up tilts the near side up (the camera goes down), down shows it from higher up. Upwards
+// the camera stops short of the zenith, on its side at a tenth of its height; downwards it stops at
+// the cursor's height. The camera keeps its distance throughout.
+TEST_F(SceneTest, OrbitDragsFollowThePointerAndStopAtTheZenithAndTheCursorsHeight)
+{
+    ASSERT_TRUE(scene->ReloadSurface());
+    const StyledWindow view(renderer, scene.get());
+    scene->PlaceCamera();
+    view.window->Render();
+    vtkCamera* camera = renderer->GetActiveCamera();
+    double focal[3], start[3];
+    camera->GetFocalPoint(focal);
+    camera->GetPosition(start);
+    const double distance = camera->GetDistance();
+    const auto height = [&] { return camera->GetPosition()[2] - focal[2]; };
+    const double startHeight = height();
+    ASSERT_GT(startHeight, 0);
+
+    struct Case {
+        const char* what;
+        int dy;  // pointer motion, up positive as VTK counts
+        enum { Lower, Higher, Zenith, CursorHeight } end;
+    };
+    const Case cases[] = {
+        {"up 30 px", 30, Case::Lower},
+        {"down 30 px", -30, Case::Higher},
+        {"down 250 px, past the zenith", -250, Case::Zenith},
+        {"up 250 px, below the cursor", 250, Case::CursorHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera->SetFocalPoint(focal);
+        camera->SetPosition(start);
+        camera->SetViewUp(0, 0, 1);
+        view.interactor->SetEventInformation(200, 150);
+        view.style->OnLeftButtonDown();
+        const int step = c.dy > 0 ? 10 : -10;
+        for (int y = 150 + step; y != 150 + c.dy + step; y += step) {
+            view.interactor->SetEventInformation(200, y);
+            view.style->OnMouseMove();
+        }
+        view.style->OnLeftButtonUp();
+        double p[3];
+        camera->GetPosition(p);
+        const double across = std::hypot(p[0] - focal[0], p[1] - focal[1]);
+        EXPECT_NEAR(camera->GetDistance(), distance, distance * 1e-6);
+        switch (c.end) {
+        case Case::Lower: EXPECT_LT(height(), startHeight - 0.1 * distance); break;
+        case Case::Higher: EXPECT_GT(height(), startHeight + 0.1 * distance); break;
+        case Case::Zenith:
+            EXPECT_NEAR(across, 0.1 * height(), distance * 1e-6);
+            EXPECT_GT((p[1] - focal[1]) * (start[1] - focal[1]), 0) << "on its side";
+            break;
+        case Case::CursorHeight: EXPECT_NEAR(height(), 0, distance * 1e-6); break;
+        }
+    }
 }
 
 // The viewer's window left alone draws no frame, however often the chart program sends the same

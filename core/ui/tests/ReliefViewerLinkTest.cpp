@@ -52,6 +52,7 @@ protected:
         ASSERT_TRUE(TheShLink);
         ReliefLinkEnabled = 1;
         ReliefPictureShown = 0;
+        ReliefExportArea.reset();
         MarkerExchangeCount = 0;
         Shared3D = TShared3DRecord{};
         ASSERT_TRUE(OpenDemoChart(*form, 10));
@@ -61,6 +62,7 @@ protected:
     {
         EndViewer();
         ViewerProcess = -1;
+        GeneratorProcess = -1;
         ChartReady = 0;
         ReliefLinkEnabled = 0;
         ReliefPictureShown = 0;
@@ -306,6 +308,7 @@ TEST_F(ReliefViewerLink, TheReliefPictureLiesUnderTheChartOfItsAreaOnly)
         return v;
     }();
     ASSERT_TRUE(WriteFileAtomically(ProgramFolder / kReliefPictureFile, EncodeReliefDib(w, h, rgb.data())));
+    TheShLink->AndStatA(~static_cast<uint32_t>(saRegenerate));  // the generator took the request
     TheShLink->OrStatB(sbPictureReady);
     form->Timer1Timer();
     const QImage withRelief = form->ChartBitmap.copy();
@@ -324,6 +327,59 @@ TEST_F(ReliefViewerLink, TheReliefPictureLiesUnderTheChartOfItsAreaOnly)
     form->RedrawChart(true);
     EXPECT_EQ(PixelsOf(form->ChartBitmap, relief), 0);
     EXPECT_EQ(form->ChartBitmap, bare) << "the chart drawn at the other place still shows";
+}
+
+// A picture the generator finishes for an area the chart has left is not laid under the chart: a
+// run begun before the chart moved on while the request for the new area waits, and a run of the
+// old area when the new area's samples could not be written (the generator was reading them). The
+// picture of the area shown is laid under it once its run ends.
+TEST_F(ReliefViewerLink, APictureOfAnAreaTheChartHasLeftIsNotLaidUnderIt)
+{
+    form->PlanExecute(nullptr);
+    form->Show2DBtn->click();
+    ASSERT_TRUE(form->Show2DBtn->Down());
+    GeneratorProcess = ::getpid();  // a generator that runs, so its reading bit counts
+    const QRgb relief = qRgb(17, 233, 91);  // a colour the chart never draws
+    const int w = form->ChartBitmap.width(), h = form->ChartBitmap.height();
+    const std::vector<uint8_t> rgb = [&] {
+        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
+        for (size_t i = 0; i < v.size(); i += 3) v[i] = 17, v[i + 1] = 233, v[i + 2] = 91;
+        return v;
+    }();
+    // The generator ends a run: its picture file and bit.
+    const auto runEnds = [&] {
+        ASSERT_TRUE(WriteFileAtomically(ProgramFolder / kReliefPictureFile, EncodeReliefDib(w, h, rgb.data())));
+        TheShLink->OrStatB(sbPictureReady);
+        form->Timer1Timer();
+    };
+    const auto takeRequest = [] { TheShLink->AndStatA(~static_cast<uint32_t>(saRegenerate)); };
+
+    struct Case {
+        const char* what;
+        bool generatorReading;  // while the chart moves
+    };
+    const GeoPoint home = MainMapView->Centre;
+    int step = 0;
+    for (const Case c : {Case{"a newer request waits", false}, Case{"the new area's export was refused", true}}) {
+        SCOPED_TRACE(c.what);
+        takeRequest();  // the run of the area shown begins
+        const GeoPoint away{home.x + deg2nrm(0.002) * ++step, home.y};
+        MainMapView->SetCenter(&away);
+        if (c.generatorReading) TheShLink->OrStatC(scClipReading);
+        form->RedrawChart(true);
+        TheShLink->AndStatC(~static_cast<uint32_t>(scClipReading));
+        EXPECT_EQ((TheShLink->_tGetStatA() & saRegenerate) != 0, !c.generatorReading);
+        runEnds();
+        EXPECT_EQ(PixelsOf(form->ChartBitmap, relief), 0) << "the area left";
+        EXPECT_EQ(ReliefPictureShown, 0);
+
+        if (c.generatorReading) form->RedrawChart(true);  // a later redraw writes the samples
+        takeRequest();
+        runEnds();
+        EXPECT_GT(PixelsOf(form->ChartBitmap, relief), w * h / 20) << "the area shown";
+        EXPECT_EQ(ReliefPictureShown, 1);
+    }
+    GeneratorProcess = -1;
 }
 
 TEST(ReliefViewerWithoutLink, The3DButtonStartsNoViewerAndComesBackUp)
