@@ -436,16 +436,13 @@ struct FixFields {
     }
 };
 
-void ClampCog()
-{
-    const float cog = NavRecord.Cog;
-    if (cog < 0.0f || cog > 360.0f) NavRecord.Cog = 0.0f;
-}
-
-// A speed over ground below 0 is no speed: read as 0, as a course outside the circle is.
-float SpeedOverGround(float knots) { return knots < 0.0f ? 0.0f : knots; }
+void ClampCog() { NavRecord.Cog = OwnCourseOverGround(NavRecord.Cog); }
 
 }  // namespace
+
+// A speed below 0 or beyond any ship's is no speed, as a course outside the circle is no course.
+float OwnSpeedOverGround(float knots) { return knots < 0.0f || knots > kMostShipSpeedKnots ? 0.0f : knots; }
+float OwnCourseOverGround(float degrees) { return degrees < 0.0f || degrees > 360.0f ? 0.0f : degrees; }
 
 TNmeaChunkResult ParseNmeaInput(int port)
 {
@@ -561,7 +558,7 @@ int HandleVTG(int port, const char* sentence)
     if (!FromPositionSource(port) || !(GgaSeen || GllSeen)) return kNmeaNoResult;
     float sog = NavRecord.Sog;
     ScanNmeaFields(sentence, "%*6s%f%*1s%f%*1s%f", {&NmeaFieldValue[0], &NmeaFieldValue[1], &sog});
-    NavRecord.Sog = SpeedOverGround(sog);
+    NavRecord.Sog = OwnSpeedOverGround(sog);
     const float trueCourse = NmeaFieldValue[0];
     const float fromMagnetic = MagneticToTrue(NmeaFieldValue[1], false);
     if (trueCourse > 0.0f) {
@@ -587,7 +584,7 @@ int HandleRMC(int port, const char* sentence)
                                        {&f.hour, &f.minute, &NmeaFieldValue[0], NmeaStatusLetter, &f.latDegrees,
                                         &f.latMinutes, NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter,
                                         &sog, &cog, &day, &month, &year});
-    NavRecord.Sog = SpeedOverGround(sog);
+    NavRecord.Sog = OwnSpeedOverGround(sog);
     NavRecord.Cog = cog;
     int result = kNmeaNoResult;
     // Status V: the receiver calls its position invalid; speed and course are still taken.

@@ -9,6 +9,9 @@
 inline constexpr int kComPortCount = 12;   // COM1..COM12 are ports 0..11
 inline constexpr int kTcpInputPort = 12;   // the TCP input has framing state but no handle
 inline constexpr int kNmeaPortCount = 13;
+// The most a speed reading may say, ahead or astern: AIS tops out here too. Faster is no ship's
+// speed but a sensor's fault.
+inline constexpr float kMostShipSpeedKnots = 102.2f;
 inline constexpr int kNmeaChunkSize = 120;     // bytes taken from a port per read
 inline constexpr int kNmeaSentenceSize = 120;  // a sentence reaching 120 stored characters is dropped
 
@@ -156,6 +159,10 @@ int AcceptPositionFix(int port);
 // Magnetic to true: the variation setting (tenths of a degree, westerly positive) is subtracted
 // unless the bearing is already true. Result in 0..360.
 float MagneticToTrue(float bearing, bool isTrue);
+// The own ship's speed over ground and course over ground as the record takes them, from a receiver
+// or a replay: a speed below 0 or beyond any ship's, or a course outside 0..360, reads 0.
+float OwnSpeedOverGround(float knots);
+float OwnCourseOverGround(float degrees);
 // True to magnetic (for sentences that send magnetic bearings): the westerly variation is added.
 float TrueToMagnetic(float bearing);
 // Once a second: counts the validity of heading, water speed, depth, radar and direction finder down.

@@ -20,6 +20,7 @@
 #include "navinput/Logs.h"
 #include "navinput/NavInputHooks.h"
 #include "navinput/NavRecord.h"
+#include "navinput/NmeaParser.h"
 #include "navinput/TargetTable.h"
 #include "navinput/TargetUpdate.h"
 #include "platform/os/MessageBox.h"
@@ -173,8 +174,9 @@ void PlayOwnShip(const TReplayRecord& r)
 {
     NavRecord.Longitude = nrm2deg(r.Lon);
     NavRecord.Latitude = nrm2deg(r.Lat);
-    NavRecord.Sog = r.Sog * 0.1f;
-    NavRecord.Cog = r.Cog * 0.1f;
+    // Divided, not multiplied by 0.1: the tenths at a range's end (102.2 kn, 360.0) stay inside it.
+    NavRecord.Sog = OwnSpeedOverGround(r.Sog / 10.0f);
+    NavRecord.Cog = OwnCourseOverGround(r.Cog / 10.0f);
     NavRecord.Heading = r.Heading * 0.1f;
 }
 

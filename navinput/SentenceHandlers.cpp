@@ -83,6 +83,9 @@ void AcceptHeading(float heading) {
 }
 
 void AcceptWaterSpeed(float speed) {
+    if (!(std::fabs(speed) <= kMostShipSpeedKnots)) {
+        return;  // no water speed at all
+    }
     NavRecord.Stw = speed;
     NavRecord.StwValid = kValidity;
     if (TheNavInputHooks.setDeadReckoningSpeed) {

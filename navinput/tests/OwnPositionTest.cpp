@@ -201,6 +201,26 @@ TEST_F(OwnPosition, ASpeedBelowZeroReadsAsZero)
     EXPECT_FLOAT_EQ(NavRecord.Sog, 22.4f);
 }
 
+// A speed over ground no ship makes reads as 0 as well: taken as it stands, it would put the
+// drawn ship miles ahead of its fix (by the antenna lead) and fill the read-out with digits.
+TEST_F(OwnPosition, ASpeedBeyondAnyShipsReadsAsZero)
+{
+    struct Case {
+        const char* speed;
+        float read;
+    } cases[] = {{"102.2", 102.2f}, {"102.3", 0.0f}, {"999.9", 0.0f}, {"1e30", 0.0f}};
+    for (const Case& c : cases) {
+        SetUp();
+        FeedEach(0, {Gga(kA), Vtg("054.7", "034.4", c.speed)});
+        EXPECT_FLOAT_EQ(NavRecord.Sog, c.read) << "VTG " << c.speed;
+        SetUp();
+        FeedEach(0, {Rmc(kA, "A", "123519", "230394", c.speed)});
+        EXPECT_FLOAT_EQ(NavRecord.Sog, c.read) << "RMC " << c.speed;
+        // The position of the sentence is still taken.
+        EXPECT_EQ(FeedEach(0, {Rmc(kB, "A", "123520", "230394", c.speed)}), 1) << c.speed;
+    }
+}
+
 TEST_F(OwnPosition, ABetterGpsOnAnotherPortAsksToBecomeTheSource)
 {
     for (int other : {3, 10, 11, kTcpInputPort}) {

@@ -333,6 +333,28 @@ TEST_F(ReplayPlayer, PlaysAMinuteIntoTheNavigationRecordAndTheTargets)
     EXPECT_NEAR(NavRecord.Latitude, 59.6, 1e-6);
 }
 
+// The own ship's speed and course are read as from the receiver: a speed no ship makes reads 0, a
+// course beyond the circle reads 0. A damaged day would otherwise draw the ship miles ahead of its
+// recorded place.
+TEST_F(ReplayPlayer, TheOwnShipsSpeedAndCourseAreHeldToTheirRanges)
+{
+    struct Case {
+        uint16_t sog, cog;
+        float readSog, readCog;
+    } cases[] = {{1022, 3600, 102.2f, 360.0f}, {1023, 3601, 0.0f, 0.0f}, {65535, 65535, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const fs::path path = File({
+            {600, ReplayOwnShipId, deg2nrm(10.5), deg2nrm(59.5), c.sog, c.cog, 0},
+            {601, ReplayOwnShipId, deg2nrm(10.6), deg2nrm(59.6), 0, 0, 0},
+        });
+        ASSERT_TRUE(OpenReplayFile(path, 600));
+        ASSERT_TRUE(PlayReplayMinute());
+        EXPECT_FLOAT_EQ(NavRecord.Sog, c.readSog) << c.sog;
+        EXPECT_FLOAT_EQ(NavRecord.Cog, c.readCog) << c.cog;
+        EXPECT_NEAR(NavRecord.Latitude, 59.5, 1e-6) << "the position is still taken";
+    }
+}
+
 TEST_F(ReplayPlayer, RecordIdsChooseRadarOrAis)
 {
     const fs::path path = File({

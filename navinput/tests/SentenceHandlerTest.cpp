@@ -110,6 +110,9 @@ TEST_F(HandlerTest, HeadingAndWaterSpeedSentences)
         {"VBW not valid", {"VWVBW,5.5,0.1,V,5.6,0.2,A"}, -1, -1},
         {"VHW in knots", {"VWVHW,90.0,T,88.0,M,7.5,N,13.9,K"}, -1, 7.5f},
         {"VHW without knots", {"VWVHW,90.0,T,88.0,M,7.5,X,13.9,K"}, -1, -1},
+        {"VHW beyond any ship's speed", {"VWVHW,90.0,T,88.0,M,1e30,N,13.9,K"}, -1, -1},
+        {"VBW beyond any ship's speed", {"VWVBW,150.0,0.1,A,5.6,0.2,A"}, -1, -1},
+        {"OSD beyond any ship's speed", {"RAOSD,90.5,A,91.0,B,-500.0,W,0.0,0.0,N"}, 90.5f, -1},
     };
     for (const auto& c : cases) {
         SetUp();
