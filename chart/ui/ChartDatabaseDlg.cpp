@@ -18,6 +18,7 @@
 #include "chart/ChartCellImport.h"
 #include "chart/MapManager.h"
 #include "core/Language.h"
+#include "core/RedrawRequests.h"
 #include "core/ui/FormRegistry.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/TextCodec.h"
@@ -123,6 +124,8 @@ std::vector<std::string> TCm93Database::AddFromFolder(const std::filesystem::pat
         // GDAL reads the new cells and applies the updates when the cells are read again.
         db->Rescan();
         changed_ = true;
+        // The chart beneath shows them at the next tick, whether the dialog ends with OK or not.
+        FullRedrawFlag = 1;
     }
     DBPanelAx1->SetDatabase(ChartEngineFolders(), db);
     txResult->setText(result.problems.empty()

@@ -294,6 +294,9 @@ void TWeatherDlg::FormShow()
         item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
         if (!enabled) cklItem->SetChecked(i, false);
     }
+    // The current is offered whatever the file holds; the update panel greys it while it shows.
+    QListWidgetItem* current = cklItem->item(5);
+    current->setFlags(current->flags() | Qt::ItemIsEnabled);
     ShowPanel(pnShow);
     pnStatus->hide();
     btnHelp->setEnabled(DaylightIndex < 3);

@@ -316,6 +316,27 @@ int FieldOf(const std::string& shortName)
     return -1;
 }
 
+// A value as the field can hold it on the earth, in the unit it is kept in; anything beyond is a
+// damaged or mislabelled point and reads as missing (drawn, it would run across the chart). The
+// slightly negative rain or wave height that packing leaves is none.
+float HeldToRange(int field, double value)
+{
+    static constexpr double kRange[kGribFieldCount][2] = {
+        {50000, 120000},  // pressure, Pa
+        {-150, 150},      // wind east, m/s
+        {-150, 150},      // wind north
+        {150, 350},       // temperature, K
+        {-30, 30},        // current east, m/s
+        {-30, 30},        // current north
+        {0, 50},          // wave height, m
+        {0, 360},         // wave direction, degrees
+        {0, 500},         // precipitation, mm/h
+    };
+    const double low = kRange[field][0], high = kRange[field][1];
+    if (low == 0 && value < 0 && value > -0.5) return 0.0f;
+    return value >= low && value <= high ? static_cast<float>(value) : std::numeric_limits<float>::quiet_NaN();
+}
+
 // The height of the wind waves alone (as NOAA's digital forecasts give the sea state): the wave
 // height where a file gives no height of wind waves and swell together.
 bool WindWavesOnly(const std::string& shortName) { return shortName == "shww"; }
@@ -788,7 +809,7 @@ bool TGribForecast::Load(const std::string& path, const TGribLimits& limits)
         for (size_t k = 0; k < count; ++k) {
             const double v = raw[k];
             grid.values[k] = (marked && v == missing) || !std::isfinite(v) ? std::numeric_limits<float>::quiet_NaN()
-                                                                           : static_cast<float>(v * scale);
+                                                                           : HeldToRange(field, v * scale);
         }
 
         long date = 0, time = 0;

@@ -1,12 +1,15 @@
 // Get Update in the weather window of the program as it starts, over the update folder that
 // "Startup.ini" names (section "Weather", key "Source") or, without it, "WeatherUpdates" beside the
-// program: a forecast there is taken whatever usual name it has, and a folder without one says so.
+// program: a forecast there is taken whatever usual name it has, and a folder without one says so;
+// leaving the update panel offers every layer again.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "chart/WeatherManager.h"
@@ -47,6 +50,46 @@ TEST_F(WeatherFolder, AForecastNamedGrib2InTheDefaultFolderIsTakenAndShown)
     EXPECT_EQ(GetUpdate(), "Model used: 17 Dec 26  00:00");
     EXPECT_EQ(TheWeatherManager->GetPredictionsCount(), 1);
     EXPECT_TRUE(fs::exists(folder.Folder() / "gribdata.grb"));
+}
+
+// The update panel greys the current, which no download brings; every way back to the time panel
+// offers it again.
+TEST_F(WeatherFolder, EveryWayBackFromTheUpdatePanelOffersTheCurrentAgain)
+{
+    fs::create_directories(folder.Folder() / "WeatherUpdates");
+    ASSERT_EQ(WriteGribFile((folder.Folder() / "WeatherUpdates" / "forecast.grb").string(), {TGribMessageFields{}}), "");
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NE(TheWeatherManager, nullptr);
+    Form().WeatherBtn->click();
+    ASSERT_TRUE(WeatherDlg && WeatherDlg->isVisible());
+    QListWidgetItem* current = WeatherDlg->cklItem->item(5);
+    ASSERT_TRUE(current->flags() & Qt::ItemIsEnabled);
+    struct Case {
+        const char* way;
+        std::function<void()> back;
+    } cases[] = {
+        {"OK", [] { WeatherDlg->btnOk->click(); }},
+        {"closed and opened again",
+         [this] {
+             Form().WeatherBtn->click();
+             Form().WeatherBtn->click();
+         }},
+        {"a new forecast",
+         [] {
+             WeatherDlg->cklItem->SetChecked(3, true);
+             WeatherDlg->btnGetUpdate->click();
+             RunEventsUntil([] { return !TheWeatherManager->WeatherRequestPending; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        WeatherDlg->btnUpdate->click();
+        EXPECT_FALSE(current->flags() & Qt::ItemIsEnabled);
+        c.back();
+        ASSERT_TRUE(WeatherDlg->isVisible());
+        EXPECT_TRUE(WeatherDlg->pnShow->isVisible()) << WeatherDlg->txInfo->toolTip().toStdString();
+        EXPECT_TRUE(current->flags() & Qt::ItemIsEnabled);
+    }
 }
 
 // A run killed while it downloaded a forecast left the part it had; the next start clears it and

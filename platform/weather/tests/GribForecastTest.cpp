@@ -133,19 +133,67 @@ TEST_P(GribForecastTest, TheWaveHeightIsThatOfWindWavesAndSwellElseThatOfTheWind
     }
 }
 
+// A value no weather can have is a damaged or mislabelled point: it reads as missing, so that no
+// drawing of it runs across the chart; the slightly negative rain or wave height of packing is none.
+TEST_F(GribForecastTest, AValueBeyondWhatItsFieldCanHoldReadsAsMissing)
+{
+    struct Case {
+        const char* name;
+        TGribField field;
+        double written, expected;  // NaN: missing
+    } cases[] = {
+        {"msl", TGribField::Pressure, 101300, 101300},
+        {"msl", TGribField::Pressure, 1e12, NAN},
+        {"msl", TGribField::Pressure, -5e9, NAN},
+        {"10u", TGribField::WindU, -40, -40},
+        {"10v", TGribField::WindV, 1e6, NAN},
+        {"2t", TGribField::Temperature, 250, 250},
+        {"2t", TGribField::Temperature, -1e8, NAN},
+        {"ucurr", TGribField::CurrentU, 5e20, NAN},
+        {"swh", TGribField::WaveHeight, 12, 12},
+        {"swh", TGribField::WaveHeight, -40, NAN},
+        {"swh", TGribField::WaveHeight, -0.01, 0},
+        {"mwd", TGribField::WaveDirection, 7200, NAN},
+        {"prate", TGribField::Precipitation, -1e7, NAN},
+        {"prate", TGribField::Precipitation, 1e-3, 3.6},  // kg m-2 s-1 to mm/h
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.written);
+        TGribMessageFields m;
+        m.shortName = c.name;
+        m.value = [&c](double, double) { return c.written; };
+        // A field that is right beside it: a wind's or current's other component, else a pressure
+        // or temperature, so the file is a forecast.
+        TGribMessageFields other;
+        other.shortName = c.field == TGribField::WindU     ? "10v"
+                          : c.field == TGribField::WindV    ? "10u"
+                          : c.field == TGribField::CurrentU ? "vcurr"
+                          : c.field == TGribField::Pressure ? "2t"
+                                                            : "msl";
+        const double right = other.shortName == "2t" ? 280.0 : other.shortName == "msl" ? 101300.0 : 0.0;
+        other.value = [right](double, double) { return right; };
+        ASSERT_EQ(WriteGribFile(Path("f.grb"), {m, other}), "");
+        TGribForecast forecast;
+        ASSERT_TRUE(forecast.Load(Path("f.grb"))) << forecast.Error();
+        const double read = forecast.ValueAt(c.field, forecast.StartDate(), 55, 5);
+        if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(read)) << read;
+        else EXPECT_NEAR(read, c.expected, 1e-3);
+    }
+}
+
 TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
 {
     TGribMessageFields s;
     s.west = 170;
     s.east = 190;  // across 180°, written as 170..190
     s.ni = 21;
-    s.value = [](double lat, double lon) { return lat > 58.5 && lon > 185 ? NAN : 1000.0 + lon; };
+    s.value = [](double lat, double lon) { return lat > 58.5 && lon > 185 ? NAN : 100000.0 + lon; };
     ASSERT_EQ(WriteGribFile(Path("f.grb"), {s}), "");
     TGribForecast forecast;
     ASSERT_TRUE(forecast.Load(Path("f.grb"))) << forecast.Error();
     const double t0 = OleDate(2026, 12, 17, 0, 0);
-    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t0, 55, 179.5), 1179.5, 0.01);
-    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t0, 55, -179.5), 1180.5, 0.01);  // 180.5 east
+    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t0, 55, 179.5), 100179.5, 0.01);
+    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t0, 55, -179.5), 100180.5, 0.01);  // 180.5 east
     EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t0, 59.5, -173.5)));    // next to a hole
     EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t0, 55, -160)));
 }
@@ -153,7 +201,7 @@ TEST_F(GribForecastTest, MissingValuesAndGridsAcrossTheDateLine)
 TEST_F(GribForecastTest, NearAHoleThePointsWithValuesCountAndDirectionsTurnTheShortWay)
 {
     TGribMessageFields p;
-    p.value = [](double lat, double lon) { return lat == 55 && lon == 5 ? NAN : 1000.0 + lon; };
+    p.value = [](double lat, double lon) { return lat == 55 && lon == 5 ? NAN : 100000.0 + lon; };
     TGribMessageFields d = p;
     d.shortName = "mwd";
     d.value = [](double, double lon) { return lon < 5 ? 350.0 : 10.0; };
@@ -163,7 +211,7 @@ TEST_F(GribForecastTest, NearAHoleThePointsWithValuesCountAndDirectionsTurnTheSh
     const double t = forecast.StartDate();
     // Near the valid corners, from them alone (weights 0.64, 0.16, 0.16 of 0.96); near the hole
     // nothing.
-    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t, 54.2, 4.2), (1004 * 0.64 + 1005 * 0.16 + 1004 * 0.16) / 0.96, 0.01);
+    EXPECT_NEAR(forecast.ValueAt(TGribField::Pressure, t, 54.2, 4.2), (100004 * 0.64 + 100005 * 0.16 + 100004 * 0.16) / 0.96, 0.01);
     EXPECT_TRUE(std::isnan(forecast.ValueAt(TGribField::Pressure, t, 54.8, 4.8)));
     // Half way from 350 to 10 degrees: north, not south.
     const double direction = forecast.ValueAt(TGribField::WaveDirection, t, 55, 4.5);
