@@ -111,8 +111,8 @@ std::vector<TLngTarget> Build()
           {"ckScreenKeyb", "txLanguage", "ckHints", "ckAlarmGps", "ckAlarmWp", "ckAlarmXte", "TabChart", "txShallow",
            "txSafety", "txDeep", "ckShowLane", "txResolution"},
           R::Caption);
-    // Key 19 names the chart's text size; the track dialog's box that shows the tracks' names keeps
-    // its own word rather than take that one.
+    // One word for the chart's text size and for the track dialog's box that shows the tracks' names.
+    b.To("Labels", 19, "TrackDlg", {"ckShowName"}, R::Caption);
     b.Run("Labels", 20, F1,
           {"txDptUnit", "TabBoat", "txBoatOff", "txBoatSens", "gbBoatVector", "gbBoatConv", "ckTrack2Route",
            "txBoatConv", "txLane", "txWpRadius", "txBoatMag", "tx3DPal", "tx3DFrom", "tx3DTo", "gb3DCont", "ck3DCont"},

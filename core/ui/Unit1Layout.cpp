@@ -584,7 +584,7 @@ void TForm1::BuildToolPages()
         edit = Edit(p, editName, QRect(86, y, 46, 21));
         ud = UpDown(p, udName, QRect(132, y, 16, 21), range, edit);
     };
-    row(txResolution, "txResolution", "Text size", edResolution, "edResolution", udResolution, "udResolution", 4,
+    row(txResolution, "txResolution", "Text", edResolution, "edResolution", udResolution, "udResolution", 4,
         SettingRange::ChartResolution);
     row(txShallow, "txShallow", "Shallow", edShallowCont, "edShallowCont", udShallowCont, "udShallowCont", 28,
         SettingRange::ShallowContourIndex);

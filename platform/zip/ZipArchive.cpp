@@ -118,6 +118,7 @@ public:
         zip_file_t* f = zip_fopen_index_encrypted(za, index, 0, password.empty() ? nullptr : password.str().c_str());
         if (!f) return ResultOfCode(zip_error_code_zip(zip_get_error(za)));
         file_.reset(f);
+        traditional_ = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_TRAD_PKWARE;
         return ZipResult::Ok;
     }
 
@@ -127,32 +128,44 @@ public:
         if (ae2_) return ae2_->Read(out, n, failure);
         const zip_int64_t got = zip_fread(file_.get(), out, n);
         if (got < 0) {
-            // A traditional password that passes the one-byte check but is wrong shows as a CRC error.
             const int code = zip_error_code_zip(zip_file_get_error(file_.get()));
-            *failure = code == ZIP_ER_WRONGPASSWD ? ZipResult::WrongPassword : ZipResult::Damaged;
+            *failure = code == ZIP_ER_WRONGPASSWD || (traditional_ && IsDataCheckFailure(code)) ? ZipResult::WrongPassword
+                                                                                               : ZipResult::Damaged;
         }
         return got;
     }
 
 private:
+    // The traditional encryption checks a password against one byte only, so about one wrong
+    // password in 256 passes and yields garbage, which fails the CRC or the decompression.
+    static bool IsDataCheckFailure(int code)
+    {
+        return code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA || code == ZIP_ER_EOF ||
+               code == ZIP_ER_INCONS;
+    }
+
     Member file_;
+    bool traditional_ = false;
     std::unique_ptr<TWinZipAe2Reader> ae2_;
 };
 
-// Reads the member in chunks; `sink` takes each one and may stop the read by returning false.
+// Reads the member in chunks; `sink` takes each one and refuses the rest by returning false (then
+// Differs). The member is read to its end all the same: one that does not check (a wrong password
+// that passed the quick check, damaged data) is told as such rather than as a difference.
 template <class Sink>
 ZipResult ReadMember(MemberStream& member, uint64_t limit, Sink&& sink)
 {
     std::vector<char> buffer(kChunk);
     uint64_t total = 0;
+    bool taken = true;
     for (;;) {
         ZipResult failure = ZipResult::Damaged;
         const int64_t n = member.Read(buffer.data(), buffer.size(), &failure);
         if (n < 0) return failure;
-        if (n == 0) return ZipResult::Ok;
+        if (n == 0) return taken ? ZipResult::Ok : ZipResult::Differs;
         total += static_cast<uint64_t>(n);
         if (total > limit) return ZipResult::TooLarge;
-        if (!sink(buffer.data(), static_cast<size_t>(n))) return ZipResult::Differs;
+        if (taken) taken = sink(buffer.data(), static_cast<size_t>(n));
     }
 }
 

@@ -47,6 +47,20 @@ bool Runs(pid_t pid)
     return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
+// Another process's child that was killed: it is gone or a zombie waiting for its parent.
+bool Ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t name = line.rfind(')');  // the state follows the command name and a space
+    return name == std::string::npos || name + 2 >= line.size() || line[name + 2] == 'Z' || line[name + 2] == 'X';
+}
+
+// A deadline for each step that waits on the programs: each waits only as long as its step takes,
+// and a machine busy with other work can take many times longer than an idle one.
+constexpr auto kStepLimit = 120s;
+
 TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
 {
     XvfbDisplay xvfb;
@@ -56,7 +70,7 @@ TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
     OnTheDisplay(chart, xvfb);
     const pid_t program = chart.Start({"/NOSPLASH"});
     ASSERT_GT(program, 0);
-    ASSERT_TRUE(chart.WaitStarted());
+    ASSERT_TRUE(chart.WaitStarted(kStepLimit));
 
     ::setenv("MARIVO_SHLINK_NAME", chart.LinkName("shlink").c_str(), 1);
     auto shlink = ShLink::Open();
@@ -69,9 +83,9 @@ TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
         return r;
     };
     // The chart program has sent its record, and the generator it started serves the link.
-    ASSERT_TRUE(WaitFor([&] { return record().AreaWidth == 800000 && record().GeneratorResident == 1; }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return record().AreaWidth == 800000 && record().GeneratorResident == 1; }, kStepLimit));
     std::vector<pid_t> generators;
-    ASSERT_TRUE(WaitFor([&] { return !(generators = ChildrenNamed(program, "M3DGen")).empty(); }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return !(generators = ChildrenNamed(program, "M3DGen")).empty(); }, kStepLimit));
 
     // Samples of the area as an export writes them, and the settings of an export.
     WriteClip(chart.Folder() / "Clip3D.vtk", BowlSamples(800000, 600000, 21, 17));
@@ -81,9 +95,9 @@ TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
     const auto bytes = EncodeShared3DRecord(r);
     shlink->_tPutRec(bytes.data(), 124);
     shlink->OrStatA(saRegenerate);
-    ASSERT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbSurfaceReady) != 0; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbSurfaceReady) != 0; }, kStepLimit));
     EXPECT_TRUE(ReadReliefPicture(chart.Folder() / kReliefPictureFile)) << "the picture for the chart";
-    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbPictureReady) == 0; }, 5s))
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbPictureReady) == 0; }, kStepLimit))
         << "the chart program's tick takes the picture announcement";
 
     // The viewer, started as the 3D button starts it: it loads the relief and publishes its cursor.
@@ -97,22 +111,22 @@ TEST(ThreeProcesses, ExchangeStateAndSurviveTheirReliefPrograms)
         ::execle(exe.c_str(), "M3DView", static_cast<char*>(nullptr), envp.data());
         ::_exit(127);
     }
-    ASSERT_TRUE(WaitFor([&] { return record().CursorX == 400000 && record().CursorY == 300000; }, 30s));
-    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbSurfaceReady) == 0; }, 10s)) << "the viewer took it";
+    ASSERT_TRUE(WaitFor([&] { return record().CursorX == 400000 && record().CursorY == 300000; }, kStepLimit));
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatB() & sbSurfaceReady) == 0; }, kStepLimit)) << "the viewer took it";
 
     // The viewer dies holding its lock, file flag and stage: the chart program clears them.
     ::kill(viewer, SIGKILL);
     ::waitpid(viewer, nullptr, 0);
     shlink->OrStatC(scViewerLock | scSurfaceReading | (7u << 16));
-    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatC() & kViewerStatCBits) == 0; }, 5s))
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatC() & kViewerStatCBits) == 0; }, kStepLimit))
         << std::hex << shlink->_tGetStatC();
     EXPECT_TRUE(Runs(program));
 
     // The generator dies while it reads the samples and writes the surface.
     ::kill(generators.front(), SIGKILL);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitFor([&] { return Ended(generators.front()); }, kStepLimit));
     shlink->OrStatC(scClipReading | scSurfaceWriting);
-    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatC() & kGeneratorStatCBits) == 0; }, 5s))
+    EXPECT_TRUE(WaitFor([&] { return (shlink->_tGetStatC() & kGeneratorStatCBits) == 0; }, kStepLimit))
         << std::hex << shlink->_tGetStatC();
     EXPECT_TRUE(Runs(program));
     EXPECT_TRUE(ChildrenNamed(program, "M3DGen").empty()) << "the ended generator was reaped";

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHideEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -99,9 +100,11 @@ TTrackDlg::TTrackDlg(QWidget* parent)
         pColour[i] = new TPanel(keel, panelNames[i], QRect(8 + i * 34, 104, 27, 27));
         pColour[i]->installEventFilter(new TPanelClick(pColour[i], [this, i] { ColourClick(i + 1); }));
     }
-    ckShowFlag = CheckBox("Start/end marks", keel, "ckShowFlag", QRect(108, 18, 108, 18));
-    ckShowDate = CheckBox("Date", keel, "ckShowDate", QRect(108, 38, 108, 18));
-    ckShowName = CheckBox("Name", keel, "ckShowName", QRect(108, 58, 108, 18));
+    // The marks line up with the styles beside them, under their heading.
+    txShow = MakeLabel("Show", keel, "txShow", QRect(108, 19, 108, 16));
+    ckShowFlag = CheckBox("Start/end marks", keel, "ckShowFlag", QRect(108, 38, 108, 18));
+    ckShowDate = CheckBox("Date", keel, "ckShowDate", QRect(108, 58, 108, 18));
+    ckShowName = CheckBox("Text", keel, "ckShowName", QRect(108, 78, 108, 18));
     btnSave = PushButton("Save", keel, "btnSave", QRect(8, 138, 100, 26));
     btnDelete = PushButton("Delete", keel, "btnDelete", QRect(112, 138, 100, 26));
 

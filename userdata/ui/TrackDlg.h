@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
@@ -51,6 +52,7 @@ public:
     QDateEdit *TimeFrom = nullptr, *TimeTo = nullptr, *TimeAfter = nullptr;
     QRadioButton *ckTrackOff = nullptr, *ckTrackThin = nullptr, *ckTrackDpt = nullptr, *ckTrackWide = nullptr;
     QRadioButton *ckSelThin = nullptr, *ckSelDpt = nullptr, *ckSelWide = nullptr;
+    QLabel* txShow = nullptr;  // heads the three marks of the tracks
     QCheckBox *ckShowFlag = nullptr, *ckShowDate = nullptr, *ckShowName = nullptr, *ckLostArpa = nullptr;
     TPanel *pTrackN = nullptr, *pTrackW = nullptr, *pTrackX = nullptr;
     TPanel* pColour[6] = {};  // pRed, pBlue, pGreen, pYellow, pMagenta, pBlack

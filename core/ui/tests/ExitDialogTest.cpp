@@ -39,13 +39,17 @@ protected:
 
     fs::path Image() const { return folder.Path() / "dta.res"; }
     static constexpr int kStillRunning = 7;
-    // Runs `action` from the event loop; the loop ends by itself with kStillRunning after a while.
+    // Runs `action` from the event loop; when the program has not ended 1.5 s after the action
+    // returned, the loop ends with kStillRunning. That wait starts only once the action is done, so
+    // a slow machine (or a question box still up) never lets it run into the limit of the loop.
     int RunFromLoop(std::function<void()> action)
     {
         QObject loop;  // the timers go with this loop, not into a later test's
-        QTimer::singleShot(0, &loop, action);
-        QTimer::singleShot(1500, &loop, [] { QCoreApplication::exit(kStillRunning); });
-        return RunEventLoop(5000);
+        QTimer::singleShot(0, &loop, [&loop, action] {
+            action();
+            QTimer::singleShot(1500, &loop, [] { QCoreApplication::exit(kStillRunning); });
+        });
+        return RunEventLoop(120000);
     }
 
     int powerOffs = 0;

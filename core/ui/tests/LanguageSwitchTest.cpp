@@ -78,10 +78,14 @@ TEST_F(LanguageSwitch, DialogsOpenedAfterTheChoiceShowTheChosenLanguage)
     ShowSymbolDialog();
     ShowQueryDialog();
     ShowSarDialog();
-    // The waypoint dialog is not part of this program, nor a label over the track marks.
-    ExpectEveryTextShown({"WpDlg"}, {"TrackDlg.txShow"});
-    // The chart's text size is no name for the box that shows the tracks' names.
-    EXPECT_NE(TrackDlg->ckShowName->text().toStdString(), "Labels#19");
+    // The waypoint dialog is not part of this program.
+    ExpectEveryTextShown({"WpDlg"}, {});
+    // One word names the chart's text size and the box that shows the tracks' names, and one heads
+    // the track marks and shows the contours.
+    EXPECT_EQ(TrackDlg->ckShowName->text().toStdString(), "Labels#19");
+    const QWidget* heading = TrackDlg->findChild<QWidget*>("txShow");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(CaptionOf(heading).toStdString(), "Labels#35");
 }
 
 TEST_F(LanguageSwitch, RecordToggleCaptionsFollowTheChosenLanguage)

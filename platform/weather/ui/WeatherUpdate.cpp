@@ -19,8 +19,12 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/weather/ui/GribCheck.h"
@@ -35,6 +39,16 @@ constexpr qint64 kCopyChunkBytes = 1 << 20;
 constexpr double kFarFuture = 2958465.0;  // 31 December 9999
 // The endings forecast files are published under, in any case.
 constexpr const char* kForecastNames[] = {".grb", ".grib", ".grb2", ".grib2", ".grb1", ".grib1"};
+
+// The mode the umask gives a new file. The umask is read, not set and set back: that would race
+// with the files other threads make meanwhile.
+mode_t NewFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 0644;
+}
 
 double IsoDate(const QString& text)
 {
@@ -448,6 +462,9 @@ private:
         if (!download_) return;  // cancelled from the event
         std::error_code ec;
         download_->setAutoRemove(false);
+        // The part was private while it grew; the forecast is a file like any other of the folder,
+        // which other accounts and programs may read as they could the one it replaces.
+        ::fchmod(download_->handle(), NewFileMode());
         download_->close();
         std::filesystem::rename(part, Target(), ec);
         if (ec) {

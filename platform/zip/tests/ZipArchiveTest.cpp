@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,131 @@ std::string RandomBytes(size_t n)
     std::string s(n, '\0');
     for (char& c : s) c = static_cast<char>(random());
     return s;
+}
+
+void Put16(std::string& b, unsigned v)
+{
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// The keys of the traditional PKWARE encryption.
+class TraditionalKeys {
+public:
+    explicit TraditionalKeys(const std::string& password)
+    {
+        for (char c : password) Update(static_cast<uint8_t>(c));
+    }
+    uint8_t Encrypt(uint8_t plain)
+    {
+        const uint8_t cipher = plain ^ Stream();
+        Update(plain);
+        return cipher;
+    }
+    uint8_t Decrypt(uint8_t cipher)
+    {
+        const uint8_t plain = cipher ^ Stream();
+        Update(plain);
+        return plain;
+    }
+
+private:
+    // One byte through the CRC-32 register, without zlib's pre- and post-inversion.
+    static uint32_t Crc(uint32_t crc, uint8_t b) { return ~static_cast<uint32_t>(crc32(~crc, &b, 1)); }
+    uint8_t Stream() const
+    {
+        const uint32_t t = (k2_ | 2) & 0xFFFF;
+        return static_cast<uint8_t>((t * (t ^ 1)) >> 8);
+    }
+    void Update(uint8_t b)
+    {
+        k0_ = Crc(k0_, b);
+        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813 + 1;
+        k2_ = Crc(k2_, static_cast<uint8_t>(k1_ >> 24));
+    }
+    uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
+};
+
+// A one-member archive "MARVV.DAT" with the traditional encryption, stored or deflated, whose random
+// header is picked so that `wrong` passes the one-byte password check too: what one archive in 256
+// of Info-ZIP's is for a given wrong password. The check byte is both the CRC's top byte and the
+// file time's, whichever a reader takes. Empty when the content's CRC gives no valid time.
+std::string TraditionalArchiveLettingThrough(const std::string& content, bool deflated, const std::string& password,
+                                             const std::string& wrong)
+{
+    const auto* bytes = reinterpret_cast<const Bytef*>(content.data());
+    const auto crc = static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(content.size())));
+    const uint8_t check = crc >> 24;
+    if (check >= 24 << 3) return {};  // the hour of the time
+    std::string data = content;
+    if (deflated) {
+        z_stream zs{};
+        if (deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+        data.assign(deflateBound(&zs, content.size()), '\0');
+        zs.next_in = const_cast<Bytef*>(bytes);
+        zs.avail_in = static_cast<uInt>(content.size());
+        zs.next_out = reinterpret_cast<Bytef*>(data.data());
+        zs.avail_out = static_cast<uInt>(data.size());
+        const int rc = deflate(&zs, Z_FINISH);
+        data.resize(zs.total_out);
+        deflateEnd(&zs);
+        if (rc != Z_STREAM_END) return {};
+    }
+    std::string header(12, '\x5A');
+    header[11] = static_cast<char>(check);
+    for (int n = 0; n < 65536; ++n) {
+        header[0] = static_cast<char>(n & 0xFF);
+        header[1] = static_cast<char>(n >> 8);
+        TraditionalKeys encrypt(password), decrypt(wrong);
+        uint8_t last = 0;
+        for (char h : header) last = decrypt.Decrypt(encrypt.Encrypt(static_cast<uint8_t>(h)));
+        if (last == check) break;
+    }
+    TraditionalKeys keys(password);
+    std::string encrypted;
+    for (char c : header + data) encrypted.push_back(static_cast<char>(keys.Encrypt(static_cast<uint8_t>(c))));
+
+    const std::string name = "MARVV.DAT";
+    auto fields = [&](std::string& b) {
+        Put16(b, 20);      // version needed
+        Put16(b, 1);       // encrypted
+        Put16(b, deflated ? 8 : 0);
+        Put16(b, check << 8);  // time: hour and minute from the check byte
+        Put16(b, (40 << 9) | (1 << 5) | 1);  // 2020-01-01
+        Put32(b, crc);
+        Put32(b, static_cast<uint32_t>(encrypted.size()));
+        Put32(b, static_cast<uint32_t>(content.size()));
+        Put16(b, static_cast<unsigned>(name.size()));
+        Put16(b, 0);  // extra field
+    };
+    std::string zip;
+    Put32(zip, 0x04034B50);
+    fields(zip);
+    zip += name + encrypted;
+    const auto central = static_cast<uint32_t>(zip.size());
+    Put32(zip, 0x02014B50);
+    Put16(zip, 20);  // made by: MS-DOS
+    fields(zip);
+    Put16(zip, 0);  // comment
+    Put16(zip, 0);  // disk
+    Put16(zip, 0);  // internal attributes
+    Put32(zip, 0);  // external attributes
+    Put32(zip, 0);  // local header
+    zip += name;
+    const auto centralSize = static_cast<uint32_t>(zip.size()) - central;
+    Put32(zip, 0x06054B50);
+    Put32(zip, 0);  // disks
+    Put16(zip, 1);
+    Put16(zip, 1);
+    Put32(zip, centralSize);
+    Put32(zip, central);
+    Put16(zip, 0);
+    return zip;
 }
 
 class ZipArchiveTest : public ::testing::Test {
@@ -145,6 +271,34 @@ TEST_F(ZipArchiveTest, TraditionalPasswordArchiveOfInfoZipIsRead)
     ASSERT_EQ(ZipExtractMember(dir / "old.zip", "marvv.dat", dir / "work", "marvv.dat", SecretText("oldpw"), 1 << 20),
               ZipResult::Ok);
     EXPECT_EQ(Read(dir / "work" / "marvv.dat"), "old backup bytes");
+}
+
+// About one wrong password in 256 passes the traditional one-byte check; the CRC or the
+// decompression then refuses it, and it is still told as a wrong password, not as damage.
+TEST_F(ZipArchiveTest, AWrongPasswordPassingTheTraditionalCheckByteIsStillAWrongPassword)
+{
+    std::string content;
+    for (int i = 0; i < 8; ++i) content += "old backup bytes, kept for years. ";
+    for (const bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate ? "deflated" : "stored");
+        const std::string bytes = TraditionalArchiveLettingThrough(content, deflate, "oldpw", "nope");
+        ASSERT_FALSE(bytes.empty());
+        const fs::path folder = dir / (deflate ? "deflated" : "stored");
+        fs::create_directories(folder / "work");
+        Write(folder / "old.zip", bytes);
+        Write(folder / "marvv.dat", content);
+        EXPECT_EQ(ZipExtractMember(folder / "old.zip", "marvv.dat", folder / "work", "marvv.dat", SecretText("nope"), 1 << 20),
+                  ZipResult::WrongPassword);
+        EXPECT_TRUE(fs::is_empty(folder / "work"));
+        EXPECT_EQ(ZipVerifyMember(folder / "old.zip", "marvv.dat", folder / "marvv.dat", SecretText("nope")),
+                  ZipResult::WrongPassword);
+        // Any other wrong password, and the right one, as with any archive.
+        EXPECT_EQ(ZipExtractMember(folder / "old.zip", "marvv.dat", folder / "work", "marvv.dat", SecretText("nope2"), 1 << 20),
+                  ZipResult::WrongPassword);
+        ASSERT_EQ(ZipExtractMember(folder / "old.zip", "marvv.dat", folder / "work", "marvv.dat", SecretText("oldpw"), 1 << 20),
+                  ZipResult::Ok);
+        EXPECT_EQ(Read(folder / "work" / "marvv.dat"), content);
+    }
 }
 
 TEST_F(ZipArchiveTest, MemberNameNeverChoosesWhereTheFileGoes)

@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/weather/tests/GribFixture.h"
 #include "platform/weather/ui/WeatherTools.h"
@@ -186,6 +188,31 @@ TEST_F(WeatherKitTest, AFolderSourceOffersItsNewestFileAndADownloadReplacesTheFo
     TGribForecast f;
     EXPECT_TRUE(f.Load("gribdata.grb")) << f.Error();
     EXPECT_EQ(update->Unadvise(cookie), S_OK);
+}
+
+// The download is written privately, but the forecast put in place has the mode the umask gives
+// any new file, as the forecast it replaces had: others who read the folder can read it still.
+TEST_F(WeatherKitTest, ADownloadedForecastHasTheModeOfANewFile)
+{
+    for (const mode_t mask : {022, 002, 027}) {
+        SCOPED_TRACE(mask);
+        fs::remove("gribdata.grb");
+        const mode_t before = ::umask(mask);
+        auto update = CreateWeatherUpdate(KitSettings((dir_ / "source").string()));
+        TEvents events;
+        uint32_t cookie = 0;
+        ASSERT_EQ(update->Advise(&events, &cookie), S_OK);
+        update->put_Property(WEATHER_UPDATE_PROPERTY_Grib_FileName, std::string("gribdata.grb"));
+        ASSERT_EQ(update->Request(WEATHER_UPDATE_REQUEST_GRIB), S_OK);
+        WaitFor(events, 10000);
+        ::umask(before);
+        ASSERT_TRUE(events.Ended());
+        EXPECT_EQ(events.words.back() & kWeatherUpdateErrorBit, 0u);
+        struct stat st {};
+        ASSERT_EQ(::stat("gribdata.grb", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+        update->Unadvise(cookie);
+    }
 }
 
 // Forecasts come named .grb, .grib, .grb2, .grib2 and .grb1 or .grib1, in either case; a folder
