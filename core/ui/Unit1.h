@@ -606,6 +606,7 @@ public:
     ScreenPoint LastObjectScreenPoint{};
     ScreenPoint BearingScreenPoint{};
     ScreenPoint WheelZoomPoint{};
+    QRect WheelFrame;  // the part of the chart a pending wheel zoom will show; empty when none
     GeoPoint CourseVectorEnd{};
     GeoPoint Marker3D{};
     int32_t ToolBarButtonCount = 20;

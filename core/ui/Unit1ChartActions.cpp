@@ -642,4 +642,9 @@ void TForm1::MoveChartAfterWheel()
         QCursor::setPos(CM93->mapToGlobal(QPoint(CM93->width() / 2, CM93->height() / 2)));
     }
     ApplyChartScale();
+    // A rescale redraws without the frame; without one, the frame still has to go.
+    if (!WheelFrame.isEmpty()) {
+        WheelFrame = {};
+        CM93Paint(nullptr);
+    }
 }
