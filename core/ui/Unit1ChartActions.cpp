@@ -647,4 +647,5 @@ void TForm1::MoveChartAfterWheel()
         WheelFrame = {};
         CM93Paint(nullptr);
     }
+    ChartMovedUnderPointer();
 }

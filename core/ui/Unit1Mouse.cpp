@@ -1099,7 +1099,22 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
     default:
         break;
     }
+    ChartMovedUnderPointer();
     Key = 0;
+}
+
+void TForm1::ChartMovedUnderPointer()
+{
+    if (!MainMapView || !CM93 || CursorMapPoint == GeoPoint{}) return;
+    const QPoint pointer = CM93->mapFromGlobal(QCursor::pos());
+    if (!CM93->rect().contains(pointer)) return;
+    GeoPoint under{};
+    MainMapView->ScreenToGeo(ChartRect, {pointer.x(), pointer.y()}, &under);
+    if (under == CursorMapPoint) return;
+    // The pointer stayed and the chart moved: the read-outs, a rubber band and a dragged point take
+    // the place now under it, as a move of the pointer would.
+    CursorScreenPoint = {-1, -1};
+    CM93MouseMove(CM93, {}, pointer.x(), pointer.y());
 }
 
 void TForm1::StartPlaceNameProgram()

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QImage>
 #include <QLineEdit>
@@ -862,6 +863,46 @@ TEST_F(ChartMouse, F6TwiceUnderWayStoresAStartAndThenAnEndMark)
     EXPECT_EQ(codes, (std::vector<uint16_t>{15, 16}));
     Key(Qt::Key_F6);  // stopped and no pair open: nothing
     EXPECT_EQ(Objects().size(), 2u);
+}
+
+TEST_F(ChartMouse, WhenAKeyMovesTheChartTheCursorReadoutsShowWhatIsNowUnderThePointer)
+{
+    const auto readouts = [&] {
+        std::vector<std::string> texts;
+        for (const QLabel* label : {form->txCursLat, form->txCursLon, form->txCursEBL, form->txCursVRM})
+            texts.push_back(label->text().toStdString());
+        return texts;
+    };
+    OwnShipPos = Map(DemoPlaces().centre);
+    const GeoPoint centre = MainMapView->Centre;
+    const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+    for (const int key : keys) {
+        SCOPED_TRACE(key);
+        MainMapView->SetCenter(&centre);
+        form->ZoomLevel = 7;
+        form->ApplyChartScale();
+        form->AutoBtn->SetDown(false);
+        QCursor::setPos(form->CM93->mapToGlobal(QPoint(600, 200)));
+        MoveTo(600, 200);
+        const std::vector<std::string> before = readouts();
+        Key(key);
+        const std::vector<std::string> after = readouts();
+        EXPECT_NE(after, before);
+        // What the pointer shows when it moves off the pixel and back.
+        MoveTo(601, 200);
+        MoveTo(600, 200);
+        EXPECT_EQ(after, readouts());
+    }
+    // The wheel's rescale about the own ship moves the chart under the pointer as well.
+    QCursor::setPos(form->CM93->mapToGlobal(QPoint(600, 200)));
+    MoveTo(600, 200);
+    form->AutoBtn->SetDown(true);
+    Wheel(120, 600, 200);
+    form->MoveChartAfterWheel();
+    const std::vector<std::string> afterWheel = readouts();
+    MoveTo(601, 200);
+    MoveTo(600, 200);
+    EXPECT_EQ(afterWheel, readouts());
 }
 
 TEST_F(ChartMouse, KeysLeaveTextBoxesTheirTyping)
