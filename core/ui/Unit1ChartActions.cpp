@@ -594,6 +594,7 @@ void TForm1::AutoCentreChart()
     ScreenPoint p;
     if (MainMapView->GeoToScreen(ChartRect, CursorMapPoint, &p) && p.x >= 0 && p.y >= 0 && p.x < w && p.y < h)
         QCursor::setPos(CM93->mapToGlobal(QPoint(p.x, p.y)));
+    else ChartMovedUnderPointer();  // that position left the chart: the pointer shows where it is
 }
 
 void TForm1::FollowMiniChart()
