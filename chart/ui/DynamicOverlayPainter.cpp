@@ -482,6 +482,13 @@ void PaintDynamicOverlay(TForm1* form, bool newFix)
     if (HoveredLight >= 0 && OverlayHooks.paintHoveredLight) OverlayHooks.paintHoveredLight(form, screen);
     if (newFix) PaintSelectionLabel(form, screen);
     if (OverlayHooks.paintWeatherValue) OverlayHooks.paintWeatherValue(form, screen);
+    // The part of the chart a pending wheel zoom will show, until the zoom is applied.
+    if (const QRect frame = form->WheelFrame; !frame.isEmpty()) {
+        screen.setPen(OverlayPen(ColourOf(ObjectColour(1)), 2));
+        screen.setBrush(Qt::NoBrush);
+        screen.drawRect(frame);
+        ExtendDirtyRect(frame.left() - 2, frame.top() - 2, frame.right() + 3, frame.bottom() + 3);
+    }
     screen.end();
 
     TPixelRect box = OverlayDirtyRect;

@@ -285,6 +285,7 @@ public:
     // Button 0 left, 1 right, 2 middle; a null Sender marks a click made by a key or a window.
     void CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void CM93MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ChartMovedUnderPointer();
     void CM93miniMouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers Shift, int X, int Y);
     // Key: a virtual-key code (VirtualKeyOf); 0 afterwards when the chart took the key.
     void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
@@ -606,6 +607,7 @@ public:
     ScreenPoint LastObjectScreenPoint{};
     ScreenPoint BearingScreenPoint{};
     ScreenPoint WheelZoomPoint{};
+    QRect WheelFrame;  // the part of the chart a pending wheel zoom will show; empty when none
     GeoPoint CourseVectorEnd{};
     GeoPoint Marker3D{};
     int32_t ToolBarButtonCount = 20;

@@ -594,6 +594,7 @@ void TForm1::AutoCentreChart()
     ScreenPoint p;
     if (MainMapView->GeoToScreen(ChartRect, CursorMapPoint, &p) && p.x >= 0 && p.y >= 0 && p.x < w && p.y < h)
         QCursor::setPos(CM93->mapToGlobal(QPoint(p.x, p.y)));
+    else ChartMovedUnderPointer();  // that position left the chart: the pointer shows where it is
 }
 
 void TForm1::FollowMiniChart()
@@ -642,4 +643,10 @@ void TForm1::MoveChartAfterWheel()
         QCursor::setPos(CM93->mapToGlobal(QPoint(CM93->width() / 2, CM93->height() / 2)));
     }
     ApplyChartScale();
+    // A rescale redraws without the frame; without one, the frame still has to go.
+    if (!WheelFrame.isEmpty()) {
+        WheelFrame = {};
+        CM93Paint(nullptr);
+    }
+    ChartMovedUnderPointer();
 }

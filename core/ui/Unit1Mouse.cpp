@@ -1099,7 +1099,22 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
     default:
         break;
     }
+    ChartMovedUnderPointer();
     Key = 0;
+}
+
+void TForm1::ChartMovedUnderPointer()
+{
+    if (!MainMapView || !CM93 || CursorMapPoint == GeoPoint{}) return;
+    const QPoint pointer = CM93->mapFromGlobal(QCursor::pos());
+    if (!CM93->rect().contains(pointer)) return;
+    GeoPoint under{};
+    MainMapView->ScreenToGeo(ChartRect, {pointer.x(), pointer.y()}, &under);
+    if (under == CursorMapPoint) return;
+    // The pointer stayed and the chart moved: the read-outs, a rubber band and a dragged point take
+    // the place now under it, as a move of the pointer would.
+    CursorScreenPoint = {-1, -1};
+    CM93MouseMove(CM93, {}, pointer.x(), pointer.y());
 }
 
 void TForm1::StartPlaceNameProgram()
@@ -1125,6 +1140,8 @@ void TForm1::FormMouseWheel(QObject*, Qt::KeyboardModifiers, int WheelDelta, QPo
     else if (WheelDelta < 0 && ZoomLevel < kWheelLastLevel) ++ZoomLevel;
     else return;
     const int32_t scale = ChartScaleTable[ZoomLevel];
+    const bool wasFramed = !WheelFrame.isEmpty();
+    WheelFrame = {};
     // Back at the scale in use: nothing to apply. (The level button the label pushes down follows
     // every notch, so it cannot tell whether a rescale is still due.)
     if (scale == ScaleDenominator) {
@@ -1135,17 +1152,12 @@ void TForm1::FormMouseWheel(QObject*, Qt::KeyboardModifiers, int WheelDelta, QPo
             // The part of the chart the finer scale will show, framed on the chart until it is applied.
             const int w = static_cast<int>(CM93->width() * static_cast<double>(scale) / ScaleDenominator * 0.5);
             const int h = w * CM93->height() / CM93->width();
-            CM93Paint(nullptr);
-            if (!ScreenBitmap.isNull()) {
-                QPainter frame(&ScreenBitmap);
-                const uint32_t red = ObjectColourTable[0];
-                frame.setPen(QPen(QColor(red & 0xFF, (red >> 8) & 0xFF, (red >> 16) & 0xFF), 2));
-                frame.setBrush(Qt::NoBrush);
-                frame.drawRect(WheelZoomPoint.x - w, WheelZoomPoint.y - h, 2 * w, 2 * h);
-            }
-            CM93->update();
+            WheelFrame = QRect(WheelZoomPoint.x - w, WheelZoomPoint.y - h, 2 * w, 2 * h);
         }
         MoveChartCountdown = 2;
     }
+    // The frame is drawn with the moving overlay, so the fixes between two notches leave it whole,
+    // and a notch that takes it away repaints the chart without it.
+    if (wasFramed || !WheelFrame.isEmpty()) CM93Paint(nullptr);
     ShowScaleLabel(static_cast<uint32_t>(scale), static_cast<uint32_t>(scale));
 }

@@ -114,6 +114,7 @@ void TForm1::RedrawChart(bool full)
     const TChartRenderScope render;
     const Hourglass hourglass;
     StaticOverlayDirty = 1;
+    WheelFrame = {};  // it framed a part of the picture being replaced
     if (full) {
         ReliefPictureShown = 0;
         ReliefUnderlay = QImage();

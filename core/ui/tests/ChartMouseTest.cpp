@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QImage>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "chart/Registry.h"
 #include "chart/ScaleLadder.h"
 #include "chart/ui/CM93Inspector.h"
+#include "chart/ui/OverlayPainters.h"
 #include "chart/ui/OverlaySupport.h"
 #include "core/AlarmState.h"
 #include "core/NavHelpers.h"
@@ -863,6 +865,46 @@ TEST_F(ChartMouse, F6TwiceUnderWayStoresAStartAndThenAnEndMark)
     EXPECT_EQ(Objects().size(), 2u);
 }
 
+TEST_F(ChartMouse, WhenAKeyMovesTheChartTheCursorReadoutsShowWhatIsNowUnderThePointer)
+{
+    const auto readouts = [&] {
+        std::vector<std::string> texts;
+        for (const QLabel* label : {form->txCursLat, form->txCursLon, form->txCursEBL, form->txCursVRM})
+            texts.push_back(label->text().toStdString());
+        return texts;
+    };
+    OwnShipPos = Map(DemoPlaces().centre);
+    const GeoPoint centre = MainMapView->Centre;
+    const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+    for (const int key : keys) {
+        SCOPED_TRACE(key);
+        MainMapView->SetCenter(&centre);
+        form->ZoomLevel = 7;
+        form->ApplyChartScale();
+        form->AutoBtn->SetDown(false);
+        QCursor::setPos(form->CM93->mapToGlobal(QPoint(600, 200)));
+        MoveTo(600, 200);
+        const std::vector<std::string> before = readouts();
+        Key(key);
+        const std::vector<std::string> after = readouts();
+        EXPECT_NE(after, before);
+        // What the pointer shows when it moves off the pixel and back.
+        MoveTo(601, 200);
+        MoveTo(600, 200);
+        EXPECT_EQ(after, readouts());
+    }
+    // The wheel's rescale about the own ship moves the chart under the pointer as well.
+    QCursor::setPos(form->CM93->mapToGlobal(QPoint(600, 200)));
+    MoveTo(600, 200);
+    form->AutoBtn->SetDown(true);
+    Wheel(120, 600, 200);
+    form->MoveChartAfterWheel();
+    const std::vector<std::string> afterWheel = readouts();
+    MoveTo(601, 200);
+    MoveTo(600, 200);
+    EXPECT_EQ(afterWheel, readouts());
+}
+
 TEST_F(ChartMouse, KeysLeaveTextBoxesTheirTyping)
 {
     form->ToolDlg->show();
@@ -903,6 +945,65 @@ TEST_F(ChartMouse, TheWheelStepsTheScaleAndAppliesItOnceLater)
     form->ZoomLevel = 0;
     Wheel(120);
     EXPECT_EQ(form->ZoomLevel, 0);
+}
+
+// The share of each side of a rectangle on the chart box that shows the overlay's red.
+std::vector<double> RedOnSides(const QImage& image, const QRect& r)
+{
+    const auto red = [&](int x, int y) {
+        for (int d = -1; d <= 1; ++d) {
+            const QPoint p = r.width() > 0 && (y == r.top() || y == r.bottom()) ? QPoint(x, y + d) : QPoint(x + d, y);
+            if (!image.rect().contains(p)) continue;
+            const QRgb c = image.pixel(p);
+            if (qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90) return true;
+        }
+        return false;
+    };
+    const auto share = [&](QPoint from, QPoint to) {
+        int n = 0, hits = 0;
+        for (int i = 4; i <= 96; ++i, ++n) {
+            const QPoint p = from + (to - from) * i / 100;
+            hits += red(p.x(), p.y()) ? 1 : 0;
+        }
+        return static_cast<double>(hits) / n;
+    };
+    return {share(r.topLeft(), r.topRight()), share(r.bottomLeft(), r.bottomRight()), share(r.topLeft(), r.bottomLeft()),
+            share(r.topRight(), r.bottomRight())};
+}
+
+TEST_F(ChartMouse, TheWheelsFrameStaysWholeUntilItsScaleIsAppliedAndGoesWithIt)
+{
+    ASSERT_TRUE(SetObjectColourTable(0));  // the day palette's object colours: the frame is red
+    form->AutoBtn->SetDown(false);
+    // The ship in the middle heading north-east: each fix repaints up to the chart's corner.
+    OwnShipPos = GeoAt(400, 300);
+    const TNavRecord navBefore = NavRecord;
+    NavRecord.HeadingValid = 1;
+    NavRecord.Heading = 45.0f;
+    MoveTo(400, 300);
+    // One notch from 1:30000 frames the part of the chart that 1:22000 will show.
+    const int w = static_cast<int>(800 * 22000.0 / 30000.0 * 0.5), h = w * 600 / 800;
+    const QRect frame(400 - w, 300 - h, 2 * w, 2 * h);
+    const auto shown = [&] { return RedOnSides(form->CM93->grab().toImage(), frame); };
+    for (double side : shown()) ASSERT_LT(side, 0.2);  // the chart itself has no such red lines
+
+    Wheel(120);
+    for (double side : shown()) EXPECT_GT(side, 0.95) << "after the notch";
+    // A fix repaints the moving overlay before the scale is applied: the frame stays whole.
+    PaintDynamicOverlay(form.get(), true);
+    for (double side : shown()) EXPECT_GT(side, 0.95) << "after a fix";
+    // A notch back to the scale in use: nothing is due and the frame goes.
+    Wheel(-120);
+    for (double side : shown()) EXPECT_LT(side, 0.2) << "after the notch back";
+    PaintDynamicOverlay(form.get(), true);
+    for (double side : shown()) EXPECT_LT(side, 0.2) << "after the notch back and a fix";
+
+    // Applied by the housekeeping tick: the finer chart, no frame.
+    Wheel(120);
+    form->MoveChartAfterWheel();
+    EXPECT_EQ(form->ScaleDenominator, ChartScaleTable[6]);
+    for (double side : shown()) EXPECT_LT(side, 0.2) << "after the rescale";
+    NavRecord = navBefore;
 }
 
 }  // namespace

@@ -525,6 +525,30 @@ QImage Shown(const TForm1& form) { return form.CM93->grab().toImage().convertToF
 
 // The light under the pointer shows its text wherever the pointer tells lights apart: at every
 // level to 1:300 000 with any light layer but the characteristics (which show the texts anyway).
+TEST_F(ChartOnScreen, AfterARecentreThatTakesTheCursorsPlaceOffTheChartTheReadoutShowsThePlaceUnderThePointer)
+{
+    form->HarbourExecute(nullptr);
+    MainMapView->SetCenter(&demoCentre);
+    form->RedrawChart(true);
+    NavRecord.Sog = 0.0f;
+    AutoFollowMoving = 0;
+    form->AutoBtn->SetDown(true);
+    // The ship at the chart's right edge, the pointer at its left edge: the recentre moves the
+    // pointer's place off the chart.
+    OwnShipScreen = {790, 300};
+    MainMapView->ScreenToGeo(form->ChartRect, OwnShipScreen, &OwnShipPos);
+    QCursor::setPos(form->CM93->mapToGlobal(QPoint(10, 300)));
+    PointerTo(*form, 10, 300);
+    const QString before = form->txCursLon->text();
+    form->AutoCentreChart();
+    EXPECT_EQ(QCursor::pos(), form->CM93->mapToGlobal(QPoint(10, 300))) << "the pointer stays";
+    const QString after = form->txCursLon->text();
+    EXPECT_NE(after, before);
+    PointerTo(*form, 11, 300);
+    PointerTo(*form, 10, 300);
+    EXPECT_EQ(after, form->txCursLon->text());
+}
+
 TEST_F(ChartOnScreen, TheHoveredLightShowsItsTextWhereverThePointerFindsIt)
 {
     struct Case {
