@@ -466,6 +466,11 @@ void TPageControl::SetActivePageIndex(int index)
     if (!page || !page->TabVisible()) return;
     const bool changed = index != active_;
     active_ = index;
+    if (changed) {
+        // Another page shows from its top.
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setValue(0);
+    }
     Relayout();
     if (changed) emit pageChanged(index);
 }

@@ -507,6 +507,11 @@ TEST_F(MainWindow, OnShortScreensEveryToolControlCanBeScrolledIntoSight)
                 for (int turn = 0; turn < 40; ++turn) wheel(120);
             }
         }
+        // A page scrolled down; the next page chosen shows from its top.
+        form->ToolDlg->SetActivePageIndex(kTabChart);
+        for (int turn = 0; turn < 40; ++turn) wheel(-120);
+        form->ToolDlg->SetActivePageIndex(kTabSetup);
+        EXPECT_TRUE(shownAt(form->txVer, {2, 2}));
         if (c.routePanel) {
             // The route ends: the tools stay clear of the read-outs.
             RouteId = 1;
