@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontInfo>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTableWidget>
 #include <QTextDocument>
 
@@ -374,11 +377,51 @@ void TTabSheet::SetTabVisible(bool visible)
     emit changed();
 }
 
-TPageControl::TPageControl(QWidget* parent, const char* name, QRect geometry) : QWidget(parent)
+namespace {
+
+constexpr int kPageScrollBarWidth = 6;  // beside the controls' right edge, over the page's margin
+
+// The height the controls of a page need, those shown later included.
+int PageContentHeight(const QWidget* page)
+{
+    int bottom = 0;
+    for (const QObject* child : page->children())
+        if (const auto* w = qobject_cast<const QWidget*>(child); w && !w->isWindow())
+            bottom = std::max(bottom, w->geometry().bottom() + 1);
+    return bottom + 4;
+}
+
+}  // namespace
+
+TPageControl::TPageControl(QWidget* parent, const char* name, QRect geometry)
+    : QWidget(parent), scroll_(new QScrollBar(Qt::Vertical, this))
 {
     setObjectName(name);
     setGeometry(geometry);
     setAutoFillBackground(true);
+    scroll_->hide();
+    connect(scroll_, &QScrollBar::valueChanged, this, [this] { Relayout(); });
+}
+
+void TPageControl::wheelEvent(QWheelEvent* event)
+{
+    // The wheel over the tabs scrolls the page too.
+    if (scroll_->isHidden()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(scroll_, event);
+    event->accept();
+}
+
+bool TPageControl::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel over a part of the page that takes no wheel itself scrolls the page.
+    if (event->type() == QEvent::Wheel && watched == ActivePage() && !scroll_->isHidden()) {
+        QCoreApplication::sendEvent(scroll_, event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TTabSheet* TPageControl::AddPage(const QString& caption, const char* name)
@@ -386,6 +429,7 @@ TTabSheet* TPageControl::AddPage(const QString& caption, const char* name)
     auto* page = new TTabSheet(caption, name);
     page->setParent(this);
     page->setAutoFillBackground(true);
+    page->installEventFilter(this);
     page->PageIndex = PageCount();
     page->hide();
     auto* tab = new QToolButton(this);
@@ -422,6 +466,11 @@ void TPageControl::SetActivePageIndex(int index)
     if (!page || !page->TabVisible()) return;
     const bool changed = index != active_;
     active_ = index;
+    if (changed) {
+        // Another page shows from its top.
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setValue(0);
+    }
     Relayout();
     if (changed) emit pageChanged(index);
 }
@@ -484,10 +533,33 @@ void TPageControl::Relayout()
         }
     }
     const QRect pageRect = PageRect();
-    for (size_t i = 0; i < pages_.size(); ++i) {
-        pages_[i]->setGeometry(pageRect);
-        pages_[i]->setVisible(static_cast<int>(i) == active_ && pages_[i]->TabVisible());
+    const TTabSheet* shown = ActivePage() && ActivePage()->TabVisible() ? ActivePage() : nullptr;
+    const int overflow = shown ? PageContentHeight(shown) - pageRect.height() : 0;
+    if (overflow > 0) {
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setRange(0, overflow);
+        scroll_->setPageStep(pageRect.height());
+        scroll_->setSingleStep(kTabHeight);
+        scroll_->setGeometry(pageRect.right() + 1 - kPageScrollBarWidth, pageRect.top(), kPageScrollBarWidth,
+                             pageRect.height());
+        scroll_->show();
+    } else {
+        scroll_->hide();
+        const QSignalBlocker quiet(scroll_);
+        scroll_->setValue(0);
     }
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i] == shown && overflow > 0) {
+            // The page slides up under the tabs; the control clips it at its bottom.
+            pages_[i]->setGeometry(0, pageRect.top() - scroll_->value(), pageRect.width(),
+                                   pageRect.height() + overflow);
+        } else {
+            pages_[i]->setGeometry(pageRect);
+        }
+        pages_[i]->setVisible(pages_[i] == shown);
+    }
+    for (QToolButton* tab : tabs_) tab->raise();
+    scroll_->raise();
 }
 
 // --- TRadioGroup, TCheckListBox ----------------------------------------------------------------

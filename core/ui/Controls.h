@@ -196,7 +196,8 @@ private:
 };
 
 // Pages with their tabs in as many rows as the width needs (each row 20 high); the row that holds
-// the active tab sits next to the page. Page indices count every page, visible tab or not.
+// the active tab sits next to the page. Page indices count every page, visible tab or not. A page
+// taller than the room left for it scrolls (a thin bar at the right edge, and the wheel).
 class TPageControl : public QWidget {
     Q_OBJECT
 public:
@@ -216,10 +217,13 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Relayout();
     std::vector<TTabSheet*> pages_;
+    QScrollBar* scroll_ = nullptr;
     std::vector<QToolButton*> tabs_;
     int active_ = -1;
     int rows_ = 0;

@@ -506,7 +506,6 @@ void TForm1::StopRouteMonitoring()
     RouteLoadRequest = 0;
     NextStopWaypoint = -1;
     WpPanel->hide();
-    ToolDlg->move(ToolDlg->x(), Notice->y() - ToolDlg->height());
     if (MiniMapView) ApplyPresentation(false, true, kApplyPalette);
     if (AlarmActive) {
         ClearAlarm(TAlarmSource::Track);

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <iterator>
 
 #include "core/LanguageMap.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr int kToolBarHeight = 30;
 constexpr int kSidePanelWidth = 160;
 constexpr int kToolDlgHeight = 446;
+// Three rows of tabs and room for a few controls: on a screen too short even for this the route
+// read-outs stay in front of the tools' lowest part.
+constexpr int kToolDlgLeastHeight = 160;
 
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, QRect g)
 {
@@ -786,10 +790,12 @@ void TForm1::StackSidePanel()
     Notice->setGeometry(0, MainPanel->height() - Notice->height(), MainPanel->width(), Notice->height());
     // The route read-outs stand on the notice line; the mini chart fills the room between. The tools
     // panel stands above them, but never over the read-outs (the depth among them): where the room
-    // is short, the route read-outs stay in front of the tools' lowest part.
+    // is short it gets shorter and its pages scroll.
     WpPanel->move(WpPanel->x(), Notice->y() - WpPanel->height());
     const int above = WpPanel->isHidden() ? Notice->y() : WpPanel->y();
-    ToolDlg->move(0, std::max(above - ToolDlg->height() - 2, y));
+    const int toolsHeight = std::clamp(above - 2 - y, kToolDlgLeastHeight, kToolDlgHeight);
+    if (ToolDlg->height() != toolsHeight) ToolDlg->resize(ToolDlg->width(), toolsHeight);
+    ToolDlg->move(0, std::max(above - toolsHeight - 2, y));
     if (!WpPanel->isHidden()) WpPanel->raise();
     Notice->raise();  // the alarms' line is never covered
     // The mini chart is laid out once the chart is ready; until then it keeps its designed size.

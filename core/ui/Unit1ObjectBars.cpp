@@ -400,7 +400,6 @@ void TForm1::RtDelExecute(QObject*)
         RouteMode = kRouteModeNone;
         RouteChanged = 1;
         WpPanel->hide();
-        ToolDlg->move(ToolDlg->x(), Notice->y() - ToolDlg->height());
         RedrawRequest = 1;
     }
     // Asked: a route picked for deletion has had its answer, and the next route picked is followed.

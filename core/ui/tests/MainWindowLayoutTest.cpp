@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -450,6 +451,77 @@ TEST_F(MainWindow, ToolsButtonShowsThePagesAboveTheRouteOrNoticePanel)
 
     form->ToolBtn->click();
     EXPECT_TRUE(form->ToolDlg->isHidden());
+}
+
+// On a screen shorter than the design the tools panel keeps below the read-outs and above the route
+// read-outs and the notice line; every control of every page can still be wheeled into sight.
+TEST_F(MainWindow, OnShortScreensEveryToolControlCanBeScrolledIntoSight)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        bool routePanel;
+    } const cases[] = {
+        {"1024 x 768", 1024, 768, false},
+        {"1024 x 768, route followed", 1024, 768, true},
+        {"800 x 600", 800, 600, false},
+    };
+    // What is in front at a point of a control, as the side panel shows it.
+    const auto shownAt = [&](const QWidget* w, QPoint at) {
+        const QWidget* top = form->MainPanel->childAt(w->mapTo(form->MainPanel, at));
+        return top == w || w->isAncestorOf(top);
+    };
+    // One notch of the wheel over the left margin of the page, halfway down the room for it.
+    const auto wheel = [&](int delta) {
+        const QPoint at = form->ToolDlg->mapTo(form->MainPanel, QPoint(1, form->ToolDlg->PageRect().center().y()));
+        QWidget* under = form->MainPanel->childAt(at);
+        const QPoint local = under->mapFrom(form->MainPanel, at);
+        QWheelEvent event(local, under->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(under, &event);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenWidth = c.width;
+        ScreenHeight = c.height;
+        form->setGeometry(0, 0, c.width, c.height);
+        form->DepthPanel->show();
+        form->WpPanel->setVisible(c.routePanel);
+        form->ToolBtn->SetDown(true);
+        form->ToolsExecute(form->ToolBtn);
+        ASSERT_TRUE(form->ToolDlg->isVisible());
+        EXPECT_TRUE(shownAt(form->txDpt, {2, 2})) << "the depth read-out stays in sight";
+        EXPECT_TRUE(shownAt(form->Notice, {10, 2})) << "and the alarms' line";
+        for (int page = 0; page < form->ToolDlg->PageCount(); ++page) {
+            TTabSheet* sheet = form->ToolDlg->Page(page);
+            if (!sheet->TabVisible()) continue;
+            form->ToolDlg->SetActivePageIndex(page);
+            for (QWidget* control : sheet->findChildren<QWidget*>()) {
+                if (control->objectName().isEmpty() || !control->isVisibleTo(sheet)) continue;
+                const QPoint centre = control->rect().center();
+                // The wheel over the page's margin, down from the top until the control shows.
+                for (int turn = 0; turn < 40 && !shownAt(control, centre); ++turn) wheel(-120);
+                EXPECT_TRUE(shownAt(control, centre)) << sheet->objectName().toStdString() << " "
+                                                      << control->objectName().toStdString();
+                // Back to the top for the next control.
+                for (int turn = 0; turn < 40; ++turn) wheel(120);
+            }
+        }
+        // A page scrolled down; the next page chosen shows from its top.
+        form->ToolDlg->SetActivePageIndex(kTabChart);
+        for (int turn = 0; turn < 40; ++turn) wheel(-120);
+        form->ToolDlg->SetActivePageIndex(kTabSetup);
+        EXPECT_TRUE(shownAt(form->txVer, {2, 2}));
+        if (c.routePanel) {
+            // The route ends: the tools stay clear of the read-outs.
+            RouteId = 1;
+            form->StopRouteMonitoring();
+            EXPECT_TRUE(shownAt(form->txDpt, {2, 2})) << "after the route";
+            EXPECT_EQ(form->ToolDlg->geometry().bottom() + 1 + 2, form->Notice->y());
+        }
+        form->ToolBtn->SetDown(false);
+        form->ToolsExecute(form->ToolBtn);
+    }
 }
 
 TEST_F(MainWindow, ArrangeDialogsPlacesTheDialogsThatExist)
