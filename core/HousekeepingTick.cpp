@@ -21,6 +21,7 @@ int32_t TcpRetryCount = 0;
 int32_t LastMinute = -1;
 float LastWindSpeed = -1.0f;
 float LastWindDirection = 0.0f;
+bool LastWindValid = false;
 int32_t RouteBarIdle = 0;
 
 namespace {
@@ -138,7 +139,9 @@ TGpsWatchOutcome GpsWatchStep(const TGpsWatchInputs& in)
     return out;
 }
 
-TWindReadout WindReadoutOf(float speed, float direction)
+TWindReadout WindReadoutOf(float speed, float direction, uint8_t windValid)
 {
+    // A wind that stopped coming is no wind to steer by: it is not shown as the present one.
+    if (windValid == 0) return {"---", "---"};
     return {Format("%.1f", speed), Format("%03.0f \xB0", direction)};
 }

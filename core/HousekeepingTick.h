@@ -18,6 +18,7 @@ extern int32_t TcpRetryCount;    // ticks since the last TCP connect window
 extern int32_t LastMinute;       // minute of the last minute step; -1 before the first
 extern float LastWindSpeed;      // true wind speed at the last wind read-out; -1 none yet
 extern float LastWindDirection;  // true wind direction at the last wind read-out, degrees
+extern bool LastWindValid;       // the last wind read-out showed a live wind
 extern int32_t RouteBarIdle;     // seconds until an idle route bar confirms itself; the route action sets 60
 
 // --- clock and counters -------------------------------------------------------------------------
@@ -68,7 +69,7 @@ TGpsWatchOutcome GpsWatchStep(const TGpsWatchInputs& in);
 // --- wind -------------------------------------------------------------------------------------------
 
 struct TWindReadout {
-    std::string speed;      // "%.1f" m/s
-    std::string direction;  // "%03.0f °" (degree sign 0xB0)
+    std::string speed;      // "%.1f" m/s; "---" without a live wind
+    std::string direction;  // "%03.0f °" (degree sign 0xB0); "---" without a live wind
 };
-TWindReadout WindReadoutOf(float speed, float direction);
+TWindReadout WindReadoutOf(float speed, float direction, uint8_t windValid);

@@ -41,6 +41,8 @@ constexpr LevelGeometry kLevels[kDepthLevelCount] = {
 constexpr double kMaxTurnRadians = 0.872665;  // course and heading further apart: turning or drifting
 constexpr float kMinGridSpeed = 1.0f;          // knots
 constexpr int kValidityCount = 20;
+// Deeper than the deepest trench (under 11 000 m) is a sounder's fault, not a depth.
+constexpr float kDeepestDepthMetres = 12000.0f;
 
 int ClampInt(double value, int low, int high) {
     if (!(value >= low)) {  // NaN included
@@ -166,8 +168,8 @@ void AddDepthSounding(int level, int cellSize, float depth) {
 }
 
 int ProcessDepthReading(float depth) {
-    if (!std::isfinite(depth)) {
-        return 0;  // not a reading
+    if (!(std::fabs(depth) <= kDeepestDepthMetres)) {
+        return 0;  // not a reading: no sea is that deep (nor is NaN a depth)
     }
     const float d = static_cast<float>(depth - TideDepthOffset);
 

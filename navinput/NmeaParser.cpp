@@ -41,6 +41,7 @@ uint8_t ClockSetRefused = 0;
 uint8_t HdtSeen = 0;
 uint8_t DbtSeen = 0;
 uint8_t RsdSeen = 0;
+uint8_t WindValid = 0;
 uint8_t ReplayRunning = 0;
 float LastDepthShown = 0.0f;
 
@@ -53,6 +54,17 @@ uint8_t MonitorLineReady = 0;
 void (*MonitorLineHook)() = nullptr;
 
 namespace {
+
+// The empty fields of the sentence whose handler runs; none outside a handler.
+std::bitset<kNmeaSentenceSize> HandledEmptyFields;
+
+// A separator or the end of the fields closes the field being framed; after a separator it was empty.
+void CloseField(TNmeaPortState& st, char last, bool separator)
+{
+    const auto number = static_cast<size_t>(st.FieldNumber);
+    if (last == ',' && number < st.EmptyFields.size()) st.EmptyFields.set(number);
+    if (separator && st.FieldNumber < kNmeaSentenceSize) ++st.FieldNumber;
+}
 
 // Columns at which the fixed-column device formats get a separating blank.
 constexpr int kDeviceTColumns[] = {4, 6, 11, 13, 18, 20, 26, 28, 34, 39, 43};
@@ -170,10 +182,14 @@ uint32_t FrameFieldRun(TNmeaPortState& st, uint32_t from, uint32_t length, int32
             if (checksum == 0) sum ^= static_cast<uint8_t>(c);
             if (emptyField) out[index++] = '0';
             out[index++] = ' ';
+            CloseField(st, last, true);
             last = ',';
         } else if (kind == kChecksumChar) {
             if (index >= stop) break;
-            if (checksum == 0) checksum = index;
+            if (checksum == 0) {
+                checksum = index;
+                CloseField(st, last, false);
+            }
             out[index++] = c;
             last = c;
         } else {
@@ -264,7 +280,9 @@ void EndSentence(int port, TNmeaPortState& st, TNmeaChunkResult& result)
     NmeaLonLetter[0] = 'X';
     NmeaLonLetter[1] = '\0';
     if (TNmeaHandler handler = FindNmeaHandler(st.SentenceType)) {
+        HandledEmptyFields = st.EmptyFields;
         result.Add(handler(port, st.Sentence));
+        HandledEmptyFields.reset();
     }
 }
 
@@ -281,6 +299,8 @@ void ParseCharacter(int port, TNmeaPortState& st, char c, TNmeaChunkResult& resu
         st.Checksum = 0;
         st.Proprietary = 0;
         st.DeviceT = st.DeviceO = st.DeviceL = 0;
+        st.FieldNumber = 0;
+        st.EmptyFields.reset();
         if (port == MonitorPort) {
             MonitorCaptureActive = 1;
             MonitorCaptureIndex = 0;
@@ -339,12 +359,15 @@ void ParseCharacter(int port, TNmeaPortState& st, char c, TNmeaChunkResult& resu
     } else if (c == ',') {
         c = ' ';
         if (st.LastChar == ',' && !Store(st, '0')) return;
+        CloseField(st, st.LastChar, true);
         st.LastChar = ',';
     } else if (lineEnd) {
+        if (st.Checksum == 0) CloseField(st, st.LastChar, false);
         st.LastChar = c;
         EndSentence(port, st, result);
         return;
     } else {
+        if (c == '*' && st.Checksum == 0) CloseField(st, st.LastChar, false);
         st.LastChar = c;
     }
     if (c == '*' && st.Checksum == 0) st.Checksum = st.WriteIndex;
@@ -558,14 +581,16 @@ int HandleVTG(int port, const char* sentence)
     if (!FromPositionSource(port) || !(GgaSeen || GllSeen)) return kNmeaNoResult;
     float sog = NavRecord.Sog;
     ScanNmeaFields(sentence, "%*6s%f%*1s%f%*1s%f", {&NmeaFieldValue[0], &NmeaFieldValue[1], &sog});
-    NavRecord.Sog = OwnSpeedOverGround(sog);
+    // An empty field is no reading: the speed or course stays as it was rather than reading 0 (a
+    // receiver without a fix sends them empty, and the dead reckoning starts from them).
+    if (!NmeaFieldEmpty(5)) NavRecord.Sog = OwnSpeedOverGround(sog);
     const float trueCourse = NmeaFieldValue[0];
     const float fromMagnetic = MagneticToTrue(NmeaFieldValue[1], false);
     if (trueCourse > 0.0f) {
         NavRecord.Cog = trueCourse;
     } else if (NmeaFieldValue[1] > 0.0f && fromMagnetic > 0.0f) {
         NavRecord.Cog = fromMagnetic;
-    } else {
+    } else if (!(NmeaFieldEmpty(1) && NmeaFieldEmpty(3))) {
         NavRecord.Cog = 0.0f;
     }
     ClampCog();
@@ -584,8 +609,9 @@ int HandleRMC(int port, const char* sentence)
                                        {&f.hour, &f.minute, &NmeaFieldValue[0], NmeaStatusLetter, &f.latDegrees,
                                         &f.latMinutes, NmeaLatLetter, &f.lonDegrees, &f.lonMinutes, NmeaLonLetter,
                                         &sog, &cog, &day, &month, &year});
-    NavRecord.Sog = OwnSpeedOverGround(sog);
-    NavRecord.Cog = cog;
+    // Empty speed or course fields are no readings, as in VTG.
+    if (!NmeaFieldEmpty(7)) NavRecord.Sog = OwnSpeedOverGround(sog);
+    if (!NmeaFieldEmpty(8)) NavRecord.Cog = cog;
     int result = kNmeaNoResult;
     // Status V: the receiver calls its position invalid; speed and course are still taken.
     if (HemisphereValid() && NmeaStatusLetter[0] != 'V') {
@@ -695,6 +721,12 @@ void DecayNavValidity()
     if (decay(NavRecord.DepthValid)) LastDepthShown = 0.0f;
     if (decay(NavRecord.RadarValid)) RsdSeen = 0;
     decay(NavRecord.DfValid);
+    decay(WindValid);
+}
+
+bool NmeaFieldEmpty(int number)
+{
+    return number >= 0 && static_cast<size_t>(number) < HandledEmptyFields.size() && HandledEmptyFields.test(static_cast<size_t>(number));
 }
 
 void ResetNmeaParser()
@@ -716,6 +748,7 @@ void ResetNmeaParser()
     ClockDateSet = 0;
     ClockSetRefused = 0;
     HdtSeen = DbtSeen = RsdSeen = 0;
+    WindValid = 0;
     MonitorPort = -1;
     MonitorCaptureActive = 0;
     MonitorCaptureIndex = 0;

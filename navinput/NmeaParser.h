@@ -3,6 +3,7 @@
 // (GGA, GLL, VTG, RMC, ZDA) live here with the acceptance of a fix and the setting of the PC clock.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,8 @@ struct TNmeaPortState {
     uint8_t DeviceO = 0;
     uint8_t DeviceL = 0;
     uint32_t CutSentences = 0;  // sentences dropped for reaching 120 characters (a line without end)
+    int32_t FieldNumber = 0;    // separators so far: the number of the field being framed (the head is 0)
+    std::bitset<kNmeaSentenceSize> EmptyFields;  // fields that arrived empty, by number
 };
 
 extern TNmeaPortState NmeaPortState[kNmeaPortCount];
@@ -67,6 +70,9 @@ TNmeaChunkResult ParseNmeaInput(int port);
 // A sentence handler: the port and the framed sentence (commas turned into blanks, empty fields
 // into "0", blanks inside fields into '_', the talker written as "??"). Returns a result code, or
 // kNmeaNoResult.
+// While a handler runs: whether field `number` (1 = the first after the head) of its sentence arrived
+// empty, so that the "0" it reads is no reading. False for any number the sentence does not have.
+bool NmeaFieldEmpty(int number);
 using TNmeaHandler = int (*)(int port, const char* sentence);
 struct TNmeaHandlerEntry {
     int32_t Type;         // TNmeaSentenceType
@@ -137,6 +143,9 @@ extern uint8_t ClockSetRefused;  // the system refused to set the clock; not tri
 extern uint8_t HdtSeen;
 extern uint8_t DbtSeen;
 extern uint8_t RsdSeen;
+// Validity count of the wind (not published): 20 on each wind reading, -1 per second, as the
+// counts of the record are.
+extern uint8_t WindValid;
 
 // While a replay runs (the main window's replay button is down) no handler runs.
 extern uint8_t ReplayRunning;

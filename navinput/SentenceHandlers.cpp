@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <numbers>
 #include <string_view>
 
@@ -42,6 +43,13 @@ namespace {
 constexpr uint8_t kValidity = 20;
 constexpr uint8_t kDfValidity = 10;
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+// Water colder than sea ice or warmer than any sea or lake is a sensor's fault, not a reading.
+constexpr float kColdestWaterCelsius = -5.0f;
+constexpr float kWarmestWaterCelsius = 50.0f;
+// Above the strongest gust ever measured (113 m/s): no wind a sensor on board reports.
+constexpr float kMostWindSpeedMetresPerSecond = 120.0f;
+// Beyond the largest range scale of any ship's radar: no target the radar can have tracked.
+constexpr float kFarthestTargetMiles = 120.0f;
 
 // Room for any field: a sentence holds at most 120 characters, so a text field is never cut.
 using FieldText = char[kNmeaSentenceSize + 1];
@@ -109,10 +117,21 @@ void SetTargetBlock(int32_t number, float distance, float bearing, float speed, 
     std::memcpy(NavRecord.TargetName, name, strnlen(name, sizeof NavRecord.TargetName - 1));
 }
 
-// A target report whose bearing or course is no direction, or whose speed is below 0, describes
-// no place and no motion: it is dropped rather than drawn and dead-reckoned.
-bool TargetMotionReadable(float bearing, float speed, float course) {
-    return IsDirection(bearing) && IsDirection(course) && speed >= 0.0f;
+// A target report whose bearing or course is no direction, whose speed is below 0 or beyond any
+// ship's, or whose distance or CPA lies beyond any radar's reach, describes no place and no motion:
+// it is dropped rather than drawn somewhere unseen and dead-reckoned.
+bool TargetReadable(float distance, float bearing, float speed, float course, float cpa) {
+    return distance >= 0.0f && distance <= kFarthestTargetMiles && IsDirection(bearing) && IsDirection(course) &&
+           speed >= 0.0f && speed <= kMostShipSpeedKnots && std::fabs(cpa) <= kFarthestTargetMiles;
+}
+
+bool WindSpeedReadable(float metresPerSecond) {
+    return metresPerSecond >= 0.0f && metresPerSecond <= kMostWindSpeedMetresPerSecond;
+}
+
+// Whether any of the fields (by number) arrived empty: an empty field is no reading, not a 0.
+bool AnyEmpty(std::initializer_list<int> fields) {
+    return std::any_of(fields.begin(), fields.end(), NmeaFieldEmpty);
 }
 
 // The values of the last WPL, kept for StoreReceivedWaypoint.
@@ -151,7 +170,7 @@ int SonarDepth(const char* sentence) {
 int SonarTarget(int port, const char* sentence) {
     float a = 0.0f, b = 0.0f, c = 0.0f;
     if (!TargetsEnabled || ScanNmeaFields(Fields(sentence), "%*5s%*5s  %f      %f     %f", {&a, &b, &c}) < 3 ||
-        !TargetMotionReadable(c, SonarTargetSpeed, SonarTargetCourse)) {
+        AnyEmpty({2, 4}) || !TargetReadable(a * 0.00054f, c, SonarTargetSpeed, SonarTargetCourse, b * 0.00054f)) {
         return kNmeaNoResult;
     }
     SetTargetBlock(0, a * 0.00054f, c, SonarTargetSpeed, SonarTargetCourse, b, 0.0f, 'T', 'T', 'T', "SONAR TARGET");
@@ -183,7 +202,7 @@ void ResetSentenceHandlers() {
 
 int HandleHDT(int, const char* sentence) {
     float heading = 0.0f;
-    if (ScanNmeaFields(Fields(sentence), "%*6s%f", {&heading}) < 1) {
+    if (ScanNmeaFields(Fields(sentence), "%*6s%f", {&heading}) < 1 || NmeaFieldEmpty(1)) {
         return kNmeaNoResult;
     }
     HdtSeen = 1;
@@ -205,10 +224,10 @@ int HandleOSD(int, const char* sentence) {
     Letter status = {}, units = {};
     FieldText reference = {};
     ScanNmeaFields(Fields(sentence), "%*6s%f%1s%*f%*1s%f%s%*f%*f%1s", {&heading, status, &speed, reference, units});
-    if (HdtSeen == 0 && Is(status, "A")) {
+    if (HdtSeen == 0 && Is(status, "A") && !NmeaFieldEmpty(1)) {
         AcceptHeading(heading);
     }
-    if (Is(units, "N") && Is(reference, "W")) {
+    if (Is(units, "N") && Is(reference, "W") && !NmeaFieldEmpty(5)) {
         AcceptWaterSpeed(speed);
     }
     return kNmeaNoResult;
@@ -226,7 +245,7 @@ int HandleVBW(int, const char* sentence) {
     float longitudinal = 0.0f, transverse = 0.0f;
     Letter status = {};
     ScanNmeaFields(Fields(sentence), "%*6s   %f      %f      %1s", {&longitudinal, &transverse, status});
-    if (Is(status, "A")) {
+    if (Is(status, "A") && !NmeaFieldEmpty(1)) {
         AcceptWaterSpeed(longitudinal);
     }
     return kNmeaNoResult;
@@ -236,7 +255,7 @@ int HandleVHW(int, const char* sentence) {
     float speed = 0.0f;
     Letter unit = {};
     ScanNmeaFields(Fields(sentence), "%*6s%*f%*1s%*f%*1s%f%1s", {&speed, unit});
-    if (Is(unit, "N")) {
+    if (Is(unit, "N") && !NmeaFieldEmpty(5)) {
         AcceptWaterSpeed(speed);
     }
     return kNmeaNoResult;
@@ -244,7 +263,8 @@ int HandleVHW(int, const char* sentence) {
 
 int HandleMTW(int, const char* sentence) {
     float temperature = 0.0f;
-    if (ScanNmeaFields(Fields(sentence), "%*6s%f", {&temperature}) == 1) {
+    if (ScanNmeaFields(Fields(sentence), "%*6s%f", {&temperature}) == 1 && !NmeaFieldEmpty(1) &&
+        temperature >= kColdestWaterCelsius && temperature <= kWarmestWaterCelsius) {
         NavRecord.WaterTemp = temperature;
     }
     return kNmeaNoResult;
@@ -285,6 +305,7 @@ int HandleDBT(int, const char* sentence) {
 // --- wind ----------------------------------------------------------------------------------------
 
 void ComputeTrueWind(bool relative) {
+    WindValid = kValidity;
     NavRecord.WindSpeed = WindSpeedIn;
     WindAngle += OwnHeading;
     if (WindAngle > 360.0f) {
@@ -312,21 +333,27 @@ void ComputeTrueWind(bool relative) {
 
 int HandleMWV(int, const char* sentence) {
     float angle = 0.0f, speed = 0.0f;
-    Letter reference = {}, unit = {};
-    if (ScanNmeaFields(Fields(sentence), "%*6s%f%1s%f%1s", {&angle, reference, &speed, unit}) < 4) {
+    Letter reference = {}, unit = {}, status = {};
+    if (ScanNmeaFields(Fields(sentence), "%*6s%f%1s%f%1s%1s", {&angle, reference, &speed, unit, status}) < 4) {
         return kNmeaNoResult;
     }
-    if (!IsDirection(angle) || speed < 0.0f) {
+    // Status V: the sensor itself calls its data invalid. Older sensors send no status.
+    if (AnyEmpty({1, 3}) || Is(status, "V")) {
+        return kNmeaNoResult;
+    }
+    float metresPerSecond = WindSpeedIn;
+    if (Is(unit, "M")) {
+        metresPerSecond = speed;
+    } else if (Is(unit, "N")) {
+        metresPerSecond = speed * 0.5144f;
+    } else if (Is(unit, "K")) {
+        metresPerSecond = speed * 0.2778f;
+    }
+    if (!IsDirection(angle) || !WindSpeedReadable(metresPerSecond)) {
         return kNmeaNoResult;  // no wind a sensor can measure
     }
     WindAngle = angle;
-    if (Is(unit, "M")) {
-        WindSpeedIn = speed;
-    } else if (Is(unit, "N")) {
-        WindSpeedIn = speed * 0.5144f;
-    } else if (Is(unit, "K")) {
-        WindSpeedIn = speed * 0.2778f;
-    }
+    WindSpeedIn = metresPerSecond;
     ComputeTrueWind(Is(reference, "R"));
     return kNmeaNoResult;
 }
@@ -337,7 +364,7 @@ int HandleVWR(int, const char* sentence) {
     if (ScanNmeaFields(Fields(sentence), "%*6s%f%1s%*f%*1s%f", {&angle, side, &speed}) < 3) {
         return kNmeaNoResult;
     }
-    if (!(angle >= 0.0f && angle <= 180.0f) || speed < 0.0f) {
+    if (AnyEmpty({1, 5}) || !(angle >= 0.0f && angle <= 180.0f) || !WindSpeedReadable(speed)) {
         return kNmeaNoResult;  // an angle off the bow is 0 to 180 degrees to either side
     }
     WindAngle = Is(side, "R") ? angle : 360.0f - angle;
@@ -464,7 +491,7 @@ int HandleTTM(int port, const char* sentence) {
     const int stored = ScanNmeaFields(Fields(sentence), "%*6s%d    %f     %f     %1s %f     %f     %s  %f     %f     %*1s %s %1s",
                                       {&number, &distance, &bearing, bearingRef, &speed, &course, courseRef, &cpa,
                                        &tcpa, name, status});
-    if (stored < 9 || !TargetMotionReadable(bearing, speed, course)) {
+    if (stored < 9 || AnyEmpty({2, 3, 5, 6}) || !TargetReadable(distance, bearing, speed, course, cpa)) {
         return kNmeaNoResult;
     }
     SetTargetBlock(number, distance, bearing, speed, course, cpa, tcpa, bearingRef[0], courseRef[0], status[0], name);
@@ -479,7 +506,7 @@ int HandleTGT(int port, const char* sentence) {
     float distance = 0.0f, bearing = 0.0f, speed = 0.0f, course = 0.0f, cpa = 0.0f, tcpa = 0.0f;
     if (ScanNmeaFields(Fields(sentence), "%*6s%*s%d%*s%*s%f%f    %f  %f    %f  %f",
                        {&number, &distance, &bearing, &speed, &course, &cpa, &tcpa}) < 3 ||
-        !TargetMotionReadable(bearing, speed, course)) {
+        AnyEmpty({5, 6, 7, 8}) || !TargetReadable(distance, bearing, speed, course, cpa)) {
         return kNmeaNoResult;
     }
     SetTargetBlock(number, distance, bearing, speed, course, cpa, tcpa, 'T', 'T', 'T', "");
@@ -505,6 +532,9 @@ int HandleDeviceT(int port, const char* sentence) {
     const float bearing = static_cast<float>(std::atan2(c, d) * kRadToDeg + 180.0);
     const float speed = static_cast<float>(std::sqrt(double(a) * a + double(b) * b));
     const float course = static_cast<float>(std::atan2(a, b) * kRadToDeg + 180.0);
+    if (!TargetReadable(distance, bearing, speed, course, e)) {
+        return kNmeaNoResult;
+    }
     // The last field is the device's time to the closest approach, in whole minutes.
     SetTargetBlock(number, distance, bearing, speed, course, e, static_cast<float>(last), 'T', 'T', 'T', "");
     return UpdateTargetTable(port, tkRadar);

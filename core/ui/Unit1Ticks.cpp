@@ -814,15 +814,19 @@ void TForm1::WatchTcp()
 void TForm1::ShowWind()
 {
     Trace("ShowWind");
-    // A steady wind still turns with the ship: the direction alone can change.
-    if (NavRecord.WindSpeed == LastWindSpeed && NavRecord.WindDirection == LastWindDirection) return;
+    // A steady wind still turns with the ship: the direction alone can change. A wind that stops
+    // coming, or comes back unchanged, is written again as well.
+    const bool valid = WindValid != 0;
+    if (NavRecord.WindSpeed == LastWindSpeed && NavRecord.WindDirection == LastWindDirection && valid == LastWindValid)
+        return;
     LastWindSpeed = NavRecord.WindSpeed;
     LastWindDirection = NavRecord.WindDirection;
+    LastWindValid = valid;
     if (WindPanel->isHidden()) {
         WindPanel->show();
         WindBevel->show();
     }
-    const TWindReadout r = WindReadoutOf(NavRecord.WindSpeed, NavRecord.WindDirection);
+    const TWindReadout r = WindReadoutOf(NavRecord.WindSpeed, NavRecord.WindDirection, WindValid);
     txWndSpd->setText(FromCp1252(r.speed));
     txWndDir->setText(FromCp1252(r.direction));
 }

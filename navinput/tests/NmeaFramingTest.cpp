@@ -69,20 +69,27 @@ TEST_F(NmeaFraming, FieldsAreRewrittenForScanning)
     struct Case {
         std::string text;
         std::string framed;
+        std::vector<int> empty;  // the fields (1 = the first after the head) known to have come empty
     };
     const std::vector<Case> cases = {
-        {"$GPZDA,201530.00,04,07,2002,00,00\r\n", "$??ZDA 201530.00 04 07 2002 00 00"},
-        // Empty fields read as 0; an empty last field gets nothing.
-        {"$GPZDA,,,,,\r\n", "$??ZDA 0 0 0 0 "},
-        {"$GPZDA,20,,,,7\r\n", "$??ZDA 20 0 0 0 7"},
-        {"$GPZDA,1,*12\r\n", "$??ZDA 1 *12"},
+        {"$GPZDA,201530.00,04,07,2002,00,00\r\n", "$??ZDA 201530.00 04 07 2002 00 00", {}},
+        // Empty fields read as 0; an empty last field gets nothing. Either way they are known as empty.
+        {"$GPZDA,,,,,\r\n", "$??ZDA 0 0 0 0 ", {1, 2, 3, 4, 5}},
+        {"$GPZDA,20,,,,7\r\n", "$??ZDA 20 0 0 0 7", {2, 3, 4}},
+        {"$GPZDA,1,*12\r\n", "$??ZDA 1 *12", {2}},
+        {"$GPZDA,0,1\r\n", "$??ZDA 0 1", {}},
         // A blank inside a field becomes '_', except in VWR.
-        {"$GPZDA,ab cd,1\r\n", "$??ZDA ab_cd 1"},
-        {"$IIVWR,30 5,L\r\n", "$??VWR 30 5 L"},
+        {"$GPZDA,ab cd,1\r\n", "$??ZDA ab_cd 1", {}},
+        {"$IIVWR,30 5,L\r\n", "$??VWR 30 5 L", {}},
     };
     for (const Case& c : cases) {
         Feed(kPort, c.text);
         EXPECT_EQ(Framed(), c.framed) << c.text;
+        std::vector<int> empty;
+        for (int field = 0; field < kNmeaSentenceSize; ++field) {
+            if (NmeaPortState[kPort].EmptyFields.test(static_cast<size_t>(field))) empty.push_back(field);
+        }
+        EXPECT_EQ(empty, c.empty) << c.text;
     }
     Feed(kPort, "$GPZDA,,,,,\r\n");
     EXPECT_EQ(GpsFix.Hour, 0);  // the empty fields scanned as zeros
@@ -189,15 +196,18 @@ TEST_F(NmeaFraming, FieldRunsAreFramedAsCharacterByCharacter)
         for (size_t chunk : {1u, 5u, 13u, 120u}) {
             std::string framed[2];
             uint32_t cut[2];
+            std::string empty[2];
             for (int monitored = 0; monitored < 2; ++monitored) {
                 ResetNmeaParser();
                 MonitorPort = monitored ? kPort : -1;
                 Feed(kPort, text, chunk);
                 framed[monitored] = Framed();
                 cut[monitored] = NmeaPortState[kPort].CutSentences;
+                empty[monitored] = NmeaPortState[kPort].EmptyFields.to_string();
             }
             EXPECT_EQ(framed[0], framed[1]) << text << " in chunks of " << chunk;
             EXPECT_EQ(cut[0], cut[1]) << text << " in chunks of " << chunk;
+            EXPECT_EQ(empty[0], empty[1]) << text << " in chunks of " << chunk;
         }
     }
 }

@@ -201,6 +201,35 @@ TEST_F(OwnPosition, ASpeedBelowZeroReadsAsZero)
     EXPECT_FLOAT_EQ(NavRecord.Sog, 22.4f);
 }
 
+// A receiver that loses its fix sends speed and course empty. An empty field is no reading: speed and
+// course stay as the last one gave them, which is what the read-outs show and the dead reckoning
+// starts from, instead of a ship at rest heading north.
+TEST_F(OwnPosition, AnEmptySpeedOrCourseIsNoReading)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> sentences;
+        float sog, cog;
+    } cases[] = {
+        {"VTG speed", {Gga(kA), Vtg(), Vtg("054.7", "034.4", "")}, 5.5f, 54.7f},
+        {"VTG courses", {Gga(kA), Vtg(), Vtg("", "", "005.5")}, 5.5f, 54.7f},
+        {"VTG true course only", {Gga(kA), Vtg(), Vtg("", "034.4", "005.5")}, 5.5f, 34.4f},
+        {"VTG of a receiver without a fix", {Gga(kA), Vtg(), Nmea("GPVTG,,T,,M,,N,,K,N")}, 5.5f, 54.7f},
+        {"RMC speed", {Rmc(kA), Rmc(kB, "A", "123520", "230394", "")}, 22.4f, 84.4f},
+        {"RMC course", {Rmc(kA), Rmc(kB, "A", "123520", "230394", "022.4", "")}, 22.4f, 84.4f},
+        {"RMC of a receiver without a fix", {Rmc(kA), Nmea("GPRMC,123520,V,,,,,,,230394,,")}, 22.4f, 84.4f},
+        // Given as 0, they are readings.
+        {"VTG at rest", {Gga(kA), Vtg(), Vtg("000.0", "000.0", "000.0")}, 0.0f, 0.0f},
+        {"RMC at rest", {Rmc(kA), Rmc(kB, "A", "123520", "230394", "000.0", "000.0")}, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        FeedEach(0, c.sentences);
+        EXPECT_FLOAT_EQ(NavRecord.Sog, c.sog) << c.what;
+        EXPECT_FLOAT_EQ(NavRecord.Cog, c.cog) << c.what;
+    }
+}
+
 // A speed over ground no ship makes reads as 0 as well: taken as it stands, it would put the
 // drawn ship miles ahead of its fix (by the antenna lead) and fill the read-out with digits.
 TEST_F(OwnPosition, ASpeedBeyondAnyShipsReadsAsZero)

@@ -31,6 +31,12 @@ int SlotsInUseNow()
     return n;
 }
 
+// A good sentence and one after it that carries no reading.
+struct DroppedCase {
+    const char* what;
+    std::string good, dropped;
+};
+
 // Input running with a live GPS at 50 N 2 E; targets, AIS warnings and received routes accepted.
 class HandlerTest : public NavInputTest {
 protected:
@@ -82,6 +88,24 @@ protected:
         for (int i = 0; i < kTargetSlotCount; ++i)
             if (TargetTable[i].TargetId == number) return &TargetTable[i];
         return nullptr;
+    }
+
+    // The sentence without a reading leaves the record as the good one before it left it: values,
+    // validity counts (also the wind's) and the target block.
+    void ExpectDropped(const DroppedCase& c)
+    {
+        SetUp();
+        OwnHeading = 10.0f;
+        const auto fresh = EncodePublishedNavRecord(NavRecord);
+        Send(c.good);
+        ASSERT_NE(EncodePublishedNavRecord(NavRecord), fresh) << c.what << ": the good sentence was taken";
+        NavRecord.HeadingValid = NavRecord.StwValid = NavRecord.DepthValid = 5;  // a reading sets 20
+        if (WindValid != 0) WindValid = 5;
+        const auto before = EncodePublishedNavRecord(NavRecord);
+        const uint8_t windValid = WindValid;
+        Send(c.dropped);
+        EXPECT_EQ(EncodePublishedNavRecord(NavRecord), before) << c.what;
+        EXPECT_EQ(WindValid, windValid) << c.what;
     }
 
     int drCourse = -1;
@@ -281,6 +305,82 @@ TEST_F(HandlerTest, DirectionsAndSpeedsOutsideTheirRangeAreDropped)
     ASSERT_NE(Target(11), nullptr);
     ASSERT_NE(Target(12), nullptr);
     EXPECT_FLOAT_EQ(Target(12)->Bearing, 10.0f);
+}
+
+// An empty field is no reading, though the parser hands it on as "0": a heading of north, a ship or
+// wind at rest, a target due north or on the antenna would all be false.
+TEST_F(HandlerTest, AnEmptyFieldIsNoReading)
+{
+    const std::string osd = "RAOSD,90.5,A,91.0,B,12.5,W,0.0,0.0,N";
+    const std::string ttm = "RATTM,11,1.5,10.0,T,5.0,20.0,T,0.5,12.0,N,X,T";
+    const DroppedCase cases[] = {
+        {"HDT heading", "HEHDT,123.4,T", "HEHDT,,T"},
+        {"OSD heading", osd, "RAOSD,,A,91.0,B,12.5,B,0.0,0.0,N"},
+        {"OSD water speed", osd, "RAOSD,90.5,V,91.0,B,,W,0.0,0.0,N"},
+        {"VBW water speed", "VWVBW,5.5,0.1,A,5.6,0.2,A", "VWVBW,,0.1,A,5.6,0.2,A"},
+        {"VHW water speed", "VWVHW,90.0,T,88.0,M,7.5,N,13.9,K", "VWVHW,90.0,T,88.0,M,,N,,K"},
+        {"MTW temperature", "YXMTW,17.5,C", "YXMTW,,C"},
+        {"MWV angle", "WIMWV,45.0,R,5.0,M,A", "WIMWV,,R,5.0,M,A"},
+        {"MWV speed", "WIMWV,45.0,R,5.0,M,A", "WIMWV,45.0,R,,M,A"},
+        {"VWR angle", "WIVWR,30.0,L,9.7,N,5.0,M,18.0,K", "WIVWR,,L,9.7,N,5.0,M,18.0,K"},
+        {"VWR speed", "WIVWR,30.0,L,9.7,N,5.0,M,18.0,K", "WIVWR,30.0,L,9.7,N,,M,18.0,K"},
+        {"TTM bearing", ttm, "RATTM,11,1.5,,T,5.0,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM speed", ttm, "RATTM,11,1.5,10.0,T,,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM course", ttm, "RATTM,11,1.5,10.0,T,5.0,,T,0.5,12.0,N,X,T"},
+        {"TGT bearing", "RATGT,X,12,X,X,1.5,10.0,5.0,20.0,0.5,12.0", "RATGT,X,12,X,X,1.5,,5.0,20.0,0.5,12.0"},
+        {"sonar target distance", "PFEC,SStlm,2000.0,1.0,10.0", "PFEC,SStlm,,1.0,10.0"},
+    };
+    for (const DroppedCase& c : cases) ExpectDropped(c);
+    // An empty field that the sentence's own rules pass over is still read as before.
+    SetUp();
+    SetupImage.Params.DepthSurf = 2;
+    Send("SDDPT,12.5,,100.0");
+    EXPECT_FLOAT_EQ(NavRecord.Depth, 14.5f) << "a DPT without an offset";
+    Send("RAOSD,,V,91.0,B,7.5,W,0.0,0.0,N");
+    EXPECT_FLOAT_EQ(NavRecord.Stw, 7.5f) << "an OSD without a heading still gives its water speed";
+}
+
+// Readings beyond what any sensor on board can measure are faults, not values: taken, they would
+// fill the read-outs with digits, the track with them and place targets far out of sight.
+TEST_F(HandlerTest, ReadingsBeyondAnySensorsRangeAreDropped)
+{
+    const std::string ttm = "RATTM,11,1.5,10.0,T,5.0,20.0,T,0.5,12.0,N,X,T";
+    const DroppedCase cases[] = {
+        {"DBT beyond the deepest sea", "SDDBT,,f,5.0,M,,F", "SDDBT,,f,12001.0,M,,F"},
+        {"DBT of 1e30", "SDDBT,,f,5.0,M,,F", "SDDBT,,f,1e30,M,,F"},
+        {"DPT of 1e30", "SDDPT,12.5,0.5", "SDDPT,1e30,0.5"},
+        {"DPT with an offset of 1e30", "SDDPT,12.5,0.5", "SDDPT,12.5,1e30"},
+        {"sonar depth of 1e30", "PFEC,SDbtm,1,12.5,M,A", "PFEC,SDbtm,1,1e30,M,A"},
+        {"MTW of 1e30", "YXMTW,17.5,C", "YXMTW,1e30,C"},
+        {"MTW below freezing sea water", "YXMTW,17.5,C", "YXMTW,-5.1,C"},
+        {"MTW above any sea", "YXMTW,17.5,C", "YXMTW,50.1,C"},
+        {"MWV of 1e30", "WIMWV,45.0,R,5.0,M,A", "WIMWV,45.0,R,1e30,M,A"},
+        {"MWV beyond the strongest gust", "WIMWV,45.0,R,5.0,M,A", "WIMWV,45.0,R,240.0,N,A"},
+        {"MWV the sensor calls invalid", "WIMWV,45.0,R,5.0,M,A", "WIMWV,50.0,R,6.0,M,V"},
+        {"VWR of 1e30", "WIVWR,30.0,L,9.7,N,5.0,M,18.0,K", "WIVWR,30.0,L,9.7,N,1e30,M,18.0,K"},
+        {"TTM distance of 1e30", ttm, "RATTM,11,1e30,10.0,T,5.0,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM beyond any radar", ttm, "RATTM,11,120.1,10.0,T,5.0,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM speed of 1e30", ttm, "RATTM,11,1.5,10.0,T,1e30,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM beyond any ship's speed", ttm, "RATTM,11,1.5,10.0,T,102.3,20.0,T,0.5,12.0,N,X,T"},
+        {"TTM CPA of 1e30", ttm, "RATTM,11,1.5,10.0,T,5.0,20.0,T,1e30,12.0,N,X,T"},
+        {"TGT distance of 1e30", "RATGT,X,12,X,X,1.5,10.0,5.0,20.0,0.5,12.0", "RATGT,X,12,X,X,1e30,10.0,5.0,20.0,0.5,12.0"},
+        {"TGT speed of 1e30", "RATGT,X,12,X,X,1.5,10.0,5.0,20.0,0.5,12.0", "RATGT,X,12,X,X,1.5,10.0,1e30,20.0,0.5,12.0"},
+        {"sonar target distance of 1e30", "PFEC,SStlm,2000.0,1.0,10.0", "PFEC,SStlm,1e30,1.0,10.0"},
+    };
+    for (const DroppedCase& c : cases) ExpectDropped(c);
+    // The ends of the ranges are still readings.
+    SetUp();
+    Send("SDDBT,,f,11999.0,M,,F");
+    EXPECT_FLOAT_EQ(NavRecord.Depth, 11999.0f);
+    for (const char* t : {"-5.0", "50.0"}) {
+        Send(std::string("YXMTW,") + t + ",C");
+        EXPECT_FLOAT_EQ(NavRecord.WaterTemp, std::stof(t));
+    }
+    Send("WIMWV,45.0,T,120.0,M,A");
+    EXPECT_FLOAT_EQ(NavRecord.WindSpeed, 120.0f);
+    Send("RATTM,11,120.0,10.0,T,102.2,20.0,T,0.5,12.0,N,X,T");
+    ASSERT_NE(Target(11), nullptr);
+    EXPECT_FLOAT_EQ(Target(11)->Range, 120.0f);
 }
 
 // --- radar and direction finder ------------------------------------------------------------------

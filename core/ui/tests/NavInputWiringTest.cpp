@@ -453,6 +453,26 @@ TEST_F(NavWindow, TheDepthReadoutComesBackWithTheSounder)
     EXPECT_EQ(form->txDpt->text().toStdString(), "12.3");
 }
 
+// The wind sensor falls silent: once a silent sounder's depth would go, the wind read-out shows
+// "---" rather than a wind that may have changed long since; the next wind sentence shows it again.
+TEST_F(NavWindow, TheWindReadoutGoesBlankWhenTheWindStops)
+{
+    const QString degrees = QString(" ") + QChar(0xB0);
+    ReceiveAndTick(Nmea("WIMWV,045.0,T,7.5,M,A"));
+    Second();
+    ASSERT_EQ(form->txWndSpd->text().toStdString(), "7.5");
+    Second(9);
+    EXPECT_EQ(form->txWndSpd->text().toStdString(), "7.5") << "a wind of ten seconds ago is still the wind";
+    Second(11);
+    EXPECT_EQ(form->txWndSpd->text().toStdString(), "---");
+    EXPECT_EQ(form->txWndDir->text().toStdString(), "---");
+    EXPECT_FALSE(form->WindPanel->isHidden());
+    ReceiveAndTick(Nmea("WIMWV,045.0,T,7.5,M,A"));
+    Second();
+    EXPECT_EQ(form->txWndSpd->text().toStdString(), "7.5");
+    EXPECT_EQ(form->txWndDir->text(), "045" + degrees);
+}
+
 // Track, depth and wind read-outs stand one below the other, the mini chart below the lowest.
 TEST_F(NavWindow, TheReadoutsStandAboveTheMiniChart)
 {

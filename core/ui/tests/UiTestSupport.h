@@ -122,6 +122,7 @@ inline void ResetProgramState()
     LastMinute = -1;
     LastWindSpeed = -1.0f;
     LastWindDirection = 0.0f;
+    LastWindValid = false;
     RouteBarIdle = 0;
     LastDepthShown = 0.0f;
     AutoSoundingTenths = 0;
