@@ -2,7 +2,8 @@
 // start, event marks and symbols drawn where they stand and the symbol cursor at the pointer, an
 // event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
 // box opening its tide window, the route bar's buttons around an appended route, the route panel
-// while a route is followed, the own track recorded while the ship runs with its button in sight,
+// while a route is followed, changes on the chart and in the position list to a route or line whose
+// point numbers have a gap, the own track recorded while the ship runs with its button in sight,
 // the query dialog that names a new track, and the depth editor of a stored sounding.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
@@ -11,11 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "navinput/DepthGrid.h"
+#include "platform/os/TextCodec.h"
 #include "userdata/DepthTile.h"
 #include "userdata/DepthTileFile.h"
+#include "userdata/ui/ListDlg.h"
 
 using namespace objects_window;
 using namespace userdb_test;
@@ -466,6 +470,141 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
             EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "stored point " << i + 1;
         }
         form->StopRouteMonitoring();
+    }
+}
+
+// A line restored from a transfer list with a gap in its point numbers: a point moved, deleted or
+// put in on the chart is the one clicked; the delete is the first click after the line was picked
+// by a click on its leg.
+TEST_F(UserObjectsWindow, AChangeToALineWithAGapInItsNumbersReachesThePointClicked)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
+    const GeoPoint moved = Moved(c, 0.0, 0.2), between = Moved(c, 90.0, 0.15), put = Moved(between, 0.0, 0.2);
+    enum Action { move, remove, insert };
+    struct Case {
+        const char* name;
+        Action action;
+        std::vector<GeoPoint> expected;
+    } const cases[] = {
+        {"move", move, {a, b, moved, d}},
+        {"delete", remove, {a, b, d}},
+        {"put in", insert, {a, b, c, put, d}},
+    };
+    int32_t id = 50;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        TObjectIdRecord r = MakeObject(otLine, id, RecordLat(a), RecordLon(a), 2, "Restored");
+        r.PointCount = 4;
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        const uint16_t sequences[] = {1, 2, 4, 5};
+        const GeoPoint points[] = {a, b, c, d};
+        for (int i = 0; i < 4; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+
+        form->SymbolBtn->click();
+        SymbDlg->btnEditLine->click();
+        form->btnLiEdit->click();
+        Click(OnChart(Moved(a, 90.0, 0.15)));
+        ASSERT_EQ(LineId, id);
+        form->Timer1Timer();
+        switch (k.action) {
+        case move:
+            Click(OnChart(c));
+            Click(OnChart(moved));
+            break;
+        case remove: {
+            // Just beside the point, off both its legs: a click on a leg would put a point in.
+            const ScreenPoint at = OnChart(c);
+            Click({at.x - 2, at.y - 2}, Qt::RightButton);
+            break;
+        }
+        case insert:
+            Click(OnChart(between));
+            Click(OnChart(put));
+            break;
+        }
+        form->btnLiOk->click();
+        form->Timer1Timer();
+
+        const std::vector<TObjectPointRecord> stored = PointsOf(id);
+        ASSERT_EQ(stored.size(), k.expected.size()) << "only the clicked point changed";
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(k.expected[i])), 50) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(k.expected[i])), 100) << "stored point " << i + 1;
+        }
+        DeleteObject(otLine, id);
+    }
+}
+
+// A line or route restored from a transfer list whose points have a gap in their numbers (a point
+// line it could not read): a position typed into a row of the position list moves the point that
+// row shows, and a position typed into the empty row under them adds a point after the last.
+TEST_F(UserObjectsWindow, APositionTypedIntoTheListMovesThePointItsRowShowsAcrossAGapInTheNumbers)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3);
+    const GeoPoint typed = Moved(c, 0.0, 0.2), added = Moved(c, 90.0, 0.4);
+    struct Case {
+        const char* name;
+        uint16_t type;
+    } const cases[] = {{"line", otLine}, {"route", otRoute}};
+    int32_t id = 40;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        TObjectIdRecord r = MakeObject(k.type, id, RecordLat(a), RecordLon(a), 2, "Restored");
+        r.PointCount = 3;
+        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+        const uint16_t sequences[] = {1, 2, 4};
+        const GeoPoint points[] = {a, b, c};
+        for (int i = 0; i < 3; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+
+        if (k.type == otLine) {
+            form->SymbolBtn->click();
+            ASSERT_NE(SymbDlg, nullptr);
+            SymbDlg->btnEditLine->click();
+            form->btnLiEdit->click();
+            Click(OnChart(Moved(a, 90.0, 0.15)));
+            ASSERT_EQ(LineId, id);
+            form->Timer1Timer();
+            form->btnLiList->click();
+        } else {
+            RouteId = id;
+            RouteLoadRequest = 1;
+            form->Timer1Timer();
+            if (!form->RouteBar->isVisible()) form->RouteBtn->click();
+            form->btnChangeRt->click();
+            ASSERT_EQ(RouteMode, kRouteModeEditing);
+            form->Timer1Timer();
+            form->btnListRt->click();
+        }
+        ASSERT_NE(ListDlg, nullptr);
+        ASSERT_TRUE(ListDlg->isVisible());
+        ASSERT_EQ(ListDlg->Grid->rowCount(), 4) << "three points and the empty row";
+
+        const auto typeRow = [](int row, GeoPoint at) {
+            ListDlg->Grid->setItem(row - 1, 1, new QTableWidgetItem(QString::fromStdString(
+                                                   Cp1252ToUtf8(FormatLatLon(RecordLat(at), false)))));
+            ListDlg->GridSetEditText(2, row, QString::fromStdString(Cp1252ToUtf8(FormatLatLon(RecordLon(at), true))));
+            ListDlg->GridKeyPress('1');
+            ListDlg->GridKeyPress(Qt::Key_Return);
+        };
+        const auto expectStored = [id](std::vector<GeoPoint> expected) {
+            const std::vector<TObjectPointRecord> stored = PointsOf(id);
+            ASSERT_EQ(stored.size(), expected.size());
+            for (size_t i = 0; i < stored.size(); ++i) {
+                EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 20) << "stored point " << i + 1;
+                EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 20) << "stored point " << i + 1;
+            }
+        };
+        typeRow(3, typed);
+        expectStored({a, b, typed});
+        EXPECT_EQ(ListDlg->Grid->rowCount(), 4) << "the list shows the moved point in its row";
+        typeRow(4, added);
+        expectStored({a, b, typed, added});
+        EXPECT_EQ(ListDlg->Grid->rowCount(), 5);
+        if (k.type == otLine) form->btnLiOk->click();
+        else form->btnRtOk->click();
+        form->Timer1Timer();
     }
 }
 
