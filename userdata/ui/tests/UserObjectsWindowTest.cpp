@@ -416,6 +416,17 @@ TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPoin
 // A restored list numbers a route's points by their lines, a point it could not store included, so
 // the stored numbers can have a gap; a route picked from the object list keeps them. A change then
 // still reaches the point clicked, either way round.
+// A route or line as a transfer list leaves it when it could not read one of its point lines: the
+// points keep the numbers of their lines, so the numbers have a gap.
+void StoreWithNumbers(uint16_t type, int32_t id, const std::vector<std::pair<uint16_t, GeoPoint>>& points)
+{
+    const GeoPoint first = points.front().second;
+    TObjectIdRecord r = MakeObject(type, id, RecordLat(first), RecordLon(first), 2, "Restored");
+    r.PointCount = static_cast<uint16_t>(points.size());
+    ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+    for (const auto& [sequence, at] : points) AddPoint(id, sequence, RecordLat(at), RecordLon(at));
+}
+
 TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
 {
     const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
@@ -434,12 +445,7 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ++id;
-        TObjectIdRecord r = MakeObject(otRoute, id, RecordLat(a), RecordLon(a), 2, "Restored");
-        r.PointCount = 4;
-        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
-        const uint16_t sequences[] = {1, 2, 4, 5};
-        const GeoPoint points[] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+        StoreWithNumbers(otRoute, id, {{1, a}, {2, b}, {4, c}, {5, d}});
         Fix(Moved(a, 180.0, 0.2), 0.0, 6.0);
         RouteId = id;
         RouteDirection = k.direction;
@@ -494,12 +500,7 @@ TEST_F(UserObjectsWindow, AChangeToALineWithAGapInItsNumbersReachesThePointClick
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ++id;
-        TObjectIdRecord r = MakeObject(otLine, id, RecordLat(a), RecordLon(a), 2, "Restored");
-        r.PointCount = 4;
-        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
-        const uint16_t sequences[] = {1, 2, 4, 5};
-        const GeoPoint points[] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+        StoreWithNumbers(otLine, id, {{1, a}, {2, b}, {4, c}, {5, d}});
 
         form->SymbolBtn->click();
         SymbDlg->btnEditLine->click();
@@ -551,12 +552,7 @@ TEST_F(UserObjectsWindow, APositionTypedIntoTheListMovesThePointItsRowShowsAcros
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ++id;
-        TObjectIdRecord r = MakeObject(k.type, id, RecordLat(a), RecordLon(a), 2, "Restored");
-        r.PointCount = 3;
-        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
-        const uint16_t sequences[] = {1, 2, 4};
-        const GeoPoint points[] = {a, b, c};
-        for (int i = 0; i < 3; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+        StoreWithNumbers(k.type, id, {{1, a}, {2, b}, {4, c}});
 
         if (k.type == otLine) {
             form->SymbolBtn->click();
