@@ -604,6 +604,41 @@ TEST_F(UserObjectsWindow, APositionTypedIntoTheListMovesThePointItsRowShowsAcros
     }
 }
 
+// The position list opened for a new line after another line was edited with it shows no point of
+// that line: a row typed for the new line takes nothing from it.
+TEST_F(UserObjectsWindow, ThePositionListOfANewLineStartsEmpty)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3);
+    const int32_t edited = Store(otLine, 60, "Edited", {a, b, c});
+    form->SymbolBtn->click();
+    SymbDlg->btnEditLine->click();
+    form->btnLiEdit->click();
+    Click(OnChart(Moved(a, 90.0, 0.15)));
+    ASSERT_EQ(LineId, edited);
+    form->Timer1Timer();
+    form->btnLiList->click();
+    ASSERT_TRUE(ListDlg->isVisible());
+    ASSERT_FALSE(ListDlg->Grid->item(0, 1)->text().isEmpty());
+    form->btnLiOk->click();
+    ASSERT_FALSE(ListDlg->isVisible());
+
+    form->btnLiDraw->click();
+    form->btnLiList->click();
+    ASSERT_TRUE(ListDlg->isVisible());
+    for (int row = 0; row < ListDlg->Grid->rowCount(); ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QTableWidgetItem* cell = ListDlg->Grid->item(row, column);
+            EXPECT_TRUE(!cell || cell->text().isEmpty()) << "row " << row + 1 << ", column " << column;
+        }
+
+    // Only the latitude typed: nothing is stored, no longitude of the other line is taken.
+    ListDlg->GridSetEditText(1, 1, QString::fromStdString(Cp1252ToUtf8(FormatLatLon(RecordLat(c), false))));
+    ListDlg->GridKeyPress('1');
+    ListDlg->GridKeyPress(Qt::Key_Return);
+    EXPECT_EQ(LineId, 0);
+    EXPECT_EQ(AllObjects().size(), 1u);
+}
+
 // --- the own track ------------------------------------------------------------------------------------
 
 TEST_F(UserObjectsWindow, ATrackStartedWithTheButtonHoldsThePointsTheShipRan)
