@@ -428,6 +428,18 @@ void StoreWithNumbers(uint16_t type, int32_t id, const std::vector<std::pair<uin
     for (const auto& [sequence, at] : points) AddPoint(id, sequence, RecordLat(at), RecordLon(at));
 }
 
+// The line tool's Edit, as the symbol dialog opens it, and a click on a leg of the line to edit;
+// the next main tick draws it as the line being edited.
+void PickLineToEdit(UserObjectsWindow& w, GeoPoint onLeg)
+{
+    w.form->SymbolBtn->click();
+    ASSERT_NE(SymbDlg, nullptr);
+    SymbDlg->btnEditLine->click();
+    w.form->btnLiEdit->click();
+    w.Click(w.OnChart(onLeg));
+    w.form->Timer1Timer();
+}
+
 TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
 {
     const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
@@ -503,12 +515,8 @@ TEST_F(UserObjectsWindow, AChangeToALineWithAGapInItsNumbersReachesThePointClick
         ++id;
         StoreWithNumbers(otLine, id, {{1, a}, {2, b}, {4, c}, {5, d}});
 
-        form->SymbolBtn->click();
-        SymbDlg->btnEditLine->click();
-        form->btnLiEdit->click();
-        Click(OnChart(Moved(a, 90.0, 0.15)));
+        PickLineToEdit(*this, Moved(a, 90.0, 0.15));
         ASSERT_EQ(LineId, id);
-        form->Timer1Timer();
         switch (k.action) {
         case move:
             Click(OnChart(c));
@@ -556,13 +564,8 @@ TEST_F(UserObjectsWindow, APositionTypedIntoTheListMovesThePointItsRowShowsAcros
         StoreWithNumbers(k.type, id, {{1, a}, {2, b}, {4, c}});
 
         if (k.type == otLine) {
-            form->SymbolBtn->click();
-            ASSERT_NE(SymbDlg, nullptr);
-            SymbDlg->btnEditLine->click();
-            form->btnLiEdit->click();
-            Click(OnChart(Moved(a, 90.0, 0.15)));
+            PickLineToEdit(*this, Moved(a, 90.0, 0.15));
             ASSERT_EQ(LineId, id);
-            form->Timer1Timer();
             form->btnLiList->click();
         } else {
             RouteId = id;
@@ -611,12 +614,8 @@ TEST_F(UserObjectsWindow, ThePositionListOfANewLineStartsEmpty)
 {
     const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3);
     const int32_t edited = Store(otLine, 60, "Edited", {a, b, c});
-    form->SymbolBtn->click();
-    SymbDlg->btnEditLine->click();
-    form->btnLiEdit->click();
-    Click(OnChart(Moved(a, 90.0, 0.15)));
+    PickLineToEdit(*this, Moved(a, 90.0, 0.15));
     ASSERT_EQ(LineId, edited);
-    form->Timer1Timer();
     form->btnLiList->click();
     ASSERT_TRUE(ListDlg->isVisible());
     ASSERT_FALSE(ListDlg->Grid->item(0, 1)->text().isEmpty());
