@@ -91,6 +91,21 @@ bool InTimeWindow(uint32_t time, const TTimeWindow& w)
 
 bool ColourBit(uint32_t mask, uint16_t colour) { return colour >= 1 && colour <= 32 && (mask >> (colour - 1)) & 1u; }
 
+// A position beyond a pole or the date line is no place on the chart.
+bool OnTheEarth(int32_t lat, int32_t lon)
+{
+    constexpr int32_t kPole = 90 * 600000, kDateLine = 180 * 600000;
+    return lat >= -kPole && lat <= kPole && lon >= -kDateLine && lon <= kDateLine;
+}
+
+bool PlacedOnTheEarth(const TObjectBlock& block)
+{
+    const TObjectIdRecord& o = block.object;
+    if (!OnTheEarth(o.Lat, o.Lon) || !OnTheEarth(o.Lat2, o.Lon2)) return false;
+    return std::all_of(block.points.begin(), block.points.end(),
+                       [](const TObjectPointRecord& p) { return OnTheEarth(p.Lat, p.Lon); });
+}
+
 bool InsideDataArea(int32_t lat, int32_t lon)
 {
     return lat >= DataArea.South && lat <= DataArea.North && lon >= DataArea.West && lon <= DataArea.East;
@@ -418,6 +433,10 @@ TMemberRead ImportObjectMember(const TBackupRun& run, const TWorkFolder& work, T
             continue;
         }
         if ((run.limitedArea && !InsideDataArea(o.Lat, o.Lon)) || o.Colour == ocBroken || !KindChosen(o.Type, run)) continue;
+        if (!PlacedOnTheEarth(block)) {
+            ++counts.errors;
+            continue;
+        }
         ObjectRecordBuffer = o;
         if (!ImportObjectRecord(run.deleteSelectedDown)) continue;
         Count(o.Type, counts);

@@ -222,6 +222,15 @@ int32_t StoredSequenceOfWaypoint(int32_t n)
     return RouteDirection == 0 ? WaypointCount - n + 1 : n;
 }
 
+int32_t StoredSequenceOfPoint(int32_t id, int32_t n)
+{
+    if (n < 1) return 0;
+    const std::vector<TObjectPointRecord> points = ReadObjectPoints(id);
+    const auto count = static_cast<int32_t>(points.size());
+    if (n <= count) return points[static_cast<size_t>(n - 1)].Sequence;
+    return (points.empty() ? 0 : points.back().Sequence) + n - count;
+}
+
 bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
 {
     const int32_t id = EditedObjectId();
@@ -250,9 +259,10 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
     const std::vector<TObjectPointRecord> points = ReadObjectPoints(id);
     if (!insert) {
         if (n < 1) return false;
-        const int32_t stored = routeEdited             ? StoredSequenceOfWaypoint(n)
+        const int32_t stored = routeEdited                    ? StoredSequenceOfWaypoint(n)
                                : route && RouteDirection == 0 ? WaypointCount - n + 1
-                                                              : n;
+                               : route                        ? n
+                                                              : StoredSequenceOfPoint(id, n);
         if (stored < 1 || stored > kLastSequence) return false;
         const auto sequence = static_cast<uint16_t>(stored);
         if (ReadPoint(id, sequence, nullptr) != kIsamOk) return false;
@@ -290,11 +300,14 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
         slot = RouteDirection == 0 ? WaypointCount - n : n;
         if (slot < 0 || slot > WaypointCount) return false;
     }
+    // A line counts its points in key order, which differ from their numbers across a gap.
+    const int32_t after = route ? n : StoredSequenceOfPoint(id, n);
+    if (after >= kLastSequence) return false;
     std::vector<std::pair<uint16_t, int32_t>> noteMoves;
     {
         TStoreAction work;
         for (auto p = points.rbegin(); p != points.rend(); ++p) {
-            if (p->Sequence <= n) break;
+            if (p->Sequence <= after) break;
             TObjectPointRecord moved = *p;
             moved.Sequence = static_cast<uint16_t>(p->Sequence + 1);
             if (RewritePoint(id, p->Sequence, moved) != kIsamOk) return false;
@@ -302,7 +315,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
         }
         TObjectPointRecord added;
         added.ObjectId = id;
-        added.Sequence = static_cast<uint16_t>(n + 1);
+        added.Sequence = static_cast<uint16_t>(after + 1);
         added.Lat = RecordUnits(at.geo.y);
         added.Lon = RecordUnits(at.geo.x);
         added.Time = static_cast<uint32_t>(NowSeconds);

@@ -62,6 +62,10 @@ int32_t EditedObjectId();
 bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at);
 // The stored sequence of waypoint n (1-based, in sailing order) of the route in memory.
 int32_t StoredSequenceOfWaypoint(int32_t n);
+// The stored sequence of point n (1-based, in key order as the walk and the position list count) of
+// an object, also where the numbers have a gap; past the last point, the numbers that follow it.
+// 0 for n below 1.
+int32_t StoredSequenceOfPoint(int32_t id, int32_t n);
 
 // The note of point (id, sequence) takes `newSequence`; -1 deletes it. The library's result of the
 // write; kIsamNoRecord when the point has no note.

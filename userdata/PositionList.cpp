@@ -4,6 +4,7 @@
 
 #include "core/SetupImage.h"
 #include "platform/isam/ctree.h"
+#include "userdata/ObjectEditing.h"
 #include "userdata/ObjectStore.h"
 #include "userdata/UserDatabase.h"
 #include "userdata/UserRecords.h"
@@ -89,14 +90,21 @@ TStoreRowResult StorePositionRow(int row, int32_t lat, int32_t lon, uint32_t now
         result.status = TStoreRowResult::failed;
         return result;
     }
+    // Row r shows the object's r-th stored point, whose number differs from r where the numbers
+    // have a gap (a list restored without a point it could not read).
+    const int32_t sequence = StoredSequenceOfPoint(id, row);
+    if (sequence > 0xFFFF) {
+        result.status = TStoreRowResult::failed;
+        return result;
+    }
     PointRecordBuffer = TObjectPointRecord{};
     PointRecordBuffer.ObjectId = id;
-    PointRecordBuffer.Sequence = static_cast<uint16_t>(row);
+    PointRecordBuffer.Sequence = static_cast<uint16_t>(sequence);
     PointRecordBuffer.Lat = lat;
     PointRecordBuffer.Lon = lon;
     PointRecordBuffer.Time = now;
     // A rewrite keeps what the point held besides its position (lane, speed, area mark ...).
-    auto key = ObjectSequenceKey(id, static_cast<uint16_t>(row));
+    auto key = ObjectSequenceKey(id, static_cast<uint16_t>(sequence));
     TObjectPointBytes bytes{};
     IsamLibrary& isam = CtreeStd();
     if (isam.TransformKey(kPointKey, key.data(), key.size()) == kIsamOk &&

@@ -514,7 +514,8 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             if (EditPointIndex > 0) {
                 const int32_t id = route ? RouteId : LineId;
                 const bool reverse = route && RouteDirection == 0;
-                const int32_t sequence = route ? StoredSequenceOfWaypoint(EditPointIndex) : EditPointIndex;
+                const int32_t sequence =
+                    route ? StoredSequenceOfWaypoint(EditPointIndex) : StoredSequenceOfPoint(id, EditPointIndex);
                 std::optional<uint8_t> flag;
                 if (route) {
                     const int32_t slot = reverse ? EditPointIndex - 2 : EditPointIndex - 1;
@@ -670,6 +671,8 @@ void TForm1::CM93MouseDown(QObject* Sender, int Button, Qt::KeyboardModifiers, i
             if (EditPointIndex <= 0) {
                 HitSegmentIndex = -1;
                 ObjectHitFlag = 0;
+                // The click that picked the line may have hit a leg: only this click's hit counts.
+                HitInsertFlag = 0;
                 DrawObject(203, LineId, ClickView(this));
                 if (ObjectHitFlag && !HitInsertFlag && DeleteObjectPoint(HitSegmentIndex + 1, false, {})) {
                     DrawPointCount = std::max(0, DrawPointCount - 1);

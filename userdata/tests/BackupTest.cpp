@@ -926,6 +926,54 @@ TEST(DepthMember, RecordSizeFromTheFirstTwoRecords)
     EXPECT_EQ(DepthMemberRecordSize({1, 2, 3}), 10);
 }
 
+// An object placed beyond a pole or the date line, by its anchor, its second position or one of
+// its points, is no place on the chart: it is refused and counted as an error, the others come in.
+TEST_F(Backup, ObjectsPlacedBeyondThePolesOrTheDateLineAreRefused)
+{
+    constexpr int32_t kPole = 90 * 600000, kDateLine = 180 * 600000;
+    const auto withPoints = [](TObjectIdRecord o, std::vector<std::pair<int32_t, int32_t>> at) {
+        TObjectBlock b;
+        b.object = o;
+        b.object.PointCount = static_cast<uint16_t>(at.size());
+        uint16_t s = 0;
+        for (const auto& [lat, lon] : at) {
+            TObjectPointRecord p;
+            p.Sequence = ++s;
+            p.Lat = lat;
+            p.Lon = lon;
+            b.points.push_back(p);
+        }
+        return b;
+    };
+    TObjectBlock north;
+    north.object = MakeObject(otSymbol, 1, kPole + 1, kLon, 5, "North");
+    TObjectBlock zone;
+    zone.object = MakeObject(otZone, 2, kLat, kLon, 4, "Zone");
+    zone.object.Lat2 = kLat;
+    zone.object.Lon2 = -kDateLine - 1;
+    const TObjectBlock refused[] = {
+        north,
+        zone,
+        withPoints(MakeObject(otLine, 3, kLat, kLon, 2, "Line"), {{kLat, kLon}, {kLat, kDateLine + 1}}),
+        withPoints(MakeObject(otRoute, 4, kLat, kLon, 2, "Route"), {{kLat, kLon}, {-kPole - 1, kLon}}),
+        withPoints(MakeObject(otTrack, 5, kLat, kLon, 3, "Track"), {{INT32_MIN, INT32_MIN}}),
+    };
+    TObjectBlock edge;  // on the pole and the date line
+    edge.object = MakeObject(otSymbol, 6, kPole, -kDateLine, 5, "Edge");
+    const TObjectBlock kept = withPoints(MakeObject(otLine, 7, kLat + 10, kLon, 2, "Kept"), {{kLat, kLon}, {-kPole, kDateLine}});
+
+    std::vector<TObjectBlock> all(std::begin(refused), std::end(refused));
+    all.push_back(edge);
+    all.push_back(kept);
+    PythonArchive(root / "far.zip", root / "member.bin", Blocks(all));
+    ASSERT_TRUE(CopyIn(root / "far.zip"));
+    EXPECT_EQ(boxes.boxes.back().text, "tracks:0 routes:0 symbols:1 lines:1 error:5");
+    std::vector<std::string> names;
+    for (const auto& o : AllObjects()) names.push_back(ObjectName(o));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Edge", "Kept"}));
+}
+
 TEST_F(Backup, DepthSoundingsOutsideTheirRangeAreRefused)
 {
     DepthTileSize = 128000;

@@ -58,6 +58,8 @@ private:
 // layout are the columns of the text.
 std::string CellBytes(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
 
+constexpr int kStartRows = 10;
+
 QString CellText(QTableWidget* grid, int row, int column)
 {
     const QTableWidgetItem* item = grid->item(row, column);
@@ -85,7 +87,7 @@ TListDlg::TListDlg(QWidget* parent)
     QFont f("DejaVu Sans");
     f.setPixelSize(11);
     setFont(f);
-    Grid = new QTableWidget(10, 3, this);
+    Grid = new QTableWidget(kStartRows, 3, this);
     Grid->setObjectName("Grid");
     Grid->verticalHeader()->hide();
     Grid->verticalHeader()->setDefaultSectionSize(18);
@@ -98,7 +100,7 @@ TListDlg::TListDlg(QWidget* parent)
     Grid->setItemDelegate(new TPositionDelegate(this));
     Grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     Grid->installEventFilter(this);
-    Grid->setGeometry(0, 0, 25 + 96 + 97 + 20, 20 + 10 * 18 + 2);
+    Grid->setGeometry(0, 0, 25 + 96 + 97 + 20, 20 + kStartRows * 18 + 2);
     setFixedSize(Grid->size());
     if (!ListDlg) ListDlg = this;
     RegisterForm(this);
@@ -208,7 +210,12 @@ void TListDlg::FillFromObject()
     int32_t id = 0;
     if (LineMode > 1 && LineId != 0) id = LineId;
     if (RouteMode > 1 && RouteId != 0) id = RouteId;
-    if (id == 0) return;
+    if (id == 0) {
+        // No object yet: nothing of one listed before stays to be taken into a typed row.
+        Grid->clearContents();
+        Grid->setRowCount(kStartRows);
+        return;
+    }
     TObjectWalkView view;
     view.geoToScreen = [](GeoPoint, ScreenPoint*) { return false; };
     view.positionListShown = true;

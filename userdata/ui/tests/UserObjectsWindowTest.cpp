@@ -2,8 +2,10 @@
 // start, event marks and symbols drawn where they stand and the symbol cursor at the pointer, an
 // event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
 // box opening its tide window, the route bar's buttons around an appended route, the route panel
-// while a route is followed, the own track recorded while the ship runs with its button in sight,
-// the query dialog that names a new track, and the depth editor of a stored sounding.
+// while a route is followed, changes on the chart and in the position list to a route or line whose
+// point numbers have a gap, the position list of a new line starting empty, the own track recorded
+// while the ship runs with its button in sight, the query dialog that names a new track, and the
+// depth editor of a stored sounding.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
 #include "userdata/ui/tests/UserObjectsWindow.h"
@@ -11,11 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "navinput/DepthGrid.h"
+#include "platform/os/TextCodec.h"
 #include "userdata/DepthTile.h"
 #include "userdata/DepthTileFile.h"
+#include "userdata/ui/ListDlg.h"
 
 using namespace objects_window;
 using namespace userdb_test;
@@ -412,6 +417,29 @@ TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPoin
 // A restored list numbers a route's points by their lines, a point it could not store included, so
 // the stored numbers can have a gap; a route picked from the object list keeps them. A change then
 // still reaches the point clicked, either way round.
+// A route or line as a transfer list leaves it when it could not read one of its point lines: the
+// points keep the numbers of their lines, so the numbers have a gap.
+void StoreWithNumbers(uint16_t type, int32_t id, const std::vector<std::pair<uint16_t, GeoPoint>>& points)
+{
+    const GeoPoint first = points.front().second;
+    TObjectIdRecord r = MakeObject(type, id, RecordLat(first), RecordLon(first), 2, "Restored");
+    r.PointCount = static_cast<uint16_t>(points.size());
+    ASSERT_EQ(AddObjectRecord(r), kIsamOk);
+    for (const auto& [sequence, at] : points) AddPoint(id, sequence, RecordLat(at), RecordLon(at));
+}
+
+// The line tool's Edit, as the symbol dialog opens it, and a click on a leg of the line to edit;
+// the next main tick draws it as the line being edited.
+void PickLineToEdit(UserObjectsWindow& w, GeoPoint onLeg)
+{
+    w.form->SymbolBtn->click();
+    ASSERT_NE(SymbDlg, nullptr);
+    SymbDlg->btnEditLine->click();
+    w.form->btnLiEdit->click();
+    w.Click(w.OnChart(onLeg));
+    w.form->Timer1Timer();
+}
+
 TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
 {
     const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
@@ -430,12 +458,7 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ++id;
-        TObjectIdRecord r = MakeObject(otRoute, id, RecordLat(a), RecordLon(a), 2, "Restored");
-        r.PointCount = 4;
-        ASSERT_EQ(AddObjectRecord(r), kIsamOk);
-        const uint16_t sequences[] = {1, 2, 4, 5};
-        const GeoPoint points[] = {a, b, c, d};
-        for (int i = 0; i < 4; ++i) AddPoint(id, sequences[i], RecordLat(points[i]), RecordLon(points[i]));
+        StoreWithNumbers(otRoute, id, {{1, a}, {2, b}, {4, c}, {5, d}});
         Fix(Moved(a, 180.0, 0.2), 0.0, 6.0);
         RouteId = id;
         RouteDirection = k.direction;
@@ -467,6 +490,153 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
         }
         form->StopRouteMonitoring();
     }
+}
+
+// A line restored from a transfer list with a gap in its point numbers: a point moved, deleted or
+// put in on the chart is the one clicked; the delete is the first click after the line was picked
+// by a click on its leg.
+TEST_F(UserObjectsWindow, AChangeToALineWithAGapInItsNumbersReachesThePointClicked)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
+    const GeoPoint moved = Moved(c, 0.0, 0.2), between = Moved(c, 90.0, 0.15), put = Moved(between, 0.0, 0.2);
+    enum Action { move, remove, insert };
+    struct Case {
+        const char* name;
+        Action action;
+        std::vector<GeoPoint> expected;
+    } const cases[] = {
+        {"move", move, {a, b, moved, d}},
+        {"delete", remove, {a, b, d}},
+        {"put in", insert, {a, b, c, put, d}},
+    };
+    int32_t id = 50;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        StoreWithNumbers(otLine, id, {{1, a}, {2, b}, {4, c}, {5, d}});
+
+        PickLineToEdit(*this, Moved(a, 90.0, 0.15));
+        ASSERT_EQ(LineId, id);
+        switch (k.action) {
+        case move:
+            Click(OnChart(c));
+            Click(OnChart(moved));
+            break;
+        case remove: {
+            // Just beside the point, off both its legs: a click on a leg would put a point in.
+            const ScreenPoint at = OnChart(c);
+            Click({at.x - 2, at.y - 2}, Qt::RightButton);
+            break;
+        }
+        case insert:
+            Click(OnChart(between));
+            Click(OnChart(put));
+            break;
+        }
+        form->btnLiOk->click();
+        form->Timer1Timer();
+
+        const std::vector<TObjectPointRecord> stored = PointsOf(id);
+        ASSERT_EQ(stored.size(), k.expected.size()) << "only the clicked point changed";
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(k.expected[i])), 50) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(k.expected[i])), 100) << "stored point " << i + 1;
+        }
+        DeleteObject(otLine, id);
+    }
+}
+
+// A line or route restored from a transfer list whose points have a gap in their numbers (a point
+// line it could not read): a position typed into a row of the position list moves the point that
+// row shows, and a position typed into the empty row under them adds a point after the last.
+TEST_F(UserObjectsWindow, APositionTypedIntoTheListMovesThePointItsRowShowsAcrossAGapInTheNumbers)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3);
+    const GeoPoint typed = Moved(c, 0.0, 0.2), added = Moved(c, 90.0, 0.4);
+    struct Case {
+        const char* name;
+        uint16_t type;
+    } const cases[] = {{"line", otLine}, {"route", otRoute}};
+    int32_t id = 40;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++id;
+        StoreWithNumbers(k.type, id, {{1, a}, {2, b}, {4, c}});
+
+        if (k.type == otLine) {
+            PickLineToEdit(*this, Moved(a, 90.0, 0.15));
+            ASSERT_EQ(LineId, id);
+            form->btnLiList->click();
+        } else {
+            RouteId = id;
+            RouteLoadRequest = 1;
+            form->Timer1Timer();
+            if (!form->RouteBar->isVisible()) form->RouteBtn->click();
+            form->btnChangeRt->click();
+            ASSERT_EQ(RouteMode, kRouteModeEditing);
+            form->Timer1Timer();
+            form->btnListRt->click();
+        }
+        ASSERT_NE(ListDlg, nullptr);
+        ASSERT_TRUE(ListDlg->isVisible());
+        ASSERT_EQ(ListDlg->Grid->rowCount(), 4) << "three points and the empty row";
+
+        const auto typeRow = [](int row, GeoPoint at) {
+            ListDlg->Grid->setItem(row - 1, 1, new QTableWidgetItem(QString::fromStdString(
+                                                   Cp1252ToUtf8(FormatLatLon(RecordLat(at), false)))));
+            ListDlg->GridSetEditText(2, row, QString::fromStdString(Cp1252ToUtf8(FormatLatLon(RecordLon(at), true))));
+            ListDlg->GridKeyPress('1');
+            ListDlg->GridKeyPress(Qt::Key_Return);
+        };
+        const auto expectStored = [id](std::vector<GeoPoint> expected) {
+            const std::vector<TObjectPointRecord> stored = PointsOf(id);
+            ASSERT_EQ(stored.size(), expected.size());
+            for (size_t i = 0; i < stored.size(); ++i) {
+                EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 20) << "stored point " << i + 1;
+                EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 20) << "stored point " << i + 1;
+            }
+        };
+        typeRow(3, typed);
+        expectStored({a, b, typed});
+        EXPECT_EQ(ListDlg->Grid->rowCount(), 4) << "the list shows the moved point in its row";
+        typeRow(4, added);
+        expectStored({a, b, typed, added});
+        EXPECT_EQ(ListDlg->Grid->rowCount(), 5);
+        if (k.type == otLine) form->btnLiOk->click();
+        else form->btnRtOk->click();
+        form->Timer1Timer();
+    }
+}
+
+// The position list opened for a new line after another line was edited with it shows no point of
+// that line: a row typed for the new line takes nothing from it.
+TEST_F(UserObjectsWindow, ThePositionListOfANewLineStartsEmpty)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3);
+    const int32_t edited = Store(otLine, 60, "Edited", {a, b, c});
+    PickLineToEdit(*this, Moved(a, 90.0, 0.15));
+    ASSERT_EQ(LineId, edited);
+    form->btnLiList->click();
+    ASSERT_TRUE(ListDlg->isVisible());
+    ASSERT_FALSE(ListDlg->Grid->item(0, 1)->text().isEmpty());
+    form->btnLiOk->click();
+    ASSERT_FALSE(ListDlg->isVisible());
+
+    form->btnLiDraw->click();
+    form->btnLiList->click();
+    ASSERT_TRUE(ListDlg->isVisible());
+    for (int row = 0; row < ListDlg->Grid->rowCount(); ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QTableWidgetItem* cell = ListDlg->Grid->item(row, column);
+            EXPECT_TRUE(!cell || cell->text().isEmpty()) << "row " << row + 1 << ", column " << column;
+        }
+
+    // Only the latitude typed: nothing is stored, no longitude of the other line is taken.
+    ListDlg->GridSetEditText(1, 1, QString::fromStdString(Cp1252ToUtf8(FormatLatLon(RecordLat(c), false))));
+    ListDlg->GridKeyPress('1');
+    ListDlg->GridKeyPress(Qt::Key_Return);
+    EXPECT_EQ(LineId, 0);
+    EXPECT_EQ(AllObjects().size(), 1u);
 }
 
 // --- the own track ------------------------------------------------------------------------------------
