@@ -12,6 +12,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/PartFiles.h"
 #include "navinput/ComPorts.h"
 #include "navinput/NavRecord.h"
 #include "navinput/TargetTable.h"
@@ -166,6 +167,9 @@ void InitStartUp(const StartupEnvironment& env)
     CreateStartupFolders();
     // A run killed in a backup or restore left the plain text of its archive there.
     ClearBackupWorkFiles();
+    // A run killed while it saved a screenshot or a text left the part beside it: in the screens
+    // folder, the log folder (logs, route reports, listings) or the data folder (data info).
+    for (const fs::path& folder : {ScreensFolder, LogFolder, DataFolder}) RemoveLeftParts(folder);
 
     LocalTime = CurrentClock().LocalTimeOf(CurrentClock().Now());
     if (env.monitorCount == 2) TwoMonitors = 1;

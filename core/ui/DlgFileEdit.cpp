@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "core/ui/Controls.h"
 #include "core/ui/FormRegistry.h"
 #include "core/ui/Unit1.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/PartFiles.h"
 #include "platform/os/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -193,20 +193,14 @@ bool TDlgFileEdit::SaveTo(const fs::path& file)
     std::string bytes;
     for (const QString& line : Lines()) bytes += Utf8ToCp1252(line.toStdString()) + "\r\n";
     // Written beside and renamed: a failed save leaves the file as it was.
-    fs::path part = file;
-    part += ".part";
-    bool ok = false;
-    if (std::FILE* f = std::fopen(part.c_str(), "wb")) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        ok = std::fclose(f) == 0 && ok;
+    const fs::path part = CreatePartFile(file);
+    bool written = false;
+    if (std::FILE* f = part.empty() ? nullptr : std::fopen(part.c_str(), "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        written = std::fclose(f) == 0 && written;
     }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(part, file, ec);
-        ok = !ec;
-    }
+    const bool ok = !part.empty() && PlacePartFile(part, file, written);
     if (!ok) {
-        fs::remove(part, ec);
         ShowMessageBox("Cannot write file \"" + Utf8ToCp1252(file.string()) + "\".", "Text Edit", MB_ICONSTOP | MB_TASKMODAL);
     }
     return ok;

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "core/StartupState.h"
+#include "platform/os/PartFiles.h"
 
 #ifdef MARIVO_HAVE_XCB
 #include <xcb/xcb.h>
@@ -29,17 +30,10 @@ bool SaveScreenshot(const std::string& name)
     const QPixmap shot = screen->grabWindow(0);
     if (shot.isNull()) return false;
     const fs::path file = ScreensFolder / (name + ".jpg");
-    fs::path part = file;
-    part += ".part";
+    const fs::path part = CreatePartFile(file);
+    if (part.empty()) return false;
     QImageWriter writer(QString::fromStdString(part.string()), "jpg");
-    bool ok = writer.write(shot.toImage());
-    std::error_code ec;
-    if (ok) {
-        fs::rename(part, file, ec);
-        ok = !ec;
-    }
-    if (!ok) fs::remove(part, ec);
-    return ok;
+    return PlacePartFile(part, file, writer.write(shot.toImage()));
 }
 
 std::string ScreenshotName(const std::tm& t)

@@ -4,6 +4,7 @@
 
 #include "core/AlarmState.h"
 #include "userdata/ObjectWalker.h"
+#include "userdata/RouteMonitor.h"
 #include "userdata/WaypointTable.h"
 
 namespace userdb_test {
@@ -17,6 +18,7 @@ inline void ResetRouteState()
     DrawPointCount = 0;
     RouteLoadRequest = 0;
     RouteStartRequest = 0;
+    RouteAlarmDelay = 0;
     RouteChanged = 0;
     RouteAppendMode = 0;
     SavedRouteId = 0;

@@ -17,6 +17,7 @@
 
 #include "chart/ClickState.h"
 #include "chart/OverlayGeometry.h"
+#include "core/AlarmState.h"
 #include "core/RedrawRequests.h"
 #include "core/SetupImage.h"
 #include "core/StartupState.h"
@@ -343,6 +344,8 @@ void TQueryDlg::ckAnchorClick()
         AnchorGuardCentre = RecordToMapPoint(shown_.Lat, shown_.Lon);
     } else {
         AnchorGuardId = 0;
+        // Without a guard there is nothing to alarm about; the next fix may be long in coming.
+        ClearAlarm(TAlarmSource::AnchorWatch);
     }
     if (RepaintStatic) RepaintStatic();
 }

@@ -306,6 +306,35 @@ TEST_F(ProgramWorkFolder, WorkFilesAKilledRunLeftGoAtTheNextStart)
     EXPECT_EQ(Form().lbFiles->count(), 1);
 }
 
+// A screenshot or a text save killed midway leaves its part beside the file it was to become, in
+// the screens, log or data folder; the next start clears those parts and keeps everything else.
+TEST_F(ProgramWorkFolder, SavePartsAKilledRunLeftGoAtTheNextStart)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Screens", ".230101120000.jpg-Ab12Cd.part", false},
+        {"Log", ".route.txt-x9Y8z7.part", false},
+        {"Log", ".ais.log-QQQQQQ.part", false},
+        {"Data", ".Fyr.txt-000000.part", false},
+        {"Screens", "230101120000.jpg", true},
+        {"Screens", "holiday.jpg.part", true},
+        {"Log", "notes.part", true},
+        {"Data", ".Fyr.txt-0000.part", true},
+        {"Temp", ".route.txt-x9Y8z7.part", true},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(folder.Folder() / c.folder);
+        std::ofstream(folder.Folder() / c.folder / c.name, std::ios::binary) << "bytes";
+    }
+    ASSERT_TRUE(StartWindows());
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(folder.Folder() / c.folder / c.name), c.kept) << c.folder << "/" << c.name;
+}
+
 // A data info file whose name has letters beyond ASCII, chosen with the Data tab's Info button,
 // opens in the text dialog under its own name, and "Save as" writes the name the user chose.
 TEST_F(ProgramWorkFolder, TheDataInfoButtonOpensAndSavesFilesNamedBeyondAscii)

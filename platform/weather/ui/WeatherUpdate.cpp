@@ -27,6 +27,7 @@
 #include <fstream>
 #include <map>
 
+#include "platform/os/PartFiles.h"
 #include "platform/weather/ui/GribCheck.h"
 #include "platform/weather/ui/WeatherTools.h"
 
@@ -419,9 +420,8 @@ private:
     // program names no other). The update object is made at start, before any download of ours.
     static void ClearLeftDownloads()
     {
-        QDir here(QDir::currentPath());
-        for (const QString& name : here.entryList({QStringLiteral(".gribdata-??????.part")}, QDir::Files | QDir::Hidden))
-            here.remove(name);
+        std::error_code ec;
+        RemoveLeftParts(std::filesystem::current_path(ec), ".gribdata-??????.part");
     }
     bool OpenDownload(int32_t type)
     {

@@ -745,4 +745,38 @@ TEST_F(UserObjectsWindow, OkInTheSoundingEditorLeavesADeepSoundingAsItWas)
     SetupImage.Params.DepthFactor = 1.0f;
 }
 
+// --- the anchor guard ------------------------------------------------------------------------------
+
+// The ship lies outside the zone kept as anchor guard: its alarm shows and sounds. Unticking
+// "Anchor guard" while no fix comes in ends that alarm at once.
+TEST_F(UserObjectsWindow, UntickingTheAnchorGuardEndsItsAlarmWithoutWaitingForAFix)
+{
+    const GeoPoint centre = DemoCentre();
+    const GeoPoint anchor = Moved(centre, 90.0, 0.5), rim = Moved(anchor, 90.0, 0.2);
+    TObjectIdRecord zone = MakeObject(otZone, 10010, RecordLat(anchor), RecordLon(anchor), 2, "Anchorage");
+    zone.Lat2 = RecordLat(rim);
+    zone.Lon2 = RecordLon(rim);
+    zone.Time = static_cast<uint32_t>(NowSeconds);
+    ASSERT_EQ(AddObjectRecord(zone), kIsamOk);
+    form->SymbolBtn->SetDown(true);  // the user's objects shown
+    form->RedrawChart(true);
+    form->QueryBtn->click();
+    Click(OnChart(anchor));
+    ASSERT_TRUE(QueryDlg != nullptr && QueryDlg->isVisible());
+    ASSERT_TRUE(QueryDlg->windowTitle().startsWith("ZONE")) << QueryDlg->windowTitle().toStdString();
+    QueryDlg->ckAnchor->click();
+    Fix(centre, 0.0, 0.0);
+    Second();
+    ASSERT_EQ(AlarmKind, akAnchor);
+    ASSERT_EQ(form->Notice->palette().color(QPalette::Window), QColor(Qt::red));
+
+    QueryDlg->ckAnchor->click();
+    form->Timer1Timer();
+    EXPECT_EQ(AlarmActive, 0);
+    EXPECT_EQ(AlarmKind, akNone);
+    EXPECT_EQ(form->Notice->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+    Second();
+    EXPECT_NE(form->Notice->text(), "ANCHOR") << "the line shows its hint again";
+}
+
 }  // namespace
