@@ -131,6 +131,28 @@ std::vector<TReplayRecord> Records(const fs::path& file)
 
 double Degrees(int32_t recordUnits) { return recordUnits / 600000.0; }
 
+// The minute of the first frame after minute `after` that holds the own ship and both vessels where
+// `s` puts them; -1 when none does yet. A frame can show a situation a minute late: the recorder
+// holds the targets back from a frame that follows their last one within seconds (as the second
+// frame of a run does when the first fix came at the end of a minute).
+int SituationMinute(const std::vector<TReplayRecord>& records, const Situation& s, int after)
+{
+    auto at = [](int32_t mapUnits, int32_t recordUnits, double tolerance) {
+        return std::abs(nrm2deg(mapUnits) - Degrees(recordUnits)) < tolerance;
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const TReplayRecord& own = records[i];
+        if (own.RecordId != ReplayOwnShipId || own.Minute <= after || !at(own.Lat, s.ownLat, 2e-4)) continue;
+        bool one = false, two = false;
+        for (size_t j = i + 1; j < records.size() && records[j].RecordId != ReplayOwnShipId; ++j) {
+            one = one || (records[j].RecordId == 257000001 && at(records[j].Lat, s.vessel1Lat, 1e-4));
+            two = two || (records[j].RecordId == 257000002 && at(records[j].Lat, s.vessel2Lat, 1e-4));
+        }
+        if (one && two) return own.Minute;
+    }
+    return -1;
+}
+
 const TTargetRecord* Slot(uint32_t mmsi)
 {
     for (int i = 0; i < kTargetSlotCount; ++i)
@@ -177,8 +199,8 @@ TEST(ReplayEndToEnd, ADayRecordedByTheProgramIsPlayedBack)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(program.WaitStarted());
 
-    // The first situation until a frame holds the ship and both vessels, then the second one until
-    // the next minute's frame.
+    // The first situation until a frame holds the ship and both vessels there, then the second one
+    // until a later frame holds them at their new places.
     auto dayFile = [&]() -> fs::path {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(folder / "Replay", ec))
@@ -196,30 +218,19 @@ TEST(ReplayEndToEnd, ADayRecordedByTheProgramIsPlayedBack)
         }
         return false;
     };
-    // The first minute that holds both vessels, and the first one after it whose ship is at the
-    // second situation's position.
-    auto vesselMinute = [&]() -> int {
-        bool one = false, two = false;
-        for (const auto& r : Records(dayFile())) {
-            one = one || r.RecordId == 257000001;
-            two = two || r.RecordId == 257000002;
-            if (one && two) return r.Minute;
-        }
-        return -1;
+    // The first frame that shows the first situation, and the first one after it that shows the
+    // second. Generous limits: a busy machine makes the program's ticks late.
+    auto situationMinute = [&](const Situation& s, int after) {
+        const fs::path file = dayFile();
+        return file.empty() ? -1 : SituationMinute(Records(file), s, after);
     };
-    auto secondSituationMinute = [&](int after) -> int {
-        for (const auto& r : Records(dayFile()))
-            if (r.RecordId == ReplayOwnShipId && r.Minute > after && std::abs(nrm2deg(r.Lat) - Degrees(kLatB)) < 1e-3)
-                return r.Minute;
-        return -1;
-    };
-    ASSERT_TRUE(feedUntil(kFirst, [&] { return !dayFile().empty() && vesselMinute() >= 0; }, 90s))
+    ASSERT_TRUE(feedUntil(kFirst, [&] { return situationMinute(kFirst, -1) >= 0; }, 180s))
         << "no frame with the ship and the vessels";
-    const int firstMinute = vesselMinute();
-    ASSERT_TRUE(feedUntil(kSecond, [&] { return secondSituationMinute(firstMinute) >= 0; }, 130s)) << "no second frame";
-    const int secondMinute = secondSituationMinute(firstMinute);
+    const int firstMinute = situationMinute(kFirst, -1);
+    ASSERT_TRUE(feedUntil(kSecond, [&] { return situationMinute(kSecond, firstMinute) >= 0; }, 240s)) << "no second frame";
+    const int secondMinute = situationMinute(kSecond, firstMinute);
     ::kill(pid, SIGTERM);
-    ASSERT_EQ(program.WaitExit(pid, 10s), 0);
+    ASSERT_EQ(program.WaitExit(pid, 30s), 0);
     const fs::path day = dayFile();
 
     // Played back in a main window of this test.
