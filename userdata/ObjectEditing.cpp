@@ -300,8 +300,8 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
         slot = RouteDirection == 0 ? WaypointCount - n : n;
         if (slot < 0 || slot > WaypointCount) return false;
     }
-    // A line counts its points in key order, which differ from their numbers across a gap.
-    const int32_t after = route ? n : StoredSequenceOfPoint(id, n);
+    // The hit test counts points in key order, which differ from their numbers across a gap.
+    const int32_t after = StoredSequenceOfPoint(id, n);
     if (after >= kLastSequence) return false;
     std::vector<std::pair<uint16_t, int32_t>> noteMoves;
     {
@@ -325,7 +325,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
     MoveNotes(id, noteMoves);
 
     if (routeEdited && InsertWaypointSlot(slot)) {
-        ShiftTableSequences(id, n, +1, slot);
+        ShiftTableSequences(id, after, +1, slot);
         TWaypoint& w = WaypointTable[static_cast<size_t>(slot)];
         if (slot > 0) {
             const TWaypoint& before = WaypointTable[static_cast<size_t>(slot - 1)];
@@ -335,7 +335,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
         }
         w.Pos = at.geo;
         w.ObjectId = id;
-        w.PointSequence = static_cast<int16_t>(n + 1);
+        w.PointSequence = static_cast<int16_t>(after + 1);
         w.Direction = RouteDirection;
         ComputeRouteLegs();
     }

@@ -56,8 +56,8 @@ int32_t EditedObjectId();
 // recomputed. False, and nothing changed, when the point is not stored or the renumbering fails.
 //
 // Insert (insert true): a new point at `at` after stored point n (key order, as the hit test counts):
-// every later point and its note moves up by one, and the new point is stored as n + 1, all in one
-// transaction. While a route is edited the table gets the new waypoint (from the slot before it its
+// every later point and its note moves up by one, and the new point takes the number after that
+// point's, all in one transaction. While a route is edited the table gets the new waypoint (from the slot before it its
 // screen point, speed and lane; its position `at`), WaypointCount grows by one.
 bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at);
 // The stored sequence of waypoint n (1-based, in sailing order) of the route in memory.

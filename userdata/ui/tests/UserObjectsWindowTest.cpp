@@ -414,9 +414,6 @@ TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPoin
     }
 }
 
-// A restored list numbers a route's points by their lines, a point it could not store included, so
-// the stored numbers can have a gap; a route picked from the object list keeps them. A change then
-// still reaches the point clicked, either way round.
 // A route or line as a transfer list leaves it when it could not read one of its point lines: the
 // points keep the numbers of their lines, so the numbers have a gap.
 void StoreWithNumbers(uint16_t type, int32_t id, const std::vector<std::pair<uint16_t, GeoPoint>>& points)
@@ -440,19 +437,26 @@ void PickLineToEdit(UserObjectsWindow& w, GeoPoint onLeg)
     w.form->Timer1Timer();
 }
 
+// A restored list numbers a route's points by their lines, a point it could not store included, so
+// the stored numbers can have a gap; a route picked from the object list keeps them. A change then
+// still reaches the point clicked, and a point put in on a leg lands on that leg, either way round.
 TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
 {
     const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
-    const GeoPoint moved = Moved(c, 0.0, 0.2);
+    const GeoPoint moved = Moved(c, 0.0, 0.2), between = Moved(c, 90.0, 0.15), put = Moved(between, 0.0, 0.2);
+    enum Action { move, remove, insert };
     struct Case {
         const char* name;
         uint8_t direction;
-        bool move;
+        Action action;
+        std::vector<GeoPoint> expected;
     } const cases[] = {
-        {"delete, taken as stored", 1, false},
-        {"move, taken as stored", 1, true},
-        {"delete, taken in reverse", 0, false},
-        {"move, taken in reverse", 0, true},
+        {"delete, taken as stored", 1, remove, {a, b, d}},
+        {"move, taken as stored", 1, move, {a, b, moved, d}},
+        {"put in on the leg after the gap, taken as stored", 1, insert, {a, b, c, put, d}},
+        {"delete, taken in reverse", 0, remove, {a, b, d}},
+        {"move, taken in reverse", 0, move, {a, b, moved, d}},
+        {"put in on the leg after the gap, taken in reverse", 0, insert, {a, b, c, put, d}},
     };
     int32_t id = 30;
     for (const Case& k : cases) {
@@ -470,23 +474,34 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
         form->Timer2Timer();
         form->btnChangeRt->click();
         ASSERT_EQ(RouteMode, kRouteModeEditing);
-        if (k.move) {
+        switch (k.action) {
+        case move:
             Click(OnChart(c));
             Click(OnChart(moved));
-        } else {
-            Click(OnChart(c), Qt::RightButton);
+            break;
+        case remove: Click(OnChart(c), Qt::RightButton); break;
+        case insert:
+            Click(OnChart(between));
+            Click(OnChart(put));
+            break;
         }
         form->btnRtOk->click();
         form->Timer1Timer();
 
-        std::vector<GeoPoint> expected;
-        for (const GeoPoint& p : {a, b, k.move ? moved : c, d})
-            if (k.move || p != c) expected.push_back(p);
         const std::vector<TObjectPointRecord> stored = PointsOf(id);
-        ASSERT_EQ(stored.size(), expected.size()) << "only the clicked point changed";
+        ASSERT_EQ(stored.size(), k.expected.size()) << "only the clicked point changed";
         for (size_t i = 0; i < stored.size(); ++i) {
-            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 50) << "stored point " << i + 1;
-            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(k.expected[i])), 50) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(k.expected[i])), 100) << "stored point " << i + 1;
+        }
+        // The route followed again is the stored one, in its direction.
+        ASSERT_TRUE(RouteIsFollowed());
+        ASSERT_EQ(WaypointCount, static_cast<int32_t>(k.expected.size()));
+        for (size_t i = 0; i < k.expected.size(); ++i) {
+            const GeoPoint want = k.expected[k.direction == 1 ? i : k.expected.size() - 1 - i];
+            const TWaypoint& w = WaypointTable[i];
+            EXPECT_EQ(w.PointSequence, stored[k.direction == 1 ? i : stored.size() - 1 - i].Sequence) << "waypoint " << i;
+            EXPECT_LT(std::abs(RecordLat(w.Pos) - RecordLat(want)), 50) << "waypoint " << i;
         }
         form->StopRouteMonitoring();
     }
