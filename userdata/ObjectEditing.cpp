@@ -530,30 +530,42 @@ int32_t AddShapeObject(int shape, GeoPoint first, GeoPoint second, uint16_t colo
 
 int32_t CopyRouteFromTable(uint32_t now)
 {
-    if (WaypointCount < 1) return 0;
+    // The own position put before a received route is where the ship was, no point of the route.
+    const int32_t first = OwnPositionInserted != 0 ? 1 : 0;
     const int32_t count = std::min<int32_t>(WaypointCount, kWaypointTableSize);
+    if (count - first < 1) return 0;
     TStoreAction work;  // the route with all its points, or nothing
     const int32_t id = NewObjectId(irRoute);
     if (id == 0) return 0;
     TObjectIdRecord record;
     record.Type = otRoute;
     record.Id = id;
-    record.Lat = RecordUnits(WaypointTable[0].Pos.y);
-    record.Lon = RecordUnits(WaypointTable[0].Pos.x);
+    record.Lat = RecordUnits(WaypointTable[static_cast<size_t>(first)].Pos.y);
+    record.Lon = RecordUnits(WaypointTable[static_cast<size_t>(first)].Pos.x);
     record.Time = now;
     record.Colour = ocBlue;
     if (AddObjectRecord(record) != kIsamOk) return 0;
     bool stored = true;
-    for (int32_t i = 0; i < count && stored; ++i) {
+    for (int32_t i = first; i < count && stored; ++i) {
         TObjectPointRecord p;
         p.ObjectId = id;
-        p.Sequence = static_cast<uint16_t>(i + 1);
+        p.Sequence = static_cast<uint16_t>(i - first + 1);
         p.Lat = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.y);
         p.Lon = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.x);
         p.Time = now;
         stored = AddPoint(p) == kIsamOk;
     }
     if (!stored || !work.Commit()) return 0;
+    // The route in memory is the copy from now on, stored in sailing order: a later change reaches
+    // the copy's point the user clicked.
+    for (int32_t i = first; i < count; ++i) {
+        TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        w.ObjectId = id;
+        w.PointSequence = static_cast<int16_t>(i - first + 1);
+        w.Direction = 1;
+    }
+    RouteId = id;
+    RouteDirection = 1;
     if (KeyboardInUse) {
         PickedObjectRecord = record;
         if (EditingHooks.openQueryOnPicked) EditingHooks.openQueryOnPicked();

@@ -109,8 +109,10 @@ bool MoveStoredSymbol(int32_t id, GeoPoint geo, uint16_t colour, uint16_t symbol
 // range. Its id, 0 when it could not be stored.
 int32_t AddShapeObject(int shape, GeoPoint first, GeoPoint second, uint16_t colour, uint32_t now);
 
-// Stores the route in memory as a new route (one point per waypoint). Its id, 0 when nothing was
-// stored (an empty table, or a failed write: then no part of the copy is left).
+// Stores the route in memory as a new route (one point per waypoint, in sailing order; an own position
+// put before a received route is left out). The route in memory then is the copy: RouteId, its
+// waypoints' ids and numbers, RouteDirection 1. Its id, 0 when nothing was stored (an empty table,
+// or a failed write: then no part of the copy is left and the route in memory is as it was).
 int32_t CopyRouteFromTable(uint32_t now);
 
 // The finish of a route drawing or edit: an object with fewer than two points is deleted (true);
