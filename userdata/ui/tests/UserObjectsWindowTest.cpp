@@ -3,9 +3,9 @@
 // event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
 // box opening its tide window, the route bar's buttons around an appended route, the route panel
 // while a route is followed, changes on the chart and in the position list to a route or line whose
-// point numbers have a gap and to a copy of the route followed, the position list of a new line starting empty, the own track recorded
-// while the ship runs with its button in sight, the query dialog that names a new track, and the
-// depth editor of a stored sounding.
+// point numbers have a gap and to a copy of the route followed, the position list of a new line
+// starting empty, the own track recorded while the ship runs with its button in sight, the query
+// dialog that names a new track, and the depth editor of a stored sounding.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
 #include "userdata/ui/tests/UserObjectsWindow.h"
