@@ -300,8 +300,8 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
         slot = RouteDirection == 0 ? WaypointCount - n : n;
         if (slot < 0 || slot > WaypointCount) return false;
     }
-    // A line counts its points in key order, which differ from their numbers across a gap.
-    const int32_t after = route ? n : StoredSequenceOfPoint(id, n);
+    // The hit test counts points in key order, which differ from their numbers across a gap.
+    const int32_t after = StoredSequenceOfPoint(id, n);
     if (after >= kLastSequence) return false;
     std::vector<std::pair<uint16_t, int32_t>> noteMoves;
     {
@@ -325,7 +325,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
     MoveNotes(id, noteMoves);
 
     if (routeEdited && InsertWaypointSlot(slot)) {
-        ShiftTableSequences(id, n, +1, slot);
+        ShiftTableSequences(id, after, +1, slot);
         TWaypoint& w = WaypointTable[static_cast<size_t>(slot)];
         if (slot > 0) {
             const TWaypoint& before = WaypointTable[static_cast<size_t>(slot - 1)];
@@ -335,7 +335,7 @@ bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at)
         }
         w.Pos = at.geo;
         w.ObjectId = id;
-        w.PointSequence = static_cast<int16_t>(n + 1);
+        w.PointSequence = static_cast<int16_t>(after + 1);
         w.Direction = RouteDirection;
         ComputeRouteLegs();
     }
@@ -530,30 +530,42 @@ int32_t AddShapeObject(int shape, GeoPoint first, GeoPoint second, uint16_t colo
 
 int32_t CopyRouteFromTable(uint32_t now)
 {
-    if (WaypointCount < 1) return 0;
+    // The own position put before a received route is where the ship was, no point of the route.
+    const int32_t first = OwnPositionInserted != 0 ? 1 : 0;
     const int32_t count = std::min<int32_t>(WaypointCount, kWaypointTableSize);
+    if (count - first < 1) return 0;
     TStoreAction work;  // the route with all its points, or nothing
     const int32_t id = NewObjectId(irRoute);
     if (id == 0) return 0;
     TObjectIdRecord record;
     record.Type = otRoute;
     record.Id = id;
-    record.Lat = RecordUnits(WaypointTable[0].Pos.y);
-    record.Lon = RecordUnits(WaypointTable[0].Pos.x);
+    record.Lat = RecordUnits(WaypointTable[static_cast<size_t>(first)].Pos.y);
+    record.Lon = RecordUnits(WaypointTable[static_cast<size_t>(first)].Pos.x);
     record.Time = now;
     record.Colour = ocBlue;
     if (AddObjectRecord(record) != kIsamOk) return 0;
     bool stored = true;
-    for (int32_t i = 0; i < count && stored; ++i) {
+    for (int32_t i = first; i < count && stored; ++i) {
         TObjectPointRecord p;
         p.ObjectId = id;
-        p.Sequence = static_cast<uint16_t>(i + 1);
+        p.Sequence = static_cast<uint16_t>(i - first + 1);
         p.Lat = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.y);
         p.Lon = RecordUnits(WaypointTable[static_cast<size_t>(i)].Pos.x);
         p.Time = now;
         stored = AddPoint(p) == kIsamOk;
     }
     if (!stored || !work.Commit()) return 0;
+    // The route in memory is the copy from now on, stored in sailing order: a later change reaches
+    // the copy's point the user clicked.
+    for (int32_t i = first; i < count; ++i) {
+        TWaypoint& w = WaypointTable[static_cast<size_t>(i)];
+        w.ObjectId = id;
+        w.PointSequence = static_cast<int16_t>(i - first + 1);
+        w.Direction = 1;
+    }
+    RouteId = id;
+    RouteDirection = 1;
     if (KeyboardInUse) {
         PickedObjectRecord = record;
         if (EditingHooks.openQueryOnPicked) EditingHooks.openQueryOnPicked();

@@ -56,8 +56,8 @@ int32_t EditedObjectId();
 // recomputed. False, and nothing changed, when the point is not stored or the renumbering fails.
 //
 // Insert (insert true): a new point at `at` after stored point n (key order, as the hit test counts):
-// every later point and its note moves up by one, and the new point is stored as n + 1, all in one
-// transaction. While a route is edited the table gets the new waypoint (from the slot before it its
+// every later point and its note moves up by one, and the new point takes the number after that
+// point's, all in one transaction. While a route is edited the table gets the new waypoint (from the slot before it its
 // screen point, speed and lane; its position `at`), WaypointCount grows by one.
 bool DeleteObjectPoint(int32_t n, bool insert, const TChartPlace& at);
 // The stored sequence of waypoint n (1-based, in sailing order) of the route in memory.
@@ -109,8 +109,10 @@ bool MoveStoredSymbol(int32_t id, GeoPoint geo, uint16_t colour, uint16_t symbol
 // range. Its id, 0 when it could not be stored.
 int32_t AddShapeObject(int shape, GeoPoint first, GeoPoint second, uint16_t colour, uint32_t now);
 
-// Stores the route in memory as a new route (one point per waypoint). Its id, 0 when nothing was
-// stored (an empty table, or a failed write: then no part of the copy is left).
+// Stores the route in memory as a new route (one point per waypoint, in sailing order; an own position
+// put before a received route is left out). The route in memory then is the copy: RouteId, its
+// waypoints' ids and numbers, RouteDirection 1. Its id, 0 when nothing was stored (an empty table,
+// or a failed write: then no part of the copy is left and the route in memory is as it was).
 int32_t CopyRouteFromTable(uint32_t now);
 
 // The finish of a route drawing or edit: an object with fewer than two points is deleted (true);

@@ -414,10 +414,7 @@ void TForm1::RtCopyExecute(QObject*)
         ChartInputHooks.movePointer(CM93->mapToGlobal(QPoint(CM93->width() / 2 + 30, CM93->height() / 2 + 55)));
     const int answer = ShowMessageBox(NoticeTexts[33], "???", MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL | MB_TOPMOST);
     if (answer == IDOK) {
-        if (const int32_t id = CopyRouteFromTable(Now()); id != 0) {
-            RouteId = id;
-            RedrawRequest = 1;
-        }
+        if (CopyRouteFromTable(Now()) != 0) RedrawRequest = 1;
     }
     btnCopyRt->SetDown(false);
 }

@@ -3,9 +3,9 @@
 // event mark's query, the "Select by name/id" list opened by each Select button, a tide station's
 // box opening its tide window, the route bar's buttons around an appended route, the route panel
 // while a route is followed, changes on the chart and in the position list to a route or line whose
-// point numbers have a gap, the position list of a new line starting empty, the own track recorded
-// while the ship runs with its button in sight, the query dialog that names a new track, and the
-// depth editor of a stored sounding.
+// point numbers have a gap and to a copy of the route followed, the position list of a new line
+// starting empty, the own track recorded while the ship runs with its button in sight, the query
+// dialog that names a new track, and the depth editor of a stored sounding.
 // The real main window over the demo charts, the user's object files in a temporary program folder,
 // and the receiver on COM1 (a pseudo-terminal).
 #include "userdata/ui/tests/UserObjectsWindow.h"
@@ -414,9 +414,6 @@ TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPoin
     }
 }
 
-// A restored list numbers a route's points by their lines, a point it could not store included, so
-// the stored numbers can have a gap; a route picked from the object list keeps them. A change then
-// still reaches the point clicked, either way round.
 // A route or line as a transfer list leaves it when it could not read one of its point lines: the
 // points keep the numbers of their lines, so the numbers have a gap.
 void StoreWithNumbers(uint16_t type, int32_t id, const std::vector<std::pair<uint16_t, GeoPoint>>& points)
@@ -440,19 +437,26 @@ void PickLineToEdit(UserObjectsWindow& w, GeoPoint onLeg)
     w.form->Timer1Timer();
 }
 
+// A restored list numbers a route's points by their lines, a point it could not store included, so
+// the stored numbers can have a gap; a route picked from the object list keeps them. A change then
+// still reaches the point clicked, and a point put in on a leg lands on that leg, either way round.
 TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClicked)
 {
     const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
-    const GeoPoint moved = Moved(c, 0.0, 0.2);
+    const GeoPoint moved = Moved(c, 0.0, 0.2), between = Moved(c, 90.0, 0.15), put = Moved(between, 0.0, 0.2);
+    enum Action { move, remove, insert };
     struct Case {
         const char* name;
         uint8_t direction;
-        bool move;
+        Action action;
+        std::vector<GeoPoint> expected;
     } const cases[] = {
-        {"delete, taken as stored", 1, false},
-        {"move, taken as stored", 1, true},
-        {"delete, taken in reverse", 0, false},
-        {"move, taken in reverse", 0, true},
+        {"delete, taken as stored", 1, remove, {a, b, d}},
+        {"move, taken as stored", 1, move, {a, b, moved, d}},
+        {"put in on the leg after the gap, taken as stored", 1, insert, {a, b, c, put, d}},
+        {"delete, taken in reverse", 0, remove, {a, b, d}},
+        {"move, taken in reverse", 0, move, {a, b, moved, d}},
+        {"put in on the leg after the gap, taken in reverse", 0, insert, {a, b, c, put, d}},
     };
     int32_t id = 30;
     for (const Case& k : cases) {
@@ -470,25 +474,110 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
         form->Timer2Timer();
         form->btnChangeRt->click();
         ASSERT_EQ(RouteMode, kRouteModeEditing);
-        if (k.move) {
+        switch (k.action) {
+        case move:
             Click(OnChart(c));
             Click(OnChart(moved));
-        } else {
-            Click(OnChart(c), Qt::RightButton);
+            break;
+        case remove: Click(OnChart(c), Qt::RightButton); break;
+        case insert:
+            Click(OnChart(between));
+            Click(OnChart(put));
+            break;
         }
         form->btnRtOk->click();
         form->Timer1Timer();
 
-        std::vector<GeoPoint> expected;
-        for (const GeoPoint& p : {a, b, k.move ? moved : c, d})
-            if (k.move || p != c) expected.push_back(p);
         const std::vector<TObjectPointRecord> stored = PointsOf(id);
-        ASSERT_EQ(stored.size(), expected.size()) << "only the clicked point changed";
+        ASSERT_EQ(stored.size(), k.expected.size()) << "only the clicked point changed";
         for (size_t i = 0; i < stored.size(); ++i) {
-            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 50) << "stored point " << i + 1;
-            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(k.expected[i])), 50) << "stored point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(k.expected[i])), 100) << "stored point " << i + 1;
+        }
+        // The route followed again is the stored one, in its direction.
+        ASSERT_TRUE(RouteIsFollowed());
+        ASSERT_EQ(WaypointCount, static_cast<int32_t>(k.expected.size()));
+        for (size_t i = 0; i < k.expected.size(); ++i) {
+            const GeoPoint want = k.expected[k.direction == 1 ? i : k.expected.size() - 1 - i];
+            const TWaypoint& w = WaypointTable[i];
+            EXPECT_EQ(w.PointSequence, stored[k.direction == 1 ? i : stored.size() - 1 - i].Sequence) << "waypoint " << i;
+            EXPECT_LT(std::abs(RecordLat(w.Pos) - RecordLat(want)), 50) << "waypoint " << i;
         }
         form->StopRouteMonitoring();
+    }
+}
+
+// A copy of the route followed, made with the route bar's Copy, is the route followed from then on:
+// a change made to it afterwards reaches the copy's point the user clicked, also when the route was
+// taken in reverse or sailed from the own position put before a received route, and the copy holds
+// the route's points only.
+TEST_F(UserObjectsWindow, AChangeToACopyOfTheFollowedRouteReachesThePointClicked)
+{
+    const GeoPoint a = DemoCentre(), b = Moved(a, 90.0, 0.3), c = Moved(b, 0.0, 0.3), d = Moved(c, 90.0, 0.3);
+    const GeoPoint ship = Moved(a, 180.0, 0.4), moved = Moved(c, 0.0, 0.2), movedEnd = Moved(d, 0.0, 0.2);
+    enum Source { storedInReverse, receivedFromTheShip };
+    struct Case {
+        const char* name;
+        Source source;
+        GeoPoint clicked, to;
+        std::vector<GeoPoint> copied, changed;
+    } const cases[] = {
+        {"a stored route with a gap in its numbers, taken in reverse", storedInReverse, c, moved, {d, c, b, a},
+         {d, moved, b, a}},
+        {"a received route sailed from the own position", receivedFromTheShip, d, movedEnd, {c, d}, {c, movedEnd}},
+    };
+    const auto expectPoints = [](int32_t id, const std::vector<GeoPoint>& expected) {
+        const std::vector<TObjectPointRecord> stored = PointsOf(id);
+        ASSERT_EQ(stored.size(), expected.size());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i].Sequence, i + 1) << "copy point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 50) << "copy point " << i + 1;
+            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "copy point " << i + 1;
+        }
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Fix(ship, 0.0, 6.0);
+        if (k.source == storedInReverse) {
+            StoreWithNumbers(otRoute, 61, {{1, a}, {2, b}, {4, c}, {5, d}});
+            RouteId = 61;
+            RouteDirection = 0;
+            RouteLoadRequest = RouteStartRequest = 1;
+            form->Timer1Timer();
+        } else {
+            // The bearing line from c to d, ended with the right button, is sailed as a received route.
+            TargetsEnabled = 1;
+            form->BearingBtn->SetDown(true);
+            form->BearingExecute(form->BearingBtn);
+            Click(OnChart(c));
+            Click(OnChart(d), Qt::RightButton);
+            form->Timer1Timer();
+            ASSERT_EQ(OwnPositionInserted, 1) << "sailed from the own position";
+        }
+        ASSERT_TRUE(RouteIsFollowed());
+
+        if (!form->RouteBar->isVisible()) form->RouteBtn->click();
+        form->Timer2Timer();
+        ASSERT_TRUE(form->btnCopyRt->isEnabled());
+        const int32_t before = RouteId;
+        boxes.answers.push_back(IDOK);
+        form->btnCopyRt->click();
+        const int32_t copy = RouteId;
+        ASSERT_NE(copy, before);
+        expectPoints(copy, k.copied);
+
+        form->Timer2Timer();
+        form->btnChangeRt->click();
+        ASSERT_EQ(RouteMode, kRouteModeEditing);
+        Click(OnChart(k.clicked));
+        Click(OnChart(k.to));
+        form->btnRtOk->click();
+        form->Timer1Timer();
+        expectPoints(copy, k.changed);
+        if (k.source == storedInReverse) EXPECT_EQ(PointsOf(61).size(), 4u) << "the route copied is left as it was";
+        form->StopRouteMonitoring();
+        DeleteObject(otRoute, copy);
+        TargetsEnabled = 0;
     }
 }
 
