@@ -356,8 +356,9 @@ bool WriteRouteReport()
         file.Put("\n\nShip  Lat.          Lon.           Spd.   Crs.    Next WP\n     ");
         file.Put(LogLatLonText(MapToRecordUnits(OwnShipPos.y), false) + "  " +
                  LogLatLonText(MapToRecordUnits(OwnShipPos.x), true));
+        // Numbered as the rows below: after an inserted own position the first row is 001.
         file.Print("%8.1f   %05.1f\xB0%5d", static_cast<double>(NavRecord.Sog), static_cast<double>(NavRecord.Cog),
-                   CurrentWaypoint + 1);
+                   OwnPositionInserted ? CurrentWaypoint : CurrentWaypoint + 1);
     }
     file.Put("\n\nWP    Lat.          Lon.          Dist.   Brg.");
     file.Put("    Spd.   Lane   Turn  Delay  ");

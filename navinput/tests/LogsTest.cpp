@@ -447,6 +447,7 @@ TEST_F(RouteReport, ListsEveryLegWithItsDefaultsAndTheTotals)
               "\r\n\r\nTotal:                             15.5 Nm                                   2h.30m.\r\n");
 }
 
+// The next waypoint is named by the number of its row: waypoint 1 is the row "001".
 TEST_F(RouteReport, OwnShipLineAndNumberingAfterAnInsertedOwnPosition)
 {
     TargetsEnabled = 1;
@@ -463,7 +464,7 @@ TEST_F(RouteReport, OwnShipLineAndNumberingAfterAnInsertedOwnPosition)
     EXPECT_EQ(Log("route.txt"),
               "Sunday 12 June 2005  14:30\r\n\r\nHarbour run /--/ Back(<--)"
               "\r\n\r\nShip  Lat.          Lon.           Spd.   Crs.    Next WP\r\n"
-              "      59\xB0" "00.000'N   10\xB0" "00.000'E     6.2   007.5\xB0    2"
+              "      59\xB0" "00.000'N   10\xB0" "00.000'E     6.2   007.5\xB0    1"
               "\r\n\r\nWP    Lat.          Lon.          Dist.   Brg.    Spd.   Lane   Turn  Delay  Leg time\r\n"
               "001:  59\xB0" "00.600'N   10\xB0" "00.000'E"
               "\r\n\r\nTotal:                              0.0 Nm                                   0m.00s.\r\n");
