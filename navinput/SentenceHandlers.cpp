@@ -719,6 +719,9 @@ int HandleRTE(int, const char* sentence) {
     if (count == 0) {
         return kNmeaNoResult;
     }
+    // The received points are the whole route: nothing a stopped route left (an own position put
+    // in front, its current waypoint) carries over.
+    ClearWaypointTable();
     for (int i = 0; i < count; ++i) {
         TWaypoint entry;
         entry.Pos = ReceivedWaypoints[w[i]].Pos;

@@ -17,6 +17,7 @@
 #include "navinput/TargetUpdate.h"
 #include "navinput/tests/AisTestPayload.h"
 #include "navinput/tests/NmeaTestSupport.h"
+#include "userdata/RouteMonitor.h"
 #include "userdata/WaypointTable.h"
 
 namespace {
@@ -653,6 +654,33 @@ TEST_F(HandlerTest, ReceivedRouteFromReceivedWaypoints)
     EXPECT_EQ(WaypointCount, 2);
     EXPECT_EQ(WaypointTable[0].Pos, wp1);
     EXPECT_EQ(WaypointTable[1].Pos, wp2);
+}
+
+// The table a stopped route leaves behind (its own position put in front) is no part of the next
+// received route: all the received waypoints are followed, the first one included.
+TEST_F(HandlerTest, AReceivedRouteReplacesWhatTheLastRouteLeftInTheTable)
+{
+    WaypointTable[0].Pos = {deg2nrm(3.0), deg2nrm(51.0)};
+    WaypointTable[1].Pos = {deg2nrm(3.5), deg2nrm(51.5)};
+    WaypointTable[2].Pos = {deg2nrm(4.0), deg2nrm(52.0)};
+    WaypointCount = 3;
+    OwnPositionInserted = 1;
+    CurrentWaypoint = 2;
+    RouteId = 0;
+    RouteMode = kRouteModeNone;
+
+    Send("GPWPL,5000.000,N,00200.000,E,1");
+    Send("GPWPL,5030.000,N,00130.000,W,2");
+    Send("GPRTE,1,1,c,0,1,2");
+    ASSERT_EQ(RouteStartRequest, 1);
+    EXPECT_EQ(OwnPositionInserted, 0);
+    EXPECT_EQ(CurrentWaypoint, 0);
+
+    ASSERT_EQ(StartRoute(0).Outcome, TStartRouteOutcome::Started);
+    ASSERT_EQ(WaypointCount, 2);
+    EXPECT_EQ(WaypointTable[0].Pos, (GeoPoint{deg2nrm(2.0), deg2nrm(50.0)}));
+    EXPECT_EQ(WaypointTable[1].Pos, (GeoPoint{deg2nrm(-1.5), deg2nrm(50.5)}));
+    EndRouteMonitoring();
 }
 
 TEST_F(HandlerTest, RouteWithAnUnknownWaypointIsRefused)
