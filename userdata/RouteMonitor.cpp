@@ -278,6 +278,18 @@ bool MonitorRoute(bool redrawPending)
         CrossTrackError = std::sin((bearing - Slot(CurrentWaypoint - 1).LegCourse) * kDegToRad) * distance;
         CourseToSteer = static_cast<float>(bearing);
     }
+    if (switched) {
+        // The autopilot sentences and the read-outs of this pass name the new waypoint: their course
+        // and distance lead to it, not back to the one just passed.
+        const int32_t n = CurrentWaypoint;
+        const double in = Slot(n - 1).LegCourse;
+        const double next = n == count - 1 ? in : Slot(n).LegCourse;
+        double toNew = 0.0;
+        double bearingToNew = 0.0;
+        BearingDistance(&toNew, &bearingToNew, OwnShipPos, Slot(n).Pos);
+        CourseToSteer = static_cast<float>(bearingToNew);
+        DistanceToGo = static_cast<float>(toNew - std::abs(std::sin((next - in) * kDegToRad) * radius));
+    }
 
     WritePanelTexts();
     WatchOffTrack(lane);

@@ -226,8 +226,8 @@ TEST_F(RouteMonitorTest, DistanceToGoIsTheDistanceLessThePassingOffset)
     }
 }
 
-// After a switch the error is measured against the new leg; the course to steer still points at
-// the waypoint just passed until the next pass.
+// After a switch the error is measured against the new leg, and the course to steer and the distance
+// to go (the autopilot's bearing and range) lead at once to the new waypoint, not back to the passed one.
 TEST_F(RouteMonitorTest, SwitchMeasuresTheNewLegFromThePassedWaypoint)
 {
     Route(kRightAngles);
@@ -235,7 +235,8 @@ TEST_F(RouteMonitorTest, SwitchMeasuresTheNewLegFromThePassedWaypoint)
     Settle({2, 0});
     ASSERT_TRUE(Pass({9.7, 0.0}));
     EXPECT_NEAR(CrossTrackError, -0.3, 0.01);  // 0.3 Nm south of the eastbound leg: starboard
-    EXPECT_NEAR(std::fmod(CourseToSteer, 360.0f), 0.0, 0.1);
+    EXPECT_NEAR(CourseToSteer, std::atan2(10.0, 0.3) * 180 / kPi, 0.2);
+    EXPECT_NEAR(DistanceToGo, std::hypot(10.0, 0.3) - 0.5, 0.02);  // less the right-angle turn's 0.5 Nm
     Pass({9.7, 0.5});
     EXPECT_NEAR(CourseToSteer, 88.0, 1.0);
 }
