@@ -330,8 +330,10 @@ void ExportAisTable()
         if (t.TargetId == -1 || t.Kind != tkAis) continue;
         const TAisStatic& s = t.AisStatic;
         const TAisDynamic& d = t.AisDynamic;
+        // A vessel heard only by its position reports is still named by the MMSI they carry.
+        const uint32_t mmsi = s.Mmsi != 0 ? s.Mmsi : d.Mmsi;
         file.Print("%s;%s;%d;%d;%d;%d;%d;%d;%.1f;%s;%02d.%02d;%02d:%02d;", FieldText(s.Name).c_str(),
-                   FieldText(s.CallSign).c_str(), static_cast<int>(s.Mmsi), static_cast<int>(s.Imo), s.ShipType,
+                   FieldText(s.CallSign).c_str(), static_cast<int>(mmsi), static_cast<int>(s.Imo), s.ShipType,
                    d.NavStatus, s.ToBow + s.ToStern, s.ToPort + s.ToStarboard, s.Draught * 0.1,
                    FieldText(s.Destination).c_str(), s.EtaMonth, s.EtaDay, s.EtaHour, s.EtaMinute);
         file.Put(LogLatLonText(MapToRecordUnits(t.Pos.y), false));

@@ -320,9 +320,15 @@ TEST_F(Logs, AisTableHasAHeaderAndOneRowPerAisTarget)
     PutVessel(7, 257123456);
     TargetTable[9].TargetId = 12;  // a radar target
     TargetTable[9].Kind = tkRadar;
+    // A vessel whose static data has not come yet: only its position reports name it.
+    PutVessel(11, 257000001);
+    TargetTable[11].AisStatic = TAisStatic{};
     ExportAisTable();
     EXPECT_EQ(Log("ais.sdv"), header +
                                   "NORDLYS;LLAB;257123456;9247728;60;0;121;21;5.6;BERGEN;06.13;08:00; 59\xB0"
+                                  "05.123'N; 10\xB0"
+                                  "38.615'E;12.5;123.4;123;-5\r\n"
+                                  ";;257000001;0;0;0;0;0;0.0;;00.00;00:00; 59\xB0"
                                   "05.123'N; 10\xB0"
                                   "38.615'E;12.5;123.4;123;-5\r\n");
 }
