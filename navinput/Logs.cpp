@@ -127,6 +127,9 @@ std::string WithoutBlanks(std::string s)
 
 fs::path InLogFolder(const char* name) { return LogFolder / name; }
 
+// A vessel heard only by its position reports is still known by the MMSI they carry.
+uint32_t AisMmsiOf(const TTargetRecord& t) { return t.AisStatic.Mmsi != 0 ? t.AisStatic.Mmsi : t.AisDynamic.Mmsi; }
+
 }  // namespace
 
 // --- files that cannot be written -----------------------------------------------------------------
@@ -282,7 +285,10 @@ namespace {
 void AisEventLine(TextFile& file, int slot, int event, const std::string& zoneName)
 {
     const TTargetRecord& t = TargetTable[static_cast<size_t>(slot)];
-    file.Print("%-20s %-7s %2d %-20s %4.1f", FieldText(t.AisStatic.Name).c_str(), FieldText(t.AisStatic.CallSign).c_str(),
+    // Before its static data has come a vessel is named by its MMSI, so that the line tells who it was.
+    std::string name = FieldText(t.AisStatic.Name);
+    if (name.empty()) name = std::to_string(AisMmsiOf(t));
+    file.Print("%-20s %-7s %2d %-20s %4.1f", name.c_str(), FieldText(t.AisStatic.CallSign).c_str(),
                t.AisStatic.ShipType, FieldText(t.AisStatic.Destination).c_str(), t.AisDynamic.Sog * 0.1);
     static const char* const kWords[] = {" LEAVE", " ENTER", " LOST "};
     file.Put(kWords[event]);
@@ -330,8 +336,7 @@ void ExportAisTable()
         if (t.TargetId == -1 || t.Kind != tkAis) continue;
         const TAisStatic& s = t.AisStatic;
         const TAisDynamic& d = t.AisDynamic;
-        // A vessel heard only by its position reports is still named by the MMSI they carry.
-        const uint32_t mmsi = s.Mmsi != 0 ? s.Mmsi : d.Mmsi;
+        const uint32_t mmsi = AisMmsiOf(t);
         file.Print("%s;%s;%d;%d;%d;%d;%d;%d;%.1f;%s;%02d.%02d;%02d:%02d;", FieldText(s.Name).c_str(),
                    FieldText(s.CallSign).c_str(), static_cast<int>(mmsi), static_cast<int>(s.Imo), s.ShipType,
                    d.NavStatus, s.ToBow + s.ToStern, s.ToPort + s.ToStarboard, s.Draught * 0.1,

@@ -283,6 +283,13 @@ TEST_F(Logs, AisLogStartsWithItsHeaderOnceAndAppendsEvents)
                                   " LEAVE 12/06-05 14:41  Zone A\r\n" + kVesselColumns + " LOST  12/06-05 14:41\r\n" +
                                   "All target info lost !!\r\n");
     EXPECT_EQ(created, 1);
+
+    // A vessel whose static data has not come yet is named by its MMSI.
+    PutVessel(4, 257000001);
+    TargetTable[4].AisStatic = TAisStatic{};
+    const std::string before = Log("ais.log");
+    WriteAisEventLog(4, aeLost);
+    EXPECT_EQ(Log("ais.log"), before + "257000001                     0                      12.5 LOST  12/06-05 14:41\r\n");
 }
 
 TEST_F(Logs, WatchZoneEntriesAndLostTargetsReachTheAisLog)
