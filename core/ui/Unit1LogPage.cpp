@@ -181,7 +181,8 @@ bool TForm1::ReplayPlaying() const { return ReplayDlg && ReplayDlg->Playing; }
 void TForm1::LogAndReplayStep()
 {
     Trace("OwnShipLog");
-    OwnShipLogStep();
+    // The day's first line makes its file: the page's buttons follow when that day is shown.
+    if (OwnShipLogStep() && !btnLogLog->isEnabled()) dtLogDateChange(nullptr);
     Trace("Replay");
     if (!btnReplay->Down()) {
         if (TargetsEnabled && !ReplaySlave) WriteReplayFrame();

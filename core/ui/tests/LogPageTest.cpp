@@ -367,10 +367,15 @@ TEST_F(LogPage, OwnShipLogIsWrittenByTheHousekeepingTick)
     NavRecord.Latitude = 59.5;
     NavRecord.Longitude = 10.5;
     OwnShipPos = {deg2nrm(10.5), deg2nrm(59.5)};
+    form->dtLogDate->setDate(QDate(2005, 6, 12));
+    ASSERT_FALSE(form->btnLogLog->isEnabled()) << "no log yet for the day shown";
     Second(2);
     const std::string log = Read(LogFolder / "050612.txt");
     EXPECT_EQ(log.substr(0, 13), "050612 1030  ");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    // The day shown now has its log: the page's buttons reach it without choosing the day again.
+    EXPECT_TRUE(form->btnLogLog->isEnabled());
+    EXPECT_TRUE(form->btnLogRoute->isEnabled());
 }
 
 // --- the replay ----------------------------------------------------------------------------------------
