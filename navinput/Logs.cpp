@@ -36,6 +36,7 @@ int32_t LogIntervalSeconds = 0;
 std::time_t NextLogTime = 0;
 GeoPoint LastLogPosition{};
 std::function<void()> AisLogCreatedHook;
+std::function<void()> OwnShipLogCreatedHook;
 
 namespace {
 
@@ -263,7 +264,10 @@ void WriteOwnShipLog()
                LocalTime.tm_mon + 1, LocalTime.tm_mday, LocalTime.tm_hour, LocalTime.tm_min, LogSplit.lat.degrees,
                LogSplit.lat.minutes, LogSplit.latLetter, LogSplit.lon.degrees, LogSplit.lon.minutes, LogSplit.lonLetter,
                static_cast<double>(NavRecord.Sog), static_cast<double>(OwnHeading));
-    file.WriteTo(rfOwnShipLog, OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday), true);
+    const fs::path path = OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday);
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
+    if (file.WriteTo(rfOwnShipLog, path, true) && !existed && OwnShipLogCreatedHook) OwnShipLogCreatedHook();
 }
 
 // --- AIS logs -------------------------------------------------------------------------------------

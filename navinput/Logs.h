@@ -55,6 +55,9 @@ bool OwnShipLogStep();
 // Appends the own ship's line to the day's file.
 void WriteOwnShipLog();
 
+// Runs when a write created a day's own-ship log (the Log page enables its buttons for that day).
+extern std::function<void()> OwnShipLogCreatedHook;
+
 // The day's own-ship log "<log folder>/YYMMDD.txt".
 std::filesystem::path OwnShipLogPath(int year2, int month, int day);
 

@@ -68,6 +68,9 @@ void TForm1::ConnectLogPage()
     AisLogCreatedHook = [] {
         if (Form1) Form1->btnAisLog->setEnabled(true);
     };
+    OwnShipLogCreatedHook = [] {
+        if (Form1) Form1->dtLogDateChange(Form1->dtLogDate);
+    };
     InstallBackupTransferRunner();
     TheBackupHooks.movePointer = [] {
         if (Form1)

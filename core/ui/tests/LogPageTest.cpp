@@ -367,10 +367,16 @@ TEST_F(LogPage, OwnShipLogIsWrittenByTheHousekeepingTick)
     NavRecord.Latitude = 59.5;
     NavRecord.Longitude = 10.5;
     OwnShipPos = {deg2nrm(10.5), deg2nrm(59.5)};
+    form->dtLogDate->setDate(QDate(2005, 6, 11));
+    form->dtLogDate->setDate(QDate(2005, 6, 12));  // today, no log yet
+    ASSERT_FALSE(form->btnLogLog->isEnabled());
     Second(2);
     const std::string log = Read(LogFolder / "050612.txt");
     EXPECT_EQ(log.substr(0, 13), "050612 1030  ");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    // The day shown got its log: it can be opened at once, without choosing the day anew.
+    EXPECT_TRUE(form->btnLogLog->isEnabled());
+    EXPECT_TRUE(form->btnLogRoute->isEnabled());
 }
 
 // --- the replay ----------------------------------------------------------------------------------------
