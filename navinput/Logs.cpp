@@ -235,7 +235,9 @@ bool OwnShipLogStep()
     double distance = 0.0;
     InvPosComputation(&LastLogPosition, &OwnShipPos, &distance, nullptr, 0);
     bool written = false;
-    if (distance > kLogMinimumMove && NavRecord.Sog >= 0.0f && OwnShipPos.y != 0) {
+    // Before the first position is received the line would give 00°00.000'S 000°00.000'W: the
+    // first line waits for it, and is measured from (0, 0) then.
+    if (TargetsEnabled && distance > kLogMinimumMove && NavRecord.Sog >= 0.0f && OwnShipPos.y != 0) {
         LastLogPosition = OwnShipPos;
         WriteOwnShipLog();
         written = true;

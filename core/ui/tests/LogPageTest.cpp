@@ -379,6 +379,27 @@ TEST_F(LogPage, OwnShipLogIsWrittenByTheHousekeepingTick)
     EXPECT_TRUE(form->btnLogRoute->isEnabled());
 }
 
+TEST_F(LogPage, NoOwnShipLineBeforeAPositionIsReceived)
+{
+    SetupImage.Params.LogActive = 1;
+    LogIntervalSeconds = 60;
+    NextLogTime = 0;
+    LastLogPosition = {};
+    OwnShipPos = {deg2nrm(10.5), deg2nrm(59.5)};  // kept from the last run
+    NavRecord.Latitude = NavRecord.Longitude = 0.0;
+    TargetsEnabled = 0;
+    Second(2);
+    EXPECT_FALSE(fs::exists(LogFolder / "050612.txt")) << Read(LogFolder / "050612.txt");
+
+    TargetsEnabled = 1;  // the first fix
+    NavRecord.Latitude = 59.5;
+    NavRecord.Longitude = 10.5;
+    Second(60);
+    const std::string log = Read(LogFolder / "050612.txt");
+    EXPECT_EQ(log.substr(0, 31), "050612 1031  59\xB0" "30.000'N 010\xB0" "30");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+}
+
 // --- the replay ----------------------------------------------------------------------------------------
 
 std::string Record(uint16_t minute, uint32_t id, double lon, double lat, uint16_t sog = 50, uint16_t cog = 900)
