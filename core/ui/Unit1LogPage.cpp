@@ -175,7 +175,7 @@ void TForm1::ScreenshotKeyPressed()
     const std::time_t now = CurrentClock().Now();
     const std::tm local = CurrentClock().LocalTimeOf(now);
     if (!SaveScreenshot(ScreenshotName(local)))
-        ShowMessageBox("The screenshot could not be saved in " + ScreensFolder.string() + ".", "Screenshot",
+        ShowMessageBox("The screenshot could not be saved in " + Utf8ToCp1252(ScreensFolder.string()) + ".", "Screenshot",
                        MB_ICONSTOP | MB_TASKMODAL);
 }
 

@@ -324,6 +324,16 @@ TEST_F(LogPage, TheBrowserOpensScreenshotsOfAFolderNamedBeyondAscii)
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 }
 
+// A screenshot that cannot be written names its folder as the user reads it (the boxes take
+// Windows-1252 text).
+TEST_F(LogPage, AScreenshotThatCannotBeSavedNamesItsFolderBeyondAscii)
+{
+    ScreensFolder = ProgramFolder / "Skjermbilder p\u00E5 broen";  // not made
+    form->ScreenshotKeyPressed();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes.front().text.find("Skjermbilder p\xE5 broen."), std::string::npos) << boxes.boxes.front().text;
+}
+
 // --- the log's controls ------------------------------------------------------------------------------
 
 TEST_F(LogPage, IntervalAndDayOfTheLog)
