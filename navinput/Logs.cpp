@@ -36,6 +36,7 @@ int32_t LogIntervalSeconds = 0;
 std::time_t NextLogTime = 0;
 GeoPoint LastLogPosition{};
 std::function<void()> AisLogCreatedHook;
+std::function<void()> OwnShipLogCreatedHook;
 
 namespace {
 
@@ -237,7 +238,9 @@ bool OwnShipLogStep()
     double distance = 0.0;
     InvPosComputation(&LastLogPosition, &OwnShipPos, &distance, nullptr, 0);
     bool written = false;
-    if (distance > kLogMinimumMove && NavRecord.Sog >= 0.0f && OwnShipPos.y != 0) {
+    // Before the first position is received the line would give 00°00.000'S 000°00.000'W: the
+    // first line waits for it, and is measured from (0, 0) then.
+    if (TargetsEnabled && distance > kLogMinimumMove && NavRecord.Sog >= 0.0f && OwnShipPos.y != 0) {
         LastLogPosition = OwnShipPos;
         WriteOwnShipLog();
         written = true;
@@ -266,7 +269,10 @@ void WriteOwnShipLog()
                LocalTime.tm_mon + 1, LocalTime.tm_mday, LocalTime.tm_hour, LocalTime.tm_min, LogSplit.lat.degrees,
                LogSplit.lat.minutes, LogSplit.latLetter, LogSplit.lon.degrees, LogSplit.lon.minutes, LogSplit.lonLetter,
                static_cast<double>(NavRecord.Sog), static_cast<double>(OwnHeading));
-    file.WriteTo(rfOwnShipLog, OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday), true);
+    const fs::path path = OwnShipLogPath(LocalYear2, LocalTime.tm_mon + 1, LocalTime.tm_mday);
+    std::error_code ec;
+    const bool existed = fs::exists(path, ec);
+    if (file.WriteTo(rfOwnShipLog, path, true) && !existed && OwnShipLogCreatedHook) OwnShipLogCreatedHook();
 }
 
 // --- AIS logs -------------------------------------------------------------------------------------

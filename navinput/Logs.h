@@ -47,13 +47,17 @@ int32_t LogIntervalOfIndex(int index);
 void ComputeNextLogTime();
 
 // The housekeeping tick's log step: when LogActive, ChartReady and NextLogTime has come, writes a
-// line if the ship has moved more than 0.5 Nm since the last one, and computes the next log time.
+// line if a position has been received and the ship has moved more than 0.5 Nm since the last
+// line, and computes the next log time.
 // A next log time more than an interval ahead (the clock was set back) is computed anew first.
 // True when a line was written (or tried).
 bool OwnShipLogStep();
 
 // Appends the own ship's line to the day's file.
 void WriteOwnShipLog();
+
+// Runs when a write created a day's own-ship log (the Log page enables its buttons for that day).
+extern std::function<void()> OwnShipLogCreatedHook;
 
 // The day's own-ship log "<log folder>/YYMMDD.txt".
 std::filesystem::path OwnShipLogPath(int year2, int month, int day);

@@ -25,6 +25,7 @@
 #include "navinput/NmeaParser.h"
 #include "platform/isam/ctree.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/TextCodec.h"
 #include "platform/zip/FreshFile.h"
 #include "userdata/BackupRecords.h"
 #include "userdata/DataTab.h"
@@ -190,13 +191,13 @@ public:
         // Only now, with the archive chosen and its replacement agreed, does anything of the store
         // reach the work folder.
         if (!(run_.depths ? WriteDepths() : WriteObjects())) {
-            ReportFailure(work_, "The backup could not be written: the work file " + (work_.Path() / kMember).string() +
+            ReportFailure(work_, "The backup could not be written: the work file " + Utf8ToCp1252((work_.Path() / kMember).string()) +
                                      " cannot be written.");
             return false;
         }
         const fs::path target = run_.deleteMode ? DeletionArchivePath() : run_.file;
         if (const std::string failure = PackAndCopy(target); !failure.empty()) {
-            ReportFailure(work_, "The backup " + target.string() + " could not be written: " + failure +
+            ReportFailure(work_, "The backup " + Utf8ToCp1252(target.string()) + " could not be written: " + failure +
                                      (run_.deleteMode ? ".\nNothing was deleted." : "."));
             return false;
         }
@@ -882,7 +883,7 @@ bool RunBackupTransfer(const TBackupRun& run)
     // in the program's own folder.
     TWorkFolder work;
     if (!work.Open(BackupWorkFolder())) {
-        ShowMessageBox("The work folder " + BackupWorkFolder().string() +
+        ShowMessageBox("The work folder " + Utf8ToCp1252(BackupWorkFolder().string()) +
                            " is a link or no folder: nothing was read or written.\nMake it a plain folder and try again.",
                        "Marivo Backup", kStopBox);
         return false;

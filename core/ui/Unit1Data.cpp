@@ -71,7 +71,7 @@ void StoreDirtyDepthTile()
 void SaveFilesList(const std::vector<std::string>& entries)
 {
     if (WriteFilesList(entries)) return;
-    ShowMessageBox("The list of files could not be saved: " + FilesListPath().string() +
+    ShowMessageBox("The list of files could not be saved: " + Utf8ToCp1252(FilesListPath().string()) +
                        " cannot be written, or its folder is a link or no folder.",
                    "Files", MB_ICONEXCLAMATION | MB_TASKMODAL | MB_TOPMOST);
 }

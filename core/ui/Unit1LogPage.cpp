@@ -68,6 +68,9 @@ void TForm1::ConnectLogPage()
     AisLogCreatedHook = [] {
         if (Form1) Form1->btnAisLog->setEnabled(true);
     };
+    OwnShipLogCreatedHook = [] {
+        if (Form1) Form1->dtLogDateChange(Form1->dtLogDate);
+    };
     InstallBackupTransferRunner();
     TheBackupHooks.movePointer = [] {
         if (Form1)
@@ -172,7 +175,7 @@ void TForm1::ScreenshotKeyPressed()
     const std::time_t now = CurrentClock().Now();
     const std::tm local = CurrentClock().LocalTimeOf(now);
     if (!SaveScreenshot(ScreenshotName(local)))
-        ShowMessageBox("The screenshot could not be saved in " + ScreensFolder.string() + ".", "Screenshot",
+        ShowMessageBox("The screenshot could not be saved in " + Utf8ToCp1252(ScreensFolder.string()) + ".", "Screenshot",
                        MB_ICONSTOP | MB_TASKMODAL);
 }
 
@@ -181,8 +184,7 @@ bool TForm1::ReplayPlaying() const { return ReplayDlg && ReplayDlg->Playing; }
 void TForm1::LogAndReplayStep()
 {
     Trace("OwnShipLog");
-    // The day's first line makes its file: the page's buttons follow when that day is shown.
-    if (OwnShipLogStep() && !btnLogLog->isEnabled()) dtLogDateChange(nullptr);
+    OwnShipLogStep();
     Trace("Replay");
     if (!btnReplay->Down()) {
         if (TargetsEnabled && !ReplaySlave) WriteReplayFrame();

@@ -294,6 +294,17 @@ TEST_F(Backup, ExportRefusals)
     EXPECT_NE(Read(root / "old.zip"), "the old archive");
 }
 
+// The boxes take Windows-1252 text: an archive named beyond ASCII is named as the user chose it.
+TEST_F(Backup, ABackupThatCannotBeWrittenNamesItsArchiveBeyondAscii)
+{
+    FillFolder();
+    const fs::path folder = root / "Sikkerhetskopi p\u00E5 broen";
+    Write(folder, "a file where the folder should be");
+    RunBackupTransfer(Run(folder / "a.zip", true));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("Sikkerhetskopi p\xE5 broen/a.zip"), std::string::npos) << boxes.boxes[0].text;
+}
+
 TEST_F(Backup, DisplaySelectionTakesWhatTheFiltersShow)
 {
     FillFolder(1000000000);

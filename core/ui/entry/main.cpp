@@ -26,7 +26,8 @@ void OnTerminateSignal(int)
     [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the program the way Exit does, so the settings are saved.
+// SIGTERM, SIGINT and SIGHUP (the terminal or session it was started from went away) end the
+// program the way Exit does, so the settings are saved.
 void RouteTerminateSignals(QApplication& app)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
@@ -48,6 +49,9 @@ void RouteTerminateSignals(QApplication& app)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // Started with hang-ups ignored (nohup): it is to outlive its terminal.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 // The text of the box shown when the single-instance lock cannot be taken safely.

@@ -324,6 +324,16 @@ TEST_F(LogPage, TheBrowserOpensScreenshotsOfAFolderNamedBeyondAscii)
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 }
 
+// A screenshot that cannot be written names its folder as the user reads it (the boxes take
+// Windows-1252 text).
+TEST_F(LogPage, AScreenshotThatCannotBeSavedNamesItsFolderBeyondAscii)
+{
+    ScreensFolder = ProgramFolder / "Skjermbilder p\u00E5 broen";  // not made
+    form->ScreenshotKeyPressed();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes.front().text.find("Skjermbilder p\xE5 broen."), std::string::npos) << boxes.boxes.front().text;
+}
+
 // --- the log's controls ------------------------------------------------------------------------------
 
 TEST_F(LogPage, IntervalAndDayOfTheLog)
@@ -367,15 +377,37 @@ TEST_F(LogPage, OwnShipLogIsWrittenByTheHousekeepingTick)
     NavRecord.Latitude = 59.5;
     NavRecord.Longitude = 10.5;
     OwnShipPos = {deg2nrm(10.5), deg2nrm(59.5)};
-    form->dtLogDate->setDate(QDate(2005, 6, 12));
-    ASSERT_FALSE(form->btnLogLog->isEnabled()) << "no log yet for the day shown";
+    form->dtLogDate->setDate(QDate(2005, 6, 11));
+    form->dtLogDate->setDate(QDate(2005, 6, 12));  // today, no log yet
+    ASSERT_FALSE(form->btnLogLog->isEnabled());
     Second(2);
     const std::string log = Read(LogFolder / "050612.txt");
     EXPECT_EQ(log.substr(0, 13), "050612 1030  ");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
-    // The day shown now has its log: the page's buttons reach it without choosing the day again.
+    // The day shown got its log: it can be opened at once, without choosing the day anew.
     EXPECT_TRUE(form->btnLogLog->isEnabled());
     EXPECT_TRUE(form->btnLogRoute->isEnabled());
+}
+
+TEST_F(LogPage, NoOwnShipLineBeforeAPositionIsReceived)
+{
+    SetupImage.Params.LogActive = 1;
+    LogIntervalSeconds = 60;
+    NextLogTime = 0;
+    LastLogPosition = {};
+    OwnShipPos = {deg2nrm(10.5), deg2nrm(59.5)};  // kept from the last run
+    NavRecord.Latitude = NavRecord.Longitude = 0.0;
+    TargetsEnabled = 0;
+    Second(2);
+    EXPECT_FALSE(fs::exists(LogFolder / "050612.txt")) << Read(LogFolder / "050612.txt");
+
+    TargetsEnabled = 1;  // the first fix
+    NavRecord.Latitude = 59.5;
+    NavRecord.Longitude = 10.5;
+    Second(60);
+    const std::string log = Read(LogFolder / "050612.txt");
+    EXPECT_EQ(log.substr(0, 31), "050612 1031  59\xB0" "30.000'N 010\xB0" "30");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 }
 
 // --- the replay ----------------------------------------------------------------------------------------

@@ -186,6 +186,7 @@ std::vector<THook> InstalledHooks()
             {"NewPositionHook", NewPositionHook != nullptr},
             {"MonitorLineHook", MonitorLineHook != nullptr},
             {"AisLogCreatedHook", static_cast<bool>(AisLogCreatedHook)},
+            {"OwnShipLogCreatedHook", static_cast<bool>(OwnShipLogCreatedHook)},
             {"WatchZoneLogWriter", static_cast<bool>(WatchZoneLogWriter)},
             {"BackupTransferRunner", static_cast<bool>(BackupTransferRunner)},
             {"TheAnchorGuard", static_cast<bool>(TheAnchorGuard)},
@@ -215,6 +216,7 @@ void ClearHooks()
     NewPositionHook = nullptr;
     MonitorLineHook = nullptr;
     AisLogCreatedHook = nullptr;
+    OwnShipLogCreatedHook = nullptr;
     WatchZoneLogWriter = nullptr;
     BackupTransferRunner = nullptr;
     TheAnchorGuard = nullptr;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -144,4 +145,22 @@ TEST_F(ProgramSafety, AFailedSaveDoesNotHoldUpTheEndOnATerminationSignal)
     EXPECT_EQ(WaitExit(10s), 0) << "the program did not end";
     EXPECT_TRUE(ErrorOutputShows("The settings and the current track were not saved", 1s)) << errorText;
     EXPECT_TRUE(fs::is_directory(folder / "dta.res" / "mine"));
+}
+
+// The terminal or session the program was started from goes away (a hang-up), or the user presses
+// Ctrl+C there: the program ends as Exit ends it, with its settings saved and its names removed.
+TEST_F(ProgramSafety, AHangUpOrAnInterruptEndsTheProgramAsExitDoes)
+{
+    for (const int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        fs::remove_all(folder / "Info");  // made anew by each start's first housekeeping tick
+        Start();
+        ASSERT_TRUE(WaitStarted());
+        fs::remove(folder / "dta.res");
+        ::kill(pid, signal);
+        ASSERT_EQ(WaitExit(10s), 0);
+        EXPECT_TRUE(fs::exists(folder / "dta.res")) << "the settings were saved";
+        EXPECT_TRUE(FreshNames(shlinkName).empty());
+        EXPECT_TRUE(FreshNames(navpubName).empty());
+    }
 }
