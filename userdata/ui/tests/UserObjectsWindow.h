@@ -79,6 +79,20 @@ inline GeoPoint Moved(GeoPoint from, double bearingDeg, double nm)
 inline int32_t RecordLat(GeoPoint p) { return MapToRecordUnits(p.y); }
 inline int32_t RecordLon(GeoPoint p) { return MapToRecordUnits(p.x); }
 
+// The stored points of object `id` are `expected`, in order, each within the given record units
+// (the defaults are about a pixel of the chart, 0.005'). Wrap in ASSERT_NO_FATAL_FAILURE to stop
+// the caller on a wrong count.
+inline void ExpectStoredPointsAt(int32_t id, const std::vector<GeoPoint>& expected, int32_t latUnits = 50,
+                                 int32_t lonUnits = 100, const char* what = "stored point")
+{
+    const std::vector<TObjectPointRecord> stored = PointsOf(id);
+    ASSERT_EQ(stored.size(), expected.size()) << "number of " << what << "s";
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), latUnits) << what << " " << i + 1;
+        EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), lonUnits) << what << " " << i + 1;
+    }
+}
+
 // "ddmm.mmmm,N" or "dddmm.mmmm,E" of a coordinate in degrees.
 inline std::string NmeaAngle(double degrees, int width, char positive, char negative)
 {

@@ -392,17 +392,11 @@ TEST_F(UserObjectsWindow, AChangeToAFollowedGreatCircleRouteReachesTheStoredPoin
         form->btnRtOk->click();
         for (int i = 0; i < 3; ++i) form->Timer1Timer();
 
-        // Where each stored point lies, to a pixel of the chart (about 0.005').
-        const auto near = [](const TObjectPointRecord& p, GeoPoint q) {
-            return std::abs(p.Lat - RecordLat(q)) < 50 && std::abs(p.Lon - RecordLon(q)) < 100;
-        };
+        // Only the clicked point changed; each stored point lies where it belongs, to a pixel.
         std::vector<GeoPoint> expected;
         for (const GeoPoint& p : {a, b, c, k.move ? moved : d, e})
             if (k.move || p != d) expected.push_back(p);
-        const std::vector<TObjectPointRecord> stored = PointsOf(id);
-        ASSERT_EQ(stored.size(), expected.size()) << "only the clicked point changed";
-        for (size_t i = 0; i < stored.size(); ++i)
-            EXPECT_TRUE(near(stored[i], expected[i])) << "stored point " << i + 1 << " is where it belongs";
+        ASSERT_NO_FATAL_FAILURE(ExpectStoredPointsAt(id, expected));
         // Followed again, the table is the stored route with its great-circle points.
         EXPECT_TRUE(RouteIsFollowed());
         int storedInTable = 0;
@@ -488,12 +482,9 @@ TEST_F(UserObjectsWindow, AChangeToARouteWithAGapInItsNumbersReachesThePointClic
         form->btnRtOk->click();
         form->Timer1Timer();
 
+        // Only the clicked point changed.
+        ASSERT_NO_FATAL_FAILURE(ExpectStoredPointsAt(id, k.expected));
         const std::vector<TObjectPointRecord> stored = PointsOf(id);
-        ASSERT_EQ(stored.size(), k.expected.size()) << "only the clicked point changed";
-        for (size_t i = 0; i < stored.size(); ++i) {
-            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(k.expected[i])), 50) << "stored point " << i + 1;
-            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(k.expected[i])), 100) << "stored point " << i + 1;
-        }
         // The route followed again is the stored one, in its direction.
         ASSERT_TRUE(RouteIsFollowed());
         ASSERT_EQ(WaypointCount, static_cast<int32_t>(k.expected.size()));
@@ -527,13 +518,9 @@ TEST_F(UserObjectsWindow, AChangeToACopyOfTheFollowedRouteReachesThePointClicked
         {"a received route sailed from the own position", receivedFromTheShip, d, movedEnd, {c, d}, {c, movedEnd}},
     };
     const auto expectPoints = [](int32_t id, const std::vector<GeoPoint>& expected) {
+        ASSERT_NO_FATAL_FAILURE(ExpectStoredPointsAt(id, expected, 50, 100, "copy point"));
         const std::vector<TObjectPointRecord> stored = PointsOf(id);
-        ASSERT_EQ(stored.size(), expected.size());
-        for (size_t i = 0; i < stored.size(); ++i) {
-            EXPECT_EQ(stored[i].Sequence, i + 1) << "copy point " << i + 1;
-            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 50) << "copy point " << i + 1;
-            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 100) << "copy point " << i + 1;
-        }
+        for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i].Sequence, i + 1) << "copy point " << i + 1;
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -574,7 +561,9 @@ TEST_F(UserObjectsWindow, AChangeToACopyOfTheFollowedRouteReachesThePointClicked
         form->btnRtOk->click();
         form->Timer1Timer();
         expectPoints(copy, k.changed);
-        if (k.source == storedInReverse) EXPECT_EQ(PointsOf(61).size(), 4u) << "the route copied is left as it was";
+        if (k.source == storedInReverse) {
+            EXPECT_EQ(PointsOf(61).size(), 4u) << "the route copied is left as it was";
+        }
         form->StopRouteMonitoring();
         DeleteObject(otRoute, copy);
         TargetsEnabled = 0;
@@ -625,12 +614,8 @@ TEST_F(UserObjectsWindow, AChangeToALineWithAGapInItsNumbersReachesThePointClick
         form->btnLiOk->click();
         form->Timer1Timer();
 
-        const std::vector<TObjectPointRecord> stored = PointsOf(id);
-        ASSERT_EQ(stored.size(), k.expected.size()) << "only the clicked point changed";
-        for (size_t i = 0; i < stored.size(); ++i) {
-            EXPECT_LT(std::abs(stored[i].Lat - RecordLat(k.expected[i])), 50) << "stored point " << i + 1;
-            EXPECT_LT(std::abs(stored[i].Lon - RecordLon(k.expected[i])), 100) << "stored point " << i + 1;
-        }
+        // Only the clicked point changed.
+        ASSERT_NO_FATAL_FAILURE(ExpectStoredPointsAt(id, k.expected));
         DeleteObject(otLine, id);
     }
 }
@@ -677,14 +662,7 @@ TEST_F(UserObjectsWindow, APositionTypedIntoTheListMovesThePointItsRowShowsAcros
             ListDlg->GridKeyPress('1');
             ListDlg->GridKeyPress(Qt::Key_Return);
         };
-        const auto expectStored = [id](std::vector<GeoPoint> expected) {
-            const std::vector<TObjectPointRecord> stored = PointsOf(id);
-            ASSERT_EQ(stored.size(), expected.size());
-            for (size_t i = 0; i < stored.size(); ++i) {
-                EXPECT_LT(std::abs(stored[i].Lat - RecordLat(expected[i])), 20) << "stored point " << i + 1;
-                EXPECT_LT(std::abs(stored[i].Lon - RecordLon(expected[i])), 20) << "stored point " << i + 1;
-            }
-        };
+        const auto expectStored = [id](std::vector<GeoPoint> expected) { ExpectStoredPointsAt(id, expected, 20, 20); };
         typeRow(3, typed);
         expectStored({a, b, typed});
         EXPECT_EQ(ListDlg->Grid->rowCount(), 4) << "the list shows the moved point in its row";
